@@ -1,0 +1,46 @@
+# Shared build settings: compiler launcher, warnings, the library helper and AGG.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+find_package(Threads REQUIRED)
+
+# Every target of ours links this: warnings on, threads available.
+add_library(velkor_options INTERFACE)
+target_compile_options(velkor_options INTERFACE -Wall -Wextra)
+target_link_libraries(velkor_options INTERFACE Threads::Threads)
+
+# AGG from Debian's libagg-dev. Its headers are included as system headers so
+# their own warnings do not drown ours.
+find_path(AGG_INCLUDE_DIR agg_basics.h PATH_SUFFIXES agg2)
+find_library(AGG_LIBRARY agg)
+if(AGG_INCLUDE_DIR AND AGG_LIBRARY)
+  add_library(velkor_agg INTERFACE)
+  target_include_directories(velkor_agg SYSTEM INTERFACE ${AGG_INCLUDE_DIR})
+  target_link_libraries(velkor_agg INTERFACE ${AGG_LIBRARY})
+  find_library(AGG_FT_LIBRARY aggfontfreetype)
+  find_package(Freetype)
+  if(AGG_FT_LIBRARY AND Freetype_FOUND)
+    target_link_libraries(velkor_agg INTERFACE ${AGG_FT_LIBRARY} Freetype::Freetype)
+  endif()
+endif()
+
+# velkor_library(name [DEPS lib...])
+# One library per folder, made of every .cpp in the folder (recursively).
+# A folder with headers only becomes an interface library.
+function(velkor_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC velkor_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE velkor_options ${ARG_DEPS})
+  endif()
+endfunction()
