@@ -28,12 +28,16 @@ if(AGG_INCLUDE_DIR AND AGG_LIBRARY)
   endif()
 endif()
 
-# velkor_library(name [DEPS lib...])
+# velkor_library(name [DEPS lib...] [QT_COMPONENTS comp...])
 # One library per folder, made of every .cpp in the folder (recursively).
 # A folder with headers only becomes an interface library.
+# The Qt side of a folder (windows, sound, timers) lives in its subfolder qt/
+# and becomes the separate library <name>_qt, so the engine and its tests
+# never need Qt; the edition programs link both.
 function(velkor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;QT_COMPONENTS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/qt/")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -42,5 +46,18 @@ function(velkor_library name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE velkor_options ${ARG_DEPS})
+  endif()
+
+  file(GLOB_RECURSE qt_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp)
+  if(qt_srcs)
+    set(components Widgets ${ARG_QT_COMPONENTS})
+    find_package(Qt6 REQUIRED COMPONENTS ${components})
+    file(GLOB_RECURSE qt_hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.h)
+    add_library(${name}_qt STATIC ${qt_srcs} ${qt_hdrs})
+    set_target_properties(${name}_qt PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name}_qt PUBLIC ${name})
+    foreach(comp IN LISTS components)
+      target_link_libraries(${name}_qt PUBLIC Qt6::${comp})
+    endforeach()
   endif()
 endfunction()
