@@ -11,6 +11,11 @@ find_package(Threads REQUIRED)
 # Every target of ours links this: warnings on, threads available.
 add_library(velkor_options INTERFACE)
 target_compile_options(velkor_options INTERFACE -Wall -Wextra)
+# GCC 12 reports std::string concatenations as overlapping copies in
+# optimised builds (a known false positive of -Wrestrict).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(velkor_options INTERFACE -Wno-restrict)
+endif()
 target_link_libraries(velkor_options INTERFACE Threads::Threads)
 
 # AGG from Debian's libagg-dev. Its headers are included as system headers so
