@@ -1,4 +1,5 @@
 #include "platform/file_system.h"
+#include "platform/unique_fd.h"
 
 #include <atomic>
 #include <cerrno>
@@ -39,33 +40,6 @@ void setError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
-class FdGuard {
-public:
-    explicit FdGuard(int fd = -1) : fd_(fd) {}
-    ~FdGuard() { reset(); }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-
-    int get() const { return fd_; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    // Closes and reports the result: on some file systems a write error only
-    // shows up at close.
-    int close()
-    {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
-
 bool writeAll(int fd, std::string_view bytes, int& err)
 {
     const char* p = bytes.data();
@@ -90,7 +64,7 @@ bool writeAll(int fd, std::string_view bytes, int& err)
 
 bool syncFolder(const fs::path& folder, int& err)
 {
-    FdGuard fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         err = errno;
         return false;
@@ -134,7 +108,7 @@ bool writeAtomic(const fs::path& path, std::string_view bytes, const mode_t* exp
     std::string tmpBase = "." + fileName.string().substr(0, maxNameInTmp) + ".tmp." +
                           std::to_string(::getpid()) + ".";
     fs::path tmp;
-    FdGuard fd;
+    UniqueFd fd;
     for (int attempt = 0; attempt < maxTmpAttempts && fd.get() < 0; ++attempt) {
         tmp = folder / (tmpBase + std::to_string(tmpCounter.fetch_add(1)));
         // Private while it is written: it may hold a secret before fchmod.
@@ -225,7 +199,7 @@ bool writeFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mod
 
 std::optional<std::string> readFileBytes(const fs::path& path)
 {
-    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat st {};

@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 
 #include <algorithm>
 #include <array>
@@ -37,29 +38,9 @@ std::string errnoText(int err)
     return std::system_category().message(err);
 }
 
-class FdGuard {
-public:
-    explicit FdGuard(int fd = -1) : fd_(fd) {}
-    ~FdGuard() { reset(); }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-
-    int get() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 struct Pipe {
-    FdGuard read;
-    FdGuard write;
+    UniqueFd read;
+    UniqueFd write;
 };
 
 bool makePipe(Pipe& p, int& err)
@@ -82,7 +63,7 @@ bool makePipe(Pipe& p, int& err)
 }
 
 // Reads what is there without blocking; closes the end at end of file.
-void readAvailable(FdGuard& fd, std::string& out, std::size_t cap)
+void readAvailable(UniqueFd& fd, std::string& out, std::size_t cap)
 {
     std::array<char, 16384> buffer;
     for (int i = 0; i < maxReadsPerWake && fd.open(); ++i) {
@@ -169,8 +150,8 @@ private:
     {
         std::array<pollfd, 3> fds{};
         nfds_t n = 0;
-        const std::array<const FdGuard*, 3> watched{out_, err_, &pidFd_};
-        for (const FdGuard* fd : watched) {
+        const std::array<const UniqueFd*, 3> watched{out_, err_, &pidFd_};
+        for (const UniqueFd* fd : watched) {
             if (fd != nullptr && fd->open())
                 fds[n++] = pollfd{fd->get(), POLLIN, 0};
         }
@@ -180,9 +161,9 @@ private:
 
     pid_t pid_;
     std::size_t cap_;
-    FdGuard* out_ = nullptr;
-    FdGuard* err_ = nullptr;
-    FdGuard pidFd_;
+    UniqueFd* out_ = nullptr;
+    UniqueFd* err_ = nullptr;
+    UniqueFd pidFd_;
 };
 
 void signalGroup(pid_t pid, int sig)
