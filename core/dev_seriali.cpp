@@ -1,5 +1,7 @@
 #include "core/dev_seriali.h"
 
+#include <algorithm>
+
 #include "core/dev_record.h"
 
 namespace velkor {
@@ -27,6 +29,9 @@ void TDspControlloPiomboDev::Esporta(IniFile& FInf, std::string_view Sez) const
 void TDspControlloSemiDev::Importa(const IniFile& FInf, std::string_view Sez)
 {
     Campi(DevReader(FInf, Sez, kPrefisso), *this);
+    // The monitor keeps one record per sensor: a count from a broken file
+    // must not size that list.
+    NumAlarms = std::min(NumAlarms, kMaxDevListCount);
 }
 
 void TDspControlloSemiDev::Esporta(IniFile& FInf, std::string_view Sez) const

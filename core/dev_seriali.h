@@ -95,7 +95,7 @@ public:
     std::string Porta = "COM2";
     std::string Cmd = "01";
     std::int32_t BaudRate = 115200;
-    std::int32_t NumAlarms = 32; // sensors watched
+    std::int32_t NumAlarms = 32; // sensors watched; read at most kMaxDevListCount
     std::int32_t NumRows = 1;    // rows of sensor cells shown
 
     void Importa(const IniFile& FInf, std::string_view Sez);

@@ -7,7 +7,7 @@
 // one can be read from any thread. Only texts that repeat belong here.
 #pragma once
 
-#include <compare>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -41,6 +41,8 @@ public:
     {
         return a.view() == std::string_view(b ? b : "");
     }
+
+    friend std::ostream& operator<<(std::ostream& os, const InternedText& t) { return os << t.str(); }
 
 private:
     static const std::string& emptyText() noexcept;

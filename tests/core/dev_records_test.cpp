@@ -489,6 +489,18 @@ TEST(MappeDiResaDev, GrownListHoldsCompleteSensors)
     EXPECT_DOUBLE_EQ(r.ListaSensori[61].AreaTot[5], 0.0);
 }
 
+TEST(ControlloSemiDev, SensorCountIsCut)
+{
+    IniFile ini;
+    ini.writeInt(kSez, "DspControlloSemi_NumAlarms", 2000000000);
+    TDspControlloSemiDev r;
+    r.Importa(ini, kSez);
+    EXPECT_EQ(r.NumAlarms, kMaxDevListCount);
+    ini.writeInt(kSez, "DspControlloSemi_NumAlarms", 0); // no sensors: kept as it is
+    r.Importa(ini, kSez);
+    EXPECT_EQ(r.NumAlarms, 0);
+}
+
 TEST(PandrelDev, ListsFromTheFile)
 {
     struct Case {
