@@ -20,16 +20,22 @@ target_link_libraries(velkor_options INTERFACE Threads::Threads)
 
 # AGG from Debian's libagg-dev. Its headers are included as system headers so
 # their own warnings do not drown ours.
+# Debian ships static libraries only; the _pic builds are the ones meant for
+# position-independent programs. The font library uses AGG's curves, so it
+# must come before AGG on the link line, and FreeType after both.
 find_path(AGG_INCLUDE_DIR agg_basics.h PATH_SUFFIXES agg2)
-find_library(AGG_LIBRARY agg)
+find_library(AGG_LIBRARY NAMES agg_pic agg)
 if(AGG_INCLUDE_DIR AND AGG_LIBRARY)
   add_library(velkor_agg INTERFACE)
   target_include_directories(velkor_agg SYSTEM INTERFACE ${AGG_INCLUDE_DIR})
-  target_link_libraries(velkor_agg INTERFACE ${AGG_LIBRARY})
-  find_library(AGG_FT_LIBRARY aggfontfreetype)
+  find_library(AGG_FT_LIBRARY NAMES aggfontfreetype_pic aggfontfreetype)
   find_package(Freetype)
   if(AGG_FT_LIBRARY AND Freetype_FOUND)
-    target_link_libraries(velkor_agg INTERFACE ${AGG_FT_LIBRARY} Freetype::Freetype)
+    target_link_libraries(velkor_agg INTERFACE ${AGG_FT_LIBRARY})
+  endif()
+  target_link_libraries(velkor_agg INTERFACE ${AGG_LIBRARY})
+  if(AGG_FT_LIBRARY AND Freetype_FOUND)
+    target_link_libraries(velkor_agg INTERFACE Freetype::Freetype)
   endif()
 endif()
 

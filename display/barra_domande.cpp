@@ -1,0 +1,102 @@
+#include "display/barra_domande.h"
+
+#include <cmath>
+
+#include "core/stringhe.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr std::uint32_t kNero = 0x000000;
+constexpr std::uint32_t kGrigio = 0x808080;   // 128, 128, 128
+constexpr std::uint32_t kArgento = 0xC0C0C0;  // 192, 192, 192
+
+void cartella(Canvas& vg, double cx, double cy)
+{
+    vg.lineWidth(4.0);
+    const double segments[7][4] = {
+        {cx - 50, cy + 40, cx - 30, cy - 20}, {cx - 30, cy - 20, cx + 50, cy - 20},
+        {cx + 50, cy - 20, cx + 30, cy + 40}, {cx + 30, cy + 40, cx - 50, cy + 40},
+        {cx - 50, cy + 40, cx - 50, cy - 40}, {cx - 50, cy - 40, cx + 30, cy - 40},
+        {cx + 30, cy - 40, cx + 30, cy - 20},
+    };
+    for (const auto& l : segments)
+        vg.line(l[0], l[1], l[2], l[3]);
+}
+
+} // namespace
+
+void TestoBt(DrawSurface& s, std::uint32_t C1, std::uint32_t C2, std::uint32_t C3, int x, int y, int W, int H,
+             std::string_view Testo, int /*Tipo*/)
+{
+    if (Testo.empty())
+        return;
+    const double cx = x + W / 2.0;
+    const double cy = y + H / 2.0;
+    if (Token(Testo, 1, "_") == "IMG") {
+        if (Testo == "IMG_FOLDER")
+            cartella(s.VG(), cx, cy);
+        return;
+    }
+    if (s.ScritteAnsi) {
+        for (int h = 50; h > 5; h -= 5) {
+            if (!s.ImpostaTestoFast("TAHOMA", h, 0.0, true, false, false))
+                return;
+            if (s.VG().textWidth(Testo) <= W) {
+                Canvas& vg = s.VG();
+                vg.fillColor(C1, 255);
+                vg.lineColor(C2, 255);
+                vg.lineWidth(1.0);
+                vg.textAlignment(AlignH::Center, AlignV::Center);
+                vg.text(cx, cy, Testo);
+                return;
+            }
+        }
+        return;
+    }
+    int size = 50;
+    s.ImpostaTestoDelphi("TAHOMA", size, C1, C3, true, false);
+    while (size > 10 && s.LarghezzaTestoDelphi(Testo) > W) {
+        size -= 5;
+        s.StileTestoDelphi().Size = size;
+    }
+    const double w = s.LarghezzaTestoDelphi(Testo);
+    const double h = s.AltezzaTestoDelphi();
+    s.ScriviTestoDelphi(static_cast<int>(std::nearbyint(cx - w / 2.0)), static_cast<int>(std::nearbyint(cy - h / 2.0)),
+                        Testo);
+}
+
+void VKMostraButton(DrawSurface& s, const TBarraDomanda& bar)
+{
+    if (!bar.Visible)
+        return;
+    const TRect& map = s.Pannelli().Pnl_Disegno.Area;
+    if (!bar.Title.empty() && !bar.Btns.empty() && s.Attacca()) {
+        const int T = bar.Btns.front().Area.Top;
+        Canvas& vg = s.VG();
+        vg.lineWidth(2.0);
+        vg.lineColor(kNero, 250);
+        vg.fillColor(kArgento, bar.Btns.front().Transparent);
+        vg.roundedRect(map.Left + 75, T - 120, map.Right - 75, T - 30, 10.0);
+        TestoBt(s, kNero, kNero, kArgento, map.Left + 75, T - 120, map.Width() - 150, 90, bar.Title, 0);
+    }
+    for (const TVKBtn& b : bar.Btns) {
+        if (b.Status == kBtnNascosto)
+            continue;
+        const bool disabled = b.Status == kBtnDisabilitato;
+        const std::uint32_t text = disabled ? kGrigio : b.ColorTxt;
+        const std::uint32_t box = disabled ? kArgento : b.ColorBtn;
+        if (!s.Attacca())
+            return;
+        Canvas& vg = s.VG();
+        vg.lineWidth(2.0);
+        vg.lineColor(kNero, 250);
+        vg.fillColor(box, b.Transparent);
+        vg.roundedRect(b.Area.Left + bar.Distance / 2, b.Area.Top, b.Area.Right - bar.Distance / 2, b.Area.Bottom,
+                       10.0);
+        TestoBt(s, text, kNero, box, b.Area.Left, b.Area.Top, b.Area.Width(), b.Area.Height(), b.Text, 0);
+    }
+}
+
+} // namespace velkor
