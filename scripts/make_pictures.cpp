@@ -989,10 +989,11 @@ std::vector<Disegno> manuale80()
     auto centra = [](double angle) {
         return [angle](G& g) {
             sfondo(g, kVerdeFondo);
-            g.stroke(kBianco, 4);
-            g.line(50, 10, 50, 90);
             const double c = std::cos(angle);
             const double s = std::sin(angle);
+            // The centre line across the arrow, the arrow pushing towards it.
+            g.stroke(kBianco, 4);
+            g.line(50 + 40 * s, 50 - 40 * c, 50 - 40 * s, 50 + 40 * c);
             g.arrow(50 - 34 * c, 50 - 34 * s, 50 - 4 * c, 50 - 4 * s, 10, 20, kGiallo);
         };
     };
