@@ -1,6 +1,7 @@
 #include "display/barra_domande.h"
 
 #include <cmath>
+#include <optional>
 
 #include "core/stringhe.h"
 
@@ -39,11 +40,16 @@ void TestoBt(DrawSurface& s, std::uint32_t C1, std::uint32_t C2, std::uint32_t C
             cartella(s.VG(), cx, cy);
         return;
     }
+    // The widths come from the surface's table: this runs for every caption
+    // of the bar in every frame, at up to nine heights each.
     if (s.ScritteAnsi) {
         for (int h = 50; h > 5; h -= 5) {
-            if (!s.ImpostaTestoFast("TAHOMA", h, 0.0, true, false, false))
+            const std::optional<double> w = s.LarghezzaTestoMemo("TAHOMA", h, true, false, Testo);
+            if (!w)
                 return;
-            if (s.VG().textWidth(Testo) <= W) {
+            if (*w <= W) {
+                if (!s.ImpostaTestoFast("TAHOMA", h, 0.0, true, false, false))
+                    return;
                 Canvas& vg = s.VG();
                 vg.fillColor(C1, 255);
                 vg.lineColor(C2, 255);
@@ -57,11 +63,15 @@ void TestoBt(DrawSurface& s, std::uint32_t C1, std::uint32_t C2, std::uint32_t C
     }
     int size = 50;
     s.ImpostaTestoDelphi("TAHOMA", size, C1, C3, true, false);
-    while (size > 10 && s.LarghezzaTestoDelphi(Testo) > W) {
+    const auto larghezza = [&s, &size, Testo] {
+        return s.LarghezzaTestoMemo(s.StileTestoDelphi().Font, AltezzaPixelDelphi(size), true, false, Testo)
+            .value_or(0.0);
+    };
+    while (size > 10 && larghezza() > W) {
         size -= 5;
         s.StileTestoDelphi().Size = size;
     }
-    const double w = s.LarghezzaTestoDelphi(Testo);
+    const double w = larghezza();
     const double h = s.AltezzaTestoDelphi();
     s.ScriviTestoDelphi(static_cast<int>(std::nearbyint(cx - w / 2.0)), static_cast<int>(std::nearbyint(cy - h / 2.0)),
                         Testo);

@@ -1,6 +1,7 @@
 #include "display/draw_surface.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "core/funzioni_grafiche.h"
@@ -128,6 +129,35 @@ bool DrawSurface::TracciaTestoFastCentrato(double x1, double y1, std::string_vie
 {
     return TracciaTestoFast1(x1, y1, Testo, Colore, Colore, Trasp, 0.0, true, 0.0, 0.0, AlignV::Center,
                              AlignH::Center);
+}
+
+std::optional<double> DrawSurface::LarghezzaTestoMemo(std::string_view Font, double Altezza, bool bold, bool Italic,
+                                                      std::string_view Testo)
+{
+    // Captions of a few pages at nine heights stay far below this; a page
+    // of ever new texts (a clock, a counter) only makes the table start over.
+    constexpr std::size_t kMassimo = 4096;
+
+    char altezza[sizeof(double)];
+    std::memcpy(altezza, &Altezza, sizeof altezza);
+    std::string& k = chiaveLarghezza_;
+    k.assign(Font);
+    k.push_back('\0');
+    k.append(altezza, sizeof altezza);
+    k.push_back(static_cast<char>((bold ? 1 : 0) | (Italic ? 2 : 0)));
+    k.append(Testo);
+    if (const auto it = larghezze_.find(k); it != larghezze_.end())
+        return it->second;
+
+    vg_->textHints(false);
+    vg_->flipText(false);
+    if (!vg_->font(Font, Altezza, bold, Italic, 0.0))
+        return std::nullopt;
+    const double w = vg_->textWidth(Testo);
+    if (larghezze_.size() >= kMassimo)
+        larghezze_.clear();
+    larghezze_.emplace(k, w);
+    return w;
 }
 
 // ---------------------------------------------------------------------------

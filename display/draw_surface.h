@@ -20,8 +20,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/colori_vista.h"
 #include "core/rettangoli.h"
@@ -105,6 +107,16 @@ public:
                                    double xp4, double yp4, bool Bordo, std::uint32_t ColRiempi,
                                    std::uint32_t ColBordo, double SpessBordo, std::uint8_t Trasparenza);
 
+    // Width in pixels of a text in an outline font at a height (hinting off,
+    // upright, not rotated), remembered per (font, height, bold, italic,
+    // text): the fitting loops try up to nine heights per caption in every
+    // frame. A miss chooses that font on the canvas (hinting off, no flip)
+    // to measure; a hit leaves the canvas alone. nullopt when the font
+    // cannot be chosen. The canvas must measure a text the same way for the
+    // surface's whole life.
+    std::optional<double> LarghezzaTestoMemo(std::string_view Font, double Altezza, bool bold, bool Italic,
+                                             std::string_view Testo);
+
     // ---- pixel operations
     // The canvas's clip box until the next attachment.
     void Clippa(const TRect& r);
@@ -146,6 +158,10 @@ private:
     TVista vista_;
     std::uint64_t versioneVista_ = ~std::uint64_t{0};
     TStileTestoDelphi stileDelphi_;
+    // LarghezzaTestoMemo's widths; the key is built in chiaveLarghezza_,
+    // kept between calls so a lookup allocates nothing.
+    std::unordered_map<std::string, double> larghezze_;
+    std::string chiaveLarghezza_;
 };
 
 // Pixel height of a font of a Windows size: points at 96 dpi, or, for a

@@ -108,6 +108,92 @@ TEST_F(Schermo, LowerPanelsFollowTheRunningDevices)
                  d.Automatico);
 }
 
+TEST_F(Schermo, EachRunningDeviceShowsItsOwnLowerPanel)
+{
+    // One row per device (or combination); every panel shown before, so a
+    // panel of a device that does not run must be hidden by the switch.
+    // Heights: 0 = not checked (the device does not set its height).
+    struct Atteso {
+        bool escavatore, automatico, dspAuto, ctrlSemi, indTool, indTractor, sezioni;
+        int topIndTool, topIndTractor, topSezioni;
+    };
+    const auto dev = [](auto set) {
+        TDispositiviAttivi d;
+        set(d);
+        return d;
+    };
+    const struct {
+        const char* what;
+        TDispositiviAttivi dev;
+        Atteso want;
+    } rows[] = {
+        {"nothing runs", {}, {false, false, false, false, false, false, false, 0, 0, 0}},
+        {"excavator without cab", dev([](auto& d) { d.EscavatoreSenzaCabina = true; }),
+         {true, false, false, false, false, false, false, 0, 0, 0}},
+        {"autosteer or plot seeder", dev([](auto& d) { d.AutomaticoAttivo = true; }),
+         {false, true, false, false, false, false, false, 0, 0, 0}},
+        {"crawler steering", dev([](auto& d) { d.CaterpillarAttivo = true; }),
+         {false, false, true, false, false, false, false, 0, 0, 0}},
+        {"seed monitor", dev([](auto& d) { d.ControlloSemiAttivo = true; }),
+         {false, false, false, true, false, false, false, 0, 0, 0}},
+        {"implement boards, one port", dev([](auto& d) {
+             d.Industria40ToolAttivo = true;
+             d.PorteIndustria40Tool = 1;
+         }),
+         {false, false, false, false, true, false, false, 80, 0, 0}},
+        {"implement ports without its thread", dev([](auto& d) { d.PorteIndustria40Tool = 2; }),
+         {false, false, false, false, false, false, false, 0, 0, 0}},
+        {"tractor box, two ports", dev([](auto& d) {
+             d.Industria40TractorAttivo = true;
+             d.PorteIndustria40Tractor = 2;
+         }),
+         {false, false, false, false, false, true, false, 0, 160, 0}},
+        {"tractor box, one port, implement working by itself", dev([](auto& d) {
+             d.Industria40TractorAttivo = true;
+             d.PorteIndustria40Tractor = 1;
+             d.Industria40AutoAutomatico = true;
+         }),
+         {false, false, true, false, false, false, false, 0, 80, 0}},
+        {"sections", dev([](auto& d) { d.SezioniAttivo = true; }),
+         {false, false, false, false, false, false, true, 0, 0, 80}},
+        {"sections with dosing", dev([](auto& d) {
+             d.SezioniAttivo = true;
+             d.SezioniDosaggio = true;
+         }),
+         {false, false, false, false, false, false, true, 0, 0, 160}},
+        {"dosing without the section thread", dev([](auto& d) { d.SezioniDosaggio = true; }),
+         {false, false, false, false, false, false, false, 0, 0, 0}},
+    };
+    vp.ImpostaDimensioniClient(1280, 1024);
+    for (const auto& r : rows) {
+        vp.CambiaDisposizione([](TDisposizionePannelli& d) {
+            d.Escavatore = d.IndTractor = d.IndTool = d.DspCtrlSemi = d.Sezioni = d.DspAuto = d.Automatico = true;
+        });
+        VKAbilitaBarraSottostante(vp, r.dev);
+        const TDisposizionePannelli d = vp.Disposizione();
+        EXPECT_EQ(d.Escavatore, r.want.escavatore) << r.what;
+        EXPECT_EQ(d.Automatico, r.want.automatico) << r.what;
+        EXPECT_EQ(d.DspAuto, r.want.dspAuto) << r.what;
+        EXPECT_EQ(d.DspCtrlSemi, r.want.ctrlSemi) << r.what;
+        EXPECT_EQ(d.IndTool, r.want.indTool) << r.what;
+        EXPECT_EQ(d.IndTractor, r.want.indTractor) << r.what;
+        EXPECT_EQ(d.Sezioni, r.want.sezioni) << r.what;
+        if (r.want.topIndTool != 0) {
+            EXPECT_EQ(d.Top_IndTool, r.want.topIndTool) << r.what;
+        }
+        if (r.want.topIndTractor != 0) {
+            EXPECT_EQ(d.Top_IndTractor, r.want.topIndTractor) << r.what;
+        }
+        if (r.want.topSezioni != 0) {
+            EXPECT_EQ(d.Top_Sezioni, r.want.topSezioni) << r.what;
+        }
+        // The published layout follows in the same step.
+        const auto p = vp.Pannelli();
+        EXPECT_EQ(p->Pnl_Sezioni.Visibile, r.want.sezioni) << r.what;
+        EXPECT_EQ(p->Pnl_Sezioni.Area.Height(), r.want.sezioni ? r.want.topSezioni : 0) << r.what;
+    }
+}
+
 TEST_F(Schermo, ZoomingInTwiceFromOneMetreFlashesOnceAtTheSecondStep)
 {
     vp.Zoom_Tractor_Larg = 1.0;

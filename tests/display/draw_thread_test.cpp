@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "display/recording_canvas.h"
+
 using namespace velkor;
 using namespace std::chrono_literals;
 
@@ -303,6 +305,116 @@ TEST_F(Disegno, FlashMessagesAndQuestionBarAreDrawnOnMapFrames)
     const TRect button = bar.Copia().Btns[0].Area;
     const std::uint32_t p = shown.pixel(button.Left + 20, button.Top + 3);
     EXPECT_GT((p >> 8) & 0xFF, 200u);  // green answer box
+}
+
+TEST_F(Disegno, FramesThatSkipTheMapDrawNoMessagesAndNoQuestion)
+{
+    vp.GrpMain_RefreshRate = 500;
+    auto images = std::make_shared<TImmagini>();
+    images->Bmp_FlashIcon.emplace_back(256, 256, 0xFF0000FFu);
+    RecordingCanvas* rec = nullptr;
+    TDrawDeps d = deps();
+    d.Immagini = images;
+    d.CreaCanvas = [&rec] {
+        auto c = std::make_unique<RecordingCanvas>();
+        rec = c.get();
+        return c;
+    };
+    TDraw draw(std::move(d));
+    ASSERT_NE(rec, nullptr);
+    vp.FlashMsg("Hook the pass", 0, 0);
+    vp.CounterMsg("12 m", 5);
+    vp.FlashIcon(2, 0, 0, 0, 0);
+    bar.SetDomanda("NULL_COMMAND", "Warning");
+    bar.Add("OK", -1, 100, -1, kBtnNormale, 0x00FF00, 0);
+
+    const struct {
+        platform::Tick at;
+        bool full;
+    } rows[] = {{1000, true}, {1200, false}, {1499, false}, {1500, true}, {1700, false}};
+    for (const auto& r : rows) {
+        clock.set(r.at);
+        rec->clear();
+        ASSERT_TRUE(draw.Passo(stop.get_token()));
+        std::vector<std::string> texts;
+        for (const RecordedCall& c : rec->callsOf("text"))
+            texts.push_back(c.text);
+        const auto has = [&texts](const char* t) { return std::count(texts.begin(), texts.end(), t) == 1; };
+        // Flash message, counter text, the question's answer (the title's
+        // box is too narrow for text on this small map).
+        EXPECT_EQ(has("Hook the pass"), r.full) << r.at;
+        EXPECT_EQ(has("12 m"), r.full) << r.at;
+        EXPECT_EQ(has("OK"), r.full) << r.at;
+        if (!r.full) {
+            EXPECT_TRUE(texts.empty()) << r.at;
+        }
+        EXPECT_EQ(rec->callsOf("blendImage").size(), r.full ? 1u : 0u) << r.at;  // the icon
+        EXPECT_EQ(rec->callsOf("roundedRect").size(), r.full ? 2u : 0u) << r.at;  // title and answer boxes
+        // A skip frame clears the information column only; the map keeps
+        // the last picture, messages included.
+        EXPECT_EQ(rec->callsOf("clearAll").size(), r.full ? 1u : 0u) << r.at;
+        if (!r.full) {
+            const auto cleared = rec->callsOf("clearClipBox");
+            ASSERT_EQ(cleared.size(), 1u) << r.at;
+            EXPECT_EQ(cleared[0].state.clip, vp.Pannelli()->Pnl_Info.Area) << r.at;
+        }
+    }
+}
+
+TEST_F(Disegno, WebcamPicturesReplaceTheClearingOnTheMapPage)
+{
+    TDrawDeps d = deps();
+    std::atomic<int> fase{0};
+    std::atomic<bool> mark{true};
+    d.Livelli.FaseWebcam = [&fase] { return fase.load(); };
+    d.Livelli.DisegnaWebCamGrande = [this](TDraw&) { log.add("webcam large"); };
+    d.Livelli.DisegnaWebCamPiccole = [this](TDraw&) { log.add("webcam small"); };
+    d.Livelli.Disegna = [this, &mark](TDraw& t) {
+        log.add("scene");
+        if (!mark.load())
+            return;
+        t.Attacca();
+        t.VG().fillColor(0x0000FF);
+        t.VG().rectangle(0, 0, 150, 150);
+    };
+    TDraw draw(std::move(d));
+    const std::uint32_t window = argbFromWin(vp.Colori().ColWindowNero, 255);
+    const std::uint32_t red = 0xFFFF0000u;
+    // The scene marks the map once; whether the mark survives the next frame
+    // tells whether that frame was cleared.
+    ASSERT_TRUE(draw.Passo(stop.get_token()));
+    ASSERT_EQ(presenter.Copia().pixel(75, 75), red);
+    mark = false;
+    const struct {
+        int fase;
+        int page;
+        const char* first;  // first layer called
+        bool cleared;
+    } rows[] = {
+        {2, kPaginaMappa, "webcam large", false},
+        {1, kPaginaMappa, "webcam small", false},
+        {0, kPaginaMappa, "scene", true},
+        {2, kPaginaGPS, nullptr, true},  // webcam pictures belong to the map page
+    };
+    for (const auto& r : rows) {
+        vp.FormVirtual = kPaginaMappa;
+        mark = true;
+        fase = 0;
+        ASSERT_TRUE(draw.Passo(stop.get_token()));  // a marked map
+        mark = false;
+        (void)log.take();
+        fase = r.fase;
+        vp.FormVirtual = r.page;
+        ASSERT_TRUE(draw.Passo(stop.get_token()));
+        const auto names = log.take();
+        if (r.first != nullptr) {
+            ASSERT_FALSE(names.empty()) << r.fase;
+            EXPECT_EQ(names.front(), r.first) << r.fase;
+        } else {
+            EXPECT_TRUE(names.empty() || names.front().rfind("webcam", 0) != 0) << r.fase;
+        }
+        EXPECT_EQ(presenter.Copia().pixel(75, 75), r.cleared ? window : red) << r.fase << " page " << r.page;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <agg_basics.h>
+#include <agg_clip_liang_barsky.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -42,30 +45,40 @@ struct Seg {
     double x1, y1, x2, y2;
 };
 
-// Liang-Barsky: the part of the segment inside the box, if any.
+// The part of the segment inside the box, if any, by AGG's Liang-Barsky
+// segment clipper. That clipper leaves a segment that passes beside a corner
+// with moved ends outside the box (its rasteriser clips again later), so
+// ends outside the box mean "nothing inside".
 std::optional<Seg> clipReference(Seg s, double left, double bottom, double right, double top)
 {
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double dx = s.x2 - s.x1;
-    const double dy = s.y2 - s.y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {s.x1 - left, right - s.x1, s.y1 - bottom, top - s.y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return std::nullopt;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-    }
-    if (t0 > t1)
+    const agg::rect_d box(left, bottom, right, top);
+    if (agg::clip_line_segment(&s.x1, &s.y1, &s.x2, &s.y2, box) >= 4)
         return std::nullopt;
-    return Seg{s.x1 + t0 * dx, s.y1 + t0 * dy, s.x1 + t1 * dx, s.y1 + t1 * dy};
+    const auto inside = [&](double x, double y) {
+        const double eps = 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+        return x >= left - eps && x <= right + eps && y >= bottom - eps && y <= top + eps;
+    };
+    if (!inside(s.x1, s.y1) || !inside(s.x2, s.y2))
+        return std::nullopt;
+    return s;
+}
+
+// The guard box of the fixture (plane metres).
+constexpr double kGL = -200, kGB = -200, kGR = 1224, kGT = 877;
+
+// The canvas line agrees with the reference clip of the segment: the same
+// two ends, in either order, within a pixel and a half (the canvas call has
+// its second end moved one pixel right and down, and the ends are rounded).
+::testing::AssertionResult sameAsReference(const Seg& want, const RecordedCall& got)
+{
+    const double a[4] = {want.x1, 677 - want.y1, want.x2, 677 - want.y2};
+    const double g[4] = {got.args[0], got.args[1], got.args[2] - 1, got.args[3] - 1};
+    const auto close = [](double p, double q, double r, double t) { return std::hypot(p - r, q - t) <= 1.5; };
+    if ((close(a[0], a[1], g[0], g[1]) && close(a[2], a[3], g[2], g[3])) ||
+        (close(a[0], a[1], g[2], g[3]) && close(a[2], a[3], g[0], g[1])))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "drawn " << g[0] << "," << g[1] << " " << g[2] << "," << g[3]
+                                         << " against " << a[0] << "," << a[1] << " " << a[2] << "," << a[3];
 }
 
 } // namespace
@@ -97,6 +110,14 @@ TEST_F(Primitive, GuardBoxClippingCases)
         }
         ASSERT_EQ(got.size(), 1u) << r.what;
         EXPECT_EQ(got[0].args, std::vector<double>(r.line->begin(), r.line->end())) << r.what;
+        // Whatever the reference clipper keeps of the segment is what was
+        // drawn; the only segments it drops that are drawn lie just beyond
+        // the guard box.
+        if (const auto want = clipReference(r.seg, kGL, kGB, kGR, kGT)) {
+            EXPECT_TRUE(sameAsReference(*want, got[0])) << r.what;
+        } else {
+            EXPECT_STREQ(r.what, "between 200 and 210 beyond");
+        }
         EXPECT_EQ(got[0].state.cap, LineCap::Square) << r.what;
         EXPECT_EQ(got[0].state.lineWidth, 2.0) << r.what;
         EXPECT_EQ(got[0].state.lineColour, (Rgba8{255, 0, 0, 255})) << r.what;
@@ -109,7 +130,7 @@ TEST_F(Primitive, GuardBoxClippingAgreesWithAReferenceClipper)
     std::uniform_real_distribution<double> near(-600.0, 1800.0);
     std::uniform_real_distribution<double> far(-1e7, 1e7);
     std::bernoulli_distribution coin(0.3);
-    const double L = -200, B = -200, R = 1224, T = 877;
+    const double L = kGL, B = kGB, R = kGR, T = kGT;
     int drawn = 0;
     for (int i = 0; i < 3000; ++i) {
         Seg seg{coin(rng) ? far(rng) : near(rng), coin(rng) ? far(rng) : near(rng),
@@ -126,16 +147,8 @@ TEST_F(Primitive, GuardBoxClippingAgreesWithAReferenceClipper)
         }
         ASSERT_EQ(got.size(), 1u) << i;
         ++drawn;
-        // Pixels of the reference ends; the canvas call has the second end
-        // moved by one pixel right and down.
-        const double a[4] = {want->x1, 677 - want->y1, want->x2, 677 - want->y2};
-        const double g[4] = {got[0].args[0], got[0].args[1], got[0].args[2] - 1, got[0].args[3] - 1};
-        const auto close = [](double p, double q, double r, double t) { return std::hypot(p - r, q - t) <= 1.5; };
-        const bool same = close(a[0], a[1], g[0], g[1]) && close(a[2], a[3], g[2], g[3]);
-        const bool swapped = close(a[0], a[1], g[2], g[3]) && close(a[2], a[3], g[0], g[1]);
-        EXPECT_TRUE(same || swapped) << i << ": " << g[0] << "," << g[1] << " " << g[2] << "," << g[3] << " vs "
-                                     << a[0] << "," << a[1] << " " << a[2] << "," << a[3];
-        for (double c : g)
+        EXPECT_TRUE(sameAsReference(*want, got[0])) << i;
+        for (double c : got[0].args)
             EXPECT_LT(std::fabs(c), 2000.0) << i;
     }
     EXPECT_GT(drawn, 500);

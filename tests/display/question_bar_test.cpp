@@ -50,6 +50,7 @@ TEST_F(Barra, TextIsDrawnAtTheLargestHeightThatFits)
         {"Yes", 100, 50.0},                // 75 <= 100 at once
         {"Close the job", 200, 30.0},      // 325, 292.5, 260, 227.5, 195
         {"Close the job", 195, 30.0},      // exactly fitting counts
+        {"Close the job", 70, 10.0},       // 97.5 at 15, 65 at 10: the last height tried
         {"A very long caption that never fits", 150, std::nullopt},
     };
     for (const auto& r : rows) {
@@ -75,6 +76,45 @@ TEST_F(Barra, TextIsDrawnAtTheLargestHeightThatFits)
     rec->clear();
     TestoBt(*s, 0, 0, 0, 0, 0, 100, 100, "", 0);
     EXPECT_TRUE(rec->calls().empty());
+}
+
+TEST_F(Barra, FittingMeasuresEachTextAndHeightOnce)
+{
+    // The fit is worked out from remembered widths after the first frame:
+    // only the chosen height is set on the canvas, and the result is the
+    // same. The recording canvas writes down every font choice.
+    const auto fontsAndHeight = [&](int W, const char* text) {
+        rec->clear();
+        TestoBt(*s, kGiallo, 0, 0xC0C0C0, 100, 200, W, 80, text, 0);
+        const auto t = rec->callsOf("text");
+        return std::pair{rec->callsOf("font").size(), t.empty() ? 0.0 : t[0].state.fontHeight};
+    };
+    EXPECT_EQ(fontsAndHeight(200, "Close the job"), (std::pair<std::size_t, double>{6, 30.0}));  // 50 .. 30, then drawn
+    EXPECT_EQ(fontsAndHeight(200, "Close the job"), (std::pair<std::size_t, double>{1, 30.0}));
+    // Another box for the same text reuses the heights measured so far ...
+    EXPECT_EQ(fontsAndHeight(250, "Close the job"), (std::pair<std::size_t, double>{1, 35.0}));
+    // ... and goes on measuring below them where it must.
+    EXPECT_EQ(fontsAndHeight(150, "Close the job"), (std::pair<std::size_t, double>{3, 20.0}));  // 25, 20, drawn
+    // Another text is another entry, even at a height already measured.
+    EXPECT_EQ(fontsAndHeight(200, "Close the jobs"), (std::pair<std::size_t, double>{7, 25.0}));
+    EXPECT_EQ(fontsAndHeight(150, "Never fits at all, not even at ten"), (std::pair<std::size_t, double>{9, 0.0}));
+    EXPECT_EQ(fontsAndHeight(150, "Never fits at all, not even at ten"), (std::pair<std::size_t, double>{0, 0.0}));
+
+    // The bitmap-canvas path uses the same table: the second time only the
+    // writing itself chooses the font.
+    s->ScritteAnsi = false;
+    rec->clear();
+    TestoBt(*s, kGiallo, 0, 0xC0C0C0, 100, 200, 190, 80, "Open the job", 0);
+    const auto first = rec->callsOf("text");
+    const std::size_t fontsFirst = rec->callsOf("font").size();
+    rec->clear();
+    TestoBt(*s, kGiallo, 0, 0xC0C0C0, 100, 200, 190, 80, "Open the job", 0);
+    const auto again = rec->callsOf("text");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].args, first[0].args);
+    EXPECT_EQ(again[0].state.fontHeight, first[0].state.fontHeight);
+    EXPECT_LT(rec->callsOf("font").size(), fontsFirst);
 }
 
 TEST_F(Barra, PictureCodesDrawTheirPictureOrNothing)

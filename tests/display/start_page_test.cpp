@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "display/draw_thread.h"
@@ -96,8 +97,16 @@ TEST(PaginaPresentazione, NoticeScrollsOnePixelPerStepAndStartsOver)
     EXPECT_EQ(avviso.UltimoPasso, 1031u);
     DisegnaPresentazione(s, nullptr, "Title", avviso, 2000);  // a long pause is still one pixel
     EXPECT_EQ(avviso.Posizione, 2);
-    for (platform::Tick t = 2040; avviso.Posizione != 0; t += 40)
+    // It starts over on the step that takes it past its 26.7-pixel width.
+    int largest = avviso.Posizione;
+    int steps = 0;
+    for (platform::Tick t = 2040; avviso.Posizione != 0 && steps < 1000; t += 40, ++steps) {
         DisegnaPresentazione(s, nullptr, "Title", avviso, t);
+        largest = std::max(largest, avviso.Posizione);
+    }
+    ASSERT_EQ(avviso.Posizione, 0);
+    EXPECT_EQ(largest, 26);
+    EXPECT_EQ(steps, 25);  // 3 .. 26, then back to 0
     rec->clear();
     DisegnaPresentazione(s, nullptr, "Title", avviso, 100000);
     const auto texts = rec->callsOf("text");
