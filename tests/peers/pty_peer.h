@@ -147,14 +147,15 @@ public:
         std::unique_lock lock(m_);
         return cv_.wait_for(lock, timeout, [&] { return pred(lines_); });
     }
-    // Times the slave side was found closed (EIO on the master) after data.
+    // Times the slave side was found closed (EIO on the master) after it
+    // had sent data.
     int hangups() const { return hangups_.load(); }
 
 private:
     void run(std::stop_token st)
     {
         std::string partial;
-        bool closed = false;
+        bool closed = true; // no slave is open before the code under test opens it
         while (!st.stop_requested()) {
             pollfd p{pty_.master(), POLLIN, 0};
             ::poll(&p, 1, 5);
