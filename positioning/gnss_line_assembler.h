@@ -9,6 +9,7 @@
 // recorded text (as channel GPS1). Nothing is allocated per byte.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -24,5 +25,18 @@ GnssLineOutcome AssemblaByte(TZRCanalCom& canal, std::uint8_t car, GnssLineSink&
 
 // A block of bytes; PurgeReceive when any line in it asked for it.
 GnssLineOutcome AssemblaBlocco(TZRCanalCom& canal, std::span<const std::uint8_t> dati, GnssLineSink& sink);
+
+// The same rules with a line buffer of its own, for a feeder that is not the
+// channel's reader thread (the demo replay hands its lines to the sink as
+// channel GPS1 without touching GPS1's buffer, which the reader owns).
+class RigaInCostruzione {
+public:
+    GnssLineOutcome Byte(TZRCanalCom& canal, std::uint8_t car, GnssLineSink& sink);
+    GnssLineOutcome Blocco(TZRCanalCom& canal, std::span<const std::uint8_t> dati, GnssLineSink& sink);
+
+private:
+    std::array<std::uint8_t, 302> buf_{};
+    int idx_ = 0;
+};
 
 } // namespace velkor

@@ -1,9 +1,9 @@
 // Where the GNSS reader threads deliver what the receivers send.
 //
 // A reader thread reads bytes from its receiver's port and assembles them
-// into lines (GnssLineAssembler: a "$" restarts the line, CR or LF ends it,
-// a line longer than 301 characters is thrown away, lines shorter than 10
-// characters are ignored). Every complete line goes to the sink: NMEA
+// into lines (positioning/gnss_line_assembler.h: a "$" restarts the line,
+// CR or LF ends it, a line longer than 301 characters is thrown away, lines
+// shorter than 10 characters are ignored). Every complete line goes to the sink: NMEA
 // sentences ("$..."), receiver logs ("#...;...") and command replies
 // ("<..."). The receivers we talk to send their logs as ASCII lines, so
 // there are no binary frames to deliver.

@@ -99,3 +99,24 @@ TEST(GnssLineAssembler, AStoredPositionOutOfRangeStartsAfresh)
 
 } // namespace
 } // namespace velkor
+
+namespace velkor {
+namespace {
+
+TEST(GnssLineAssembler, AFeederWithItsOwnBufferLeavesTheChannelsAlone)
+{
+    TZRCommConf conf;
+    Recorder r;
+    const std::string mezza = "$GPGGA,REAL,HALF";
+    AssemblaBlocco(conf.GPS1, {reinterpret_cast<const std::uint8_t*>(mezza.data()), mezza.size()}, r);
+    RigaInCostruzione replay;
+    const std::string demo = "$GPRMC,DEMO,LINE\r\n";
+    replay.Blocco(conf.GPS1, {reinterpret_cast<const std::uint8_t*>(demo.data()), demo.size()}, r);
+    const std::string resto = ",REST\r\n";
+    AssemblaBlocco(conf.GPS1, {reinterpret_cast<const std::uint8_t*>(resto.data()), resto.size()}, r);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"$GPRMC,DEMO,LINE", "$GPGGA,REAL,HALF,REST"}));
+    EXPECT_EQ(r.canali, (std::vector<int>{1, 1}));
+}
+
+} // namespace
+} // namespace velkor
