@@ -1,3 +1,4 @@
+// labels: serial
 // Receiver command lines on their way out: rate adaptation of periodic logs,
 // the bytes a line puts on the wire, and the pacing of the send queue with
 // an injected clock.

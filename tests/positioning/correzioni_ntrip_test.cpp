@@ -1,4 +1,4 @@
-// labels: threads
+// labels: serial threads
 // Correction bytes per channel: order, bounds, and copies that never share
 // a buffer, also while the NTRIP thread and the readers run at once.
 #include "positioning/correzioni_ntrip.h"

@@ -1,3 +1,4 @@
+// labels: serial
 // Bytes into lines on a channel: what reaches the parser and what does not.
 #include "positioning/gnss_line_assembler.h"
 

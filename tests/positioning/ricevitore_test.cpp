@@ -1,3 +1,4 @@
+// labels: serial
 // Receiver model queries: the model words, the family from the reported
 // model, the output rate rules and the RMS colours.
 #include "positioning/ricevitore.h"

@@ -1,4 +1,4 @@
-// labels: threads
+// labels: serial threads
 // LAN I/O boards against a small HTTP peer on 127.0.0.1: the status page,
 // the command pages, a dead board, the addresses that are refused, and the
 // board simulation. No traffic leaves this machine.

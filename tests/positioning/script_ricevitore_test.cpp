@@ -1,3 +1,4 @@
+// labels: serial
 // The receiver set-up scripts as golden command lists, and the checksum
 // helpers of the device protocols.
 #include "positioning/script_ricevitore.h"
