@@ -42,6 +42,17 @@ const THeadingRicevitore* sorgente(const IngressoAllineamento& in)
 
 } // namespace
 
+IngressoAllineamento IngressoAllineamentoDa(const GnssSnapshot& g)
+{
+    IngressoAllineamento in;
+    in.AlignNov = g.AlignNov;
+    in.HeadingU = g.HeadingU;
+    in.EstGPSCentro = g.StatoGPS.EstGPSCentro;
+    in.NordGPSCentro = g.StatoGPS.NordGPSCentro;
+    in.Speed = g.StatoGPS.Speed;
+    return in;
+}
+
 AllineamentoAntenne::AllineamentoAntenne(AllineamentoHooks hooks) : hooks_(std::move(hooks)) {}
 
 void AllineamentoAntenne::Pulsante(std::string_view codice)

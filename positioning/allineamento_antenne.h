@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/antenne.h"
+#include "core/gnss_state.h"
 #include "platform/clock.h"
 
 namespace velkor {
@@ -61,6 +62,9 @@ struct IngressoAllineamento {
     double NordGPSCentro = 0.0;
     double Speed = 0.0; // km/h
 };
+
+// The step's readings from the cycle's GNSS snapshot.
+IngressoAllineamento IngressoAllineamentoDa(const GnssSnapshot& g);
 
 class AllineamentoAntenne {
 public:

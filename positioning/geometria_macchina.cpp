@@ -457,9 +457,9 @@ void GeometriaMacchina::VKCalcolaMovimento_AsseGPSCentrale(GnssRecords& r, const
 
     // 8. Turning.
     s.Rotaz = 0.0;
-    if (guida)
+    if (guida && !c.GestDirezDaGPS)
         s.Rotaz = GestDir1.RotazioneXSecondi(c.Direzione);
-    if (c.GestDirezDaGPS) {
+    if (guida && c.GestDirezDaGPS) {
         double d1 = d1Prima;
         const double d2 = s.Direz;
         if (std::fabs(d1 - d2) > 200.0)

@@ -318,3 +318,33 @@ TEST(DistanzaPosTracFila, SignedAndNearestWithinAKilometre)
 
 } // namespace
 } // namespace velkor
+
+namespace velkor {
+namespace {
+
+TEST(GeometriaMacchina, TurningFromTheCourseOverGround)
+{
+    // With the heading from the receiver's course, the turn is the change
+    // of heading between two fixes; none while standing.
+    struct Caso {
+        double prima, dopo;
+        bool muove;
+        double atteso;
+    } casi[] = {{10, 5, true, 1}, {5, 10, true, -1}, {399, 3, true, -1}, {3, 399, true, 1}, {10, 11, true, 0},
+                {10, 5, false, 0}};
+    for (const auto& k : casi) {
+        Macchina m;
+        m.c.GestDirezDaGPS = true;
+        m.c.PrecPtDistMin = 0.5;
+        m.r.Strumento.StatoGPS.SetMoveStatus(kMoveFermo);
+        m.r.Strumento.StatoGPS.DirDaGPS = k.prima;
+        m.fix(0, 0);
+        m.fix(0, 1);
+        m.r.Strumento.StatoGPS.DirDaGPS = k.dopo;
+        m.fix(0, k.muove ? 2 : 1);
+        EXPECT_EQ(m.s().Rotaz, k.atteso) << k.prima << " " << k.dopo;
+    }
+}
+
+} // namespace
+} // namespace velkor
