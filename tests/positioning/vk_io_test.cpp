@@ -192,6 +192,75 @@ TEST_F(Canali, TheSetUpScriptReachesTheReceiverByteForByteOneLineEvery300ms)
     });
 }
 
+// Every main-receiver script on the wire at once, one channel set each:
+// each non-empty line exactly once, in order, as the receiver must get it
+// (periodic logs adapted to the rate, NMEA sentences with their two-digit
+// checksum, CR LF after each).
+TEST(CanaliScript, EveryMainScriptReachesItsReceiverAsSent)
+{
+    struct Modello {
+        const char* model;
+        const char* receiver;
+        const char* modello;
+    };
+    const std::vector<Modello> modelli = {
+        {"M UNICORE RTK DOUBLE", "UB", ""}, {"D NOVATEL DOUBLE RTK", "COM", ""}, {"B COMNAV DOUBLE", "COM", ""},
+        {"SINGLE", "PUBX", ""},            {"SINGLE", "COM", ""},               {"RTK DOUBLE", "UB", ""},
+        {"SINGLE", "COM", "SSII 1-2-3"},
+    };
+    struct Banco {
+        PtyPair pty;
+        TZRCommConf conf;
+        TAttrezzo attrezzo;
+        GnssState gnss;
+        Impostazioni imp;
+        ProgramState prog;
+        RecordingSink sink;
+        CorrezioniNtrip ntrip;
+        std::unique_ptr<ReceiverPeer> peer;
+        std::unique_ptr<GnssChannels> canali;
+        std::vector<std::string> atteso;
+    };
+    std::vector<std::unique_ptr<Banco>> banchi;
+    for (const auto& m : modelli) {
+        auto b = std::make_unique<Banco>();
+        auto a = std::make_unique<TDatiAttrezzo>();
+        a->GPSPort_1 = "COM1";
+        a->GPSModelView = m.model;
+        a->GPSFrequency = 5; // the logs go out adapted to 5 Hz
+        std::vector<std::unique_ptr<TDatiAttrezzo>> lista;
+        lista.push_back(std::move(a));
+        b->attrezzo.Sostituisci(std::move(lista), 0);
+        b->gnss.Scrivi([&](GnssRecords& r) {
+            r.Strumento.Opzioni.Receiver = m.receiver;
+            r.Strumento.Tipo_HwSw.Modello = m.modello;
+        });
+        IngressoScript in;
+        in.Ricevitore = RicevitoreCorrente::Da(m.model, 5, m.modello, "");
+        in.Opzioni.Receiver = m.receiver;
+        in.Opzioni.RadioSpeed = 9600;
+        for (const auto& riga : ScriptCanalePrincipale(in).Righe) {
+            const std::string filo = RigaPerRicevitore(riga, 5);
+            if (riga.rfind(kSleepPort, 0) != 0 && !filo.empty())
+                b->atteso.push_back(filo.substr(0, filo.size() - 2));
+        }
+        b->peer = std::make_unique<ReceiverPeer>(b->pty);
+        b->canali = std::make_unique<GnssChannels>(GnssChannelsDeps{
+            b->conf, b->attrezzo, b->gnss, b->imp, b->prog, b->sink, b->ntrip,
+            platform::PortResolver({{{"COM1", b->pty.slavePath()}}, {}}), platform::systemClock(), {}});
+        b->canali->VKApriComunicazione(1);
+        banchi.push_back(std::move(b));
+    }
+    for (std::size_t i = 0; i < banchi.size(); ++i) {
+        auto& b = *banchi[i];
+        SCOPED_TRACE(std::string(modelli[i].model) + " / " + modelli[i].receiver + " / " + modelli[i].modello);
+        EXPECT_TRUE(b.peer->waitFor([&](const auto& l) { return l.size() >= b.atteso.size(); }, 20s));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(texts(b.peer->lines()), b.atteso);
+        EXPECT_EQ(b.peer->bytes(), crlf(b.atteso));
+    }
+}
+
 TEST_F(Canali, ThirdFamilyReceiversGetOneLineEvery500msAt4800Baud)
 {
     gnss_.Scrivi([](GnssRecords& r) {
