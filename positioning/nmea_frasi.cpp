@@ -1,0 +1,290 @@
+#include "positioning/nmea_frasi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/stringhe.h"
+#include "platform/numbers.h"
+
+namespace velkor {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool isBlank(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u <= 32 || u == 127;
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Receivers write numbers that do not fit an int (a corrupt word that
+// still passed the checksum): hold them in range instead of overflowing.
+int intDaReale(double v, int minimo, int massimo)
+{
+    if (!(v >= minimo))
+        return minimo;
+    if (v > massimo)
+        return massimo;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+std::uint8_t ChecksumNmea(std::string_view frase)
+{
+    std::uint8_t x = 0;
+    for (const char c : frase) {
+        if (c == '*')
+            break;
+        if (c != '$')
+            x = static_cast<std::uint8_t>(x ^ static_cast<std::uint8_t>(c));
+    }
+    return x;
+}
+
+std::string NMEAGetChecksum(std::string_view frase)
+{
+    const std::uint8_t x = ChecksumNmea(frase);
+    return std::string{kHex[x >> 4], kHex[x & 0x0F]};
+}
+
+bool ChecksumNmeaValido(std::string_view riga)
+{
+    const std::size_t star = riga.find('*');
+    if (star == std::string_view::npos || riga.size() - star < 3)
+        return false;
+    const std::uint8_t x = ChecksumNmea(riga);
+    return riga[star + 1] == kHex[x >> 4] && riga[star + 2] == kHex[x & 0x0F];
+}
+
+std::string_view SenzaChecksum(std::string_view riga)
+{
+    const std::size_t star = riga.find('*');
+    return star == std::string_view::npos ? riga : riga.substr(0, star);
+}
+
+ParoleNmea::ParoleNmea(std::string_view testo, char separatore)
+{
+    std::size_t from = 0;
+    while (numero_ < kMax) {
+        const std::size_t at = testo.find(separatore, from);
+        if (at == std::string_view::npos) {
+            parole_[static_cast<std::size_t>(numero_++)] = testo.substr(from);
+            return;
+        }
+        parole_[static_cast<std::size_t>(numero_++)] = testo.substr(from, at - from);
+        from = at + 1;
+    }
+}
+
+double GradiDaNmea(std::string_view valore, std::string_view emisfero, std::string_view negativo)
+{
+    const double v = FVal(valore);
+    const double gradi = std::floor(v / 100.0);
+    const double minutiInteri = std::floor(v - gradi * 100.0);
+    const double frazione = v - std::floor(v);
+    double risultato = gradi + (minutiInteri + frazione) / 60.0;
+    const std::string_view h = trimmed(emisfero);
+    if (h.size() == negativo.size() &&
+        std::equal(h.begin(), h.end(), negativo.begin(),
+                   [](char a, char b) { return (a >= 'a' && a <= 'z' ? char(a - 32) : a) == b; }))
+        risultato = -risultato;
+    return risultato;
+}
+
+double LimitaDOP(double dop) { return dop > 30.0 ? 26.0 : dop; }
+
+double LimitaQuota(double quota) { return quota > 10000.0 ? 0.0 : quota; }
+
+double Normalizza400(double gon)
+{
+    if (!std::isfinite(gon))
+        return 0.0;
+    double r = std::fmod(gon, 400.0);
+    if (r < 0.0)
+        r += 400.0;
+    if (r >= 400.0) // -1e-18 + 400 rounds to 400
+        r = 0.0;
+    return r;
+}
+
+FraseGGA LeggiGGA(const ParoleNmea& p)
+{
+    FraseGGA g;
+    g.Ora = p(2);
+    g.OraTroppoGrande = FVal(g.Ora) > 999999.0;
+    g.Qualita = std::clamp(LVal(p(7)), 0, 255);
+    g.HaPosizione = g.Qualita > 0 && !trimmed(p(3)).empty() && !trimmed(p(5)).empty();
+    g.Latitudine = GradiDaNmea(p(3), p(4), "S");
+    g.Longitudine = GradiDaNmea(p(5), p(6), "W");
+    g.Satelliti = LVal(p(8));
+    g.HDOP = LimitaDOP(FVal(p(9)));
+    g.QuotaSLM = LimitaQuota(FVal(p(10)));
+    g.DeltaEllis = LimitaQuota(FVal(p(12)));
+    if (trimmed(p(14)).empty())
+        g.Latenza = -1;
+    else
+        g.Latenza = intDaReale(platform::roundHalfEven(FVal(p(14))), std::numeric_limits<int>::min(),
+                               std::numeric_limits<int>::max());
+    return g;
+}
+
+FraseRMC LeggiRMC(const ParoleNmea& p)
+{
+    FraseRMC r;
+    const double kmh = FVal(p(8)) * 1.852;
+    r.VelocitaKmh = std::isfinite(kmh) ? std::min(kmh, 199.99) : 0.0;
+    r.RottaGon = FVal(p(9)) / 0.9;
+    r.Data = p(10);
+    return r;
+}
+
+std::string TestoData(const CivilDate& d)
+{
+    char buf[9];
+    const int y = std::clamp(d.year, 0, 9999);
+    const int m = std::clamp(d.month, 0, 99);
+    const int g = std::clamp(d.day, 0, 99);
+    buf[0] = char('0' + y / 1000);
+    buf[1] = char('0' + y / 100 % 10);
+    buf[2] = char('0' + y / 10 % 10);
+    buf[3] = char('0' + y % 10);
+    buf[4] = char('0' + m / 10);
+    buf[5] = char('0' + m % 10);
+    buf[6] = char('0' + g / 10);
+    buf[7] = char('0' + g % 10);
+    return std::string(buf, 8);
+}
+
+std::optional<std::string> DataDaRMC(std::string_view parola, const TodaySource& oggi)
+{
+    const double valore = FVal(parola);
+    if (valore == 0.0 || valore > 999999.0)
+        return TestoData(oggi ? oggi() : localToday());
+    const std::string_view t = trimmed(parola);
+    if (t.size() < 6)
+        return std::nullopt;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (t[i] < '0' || t[i] > '9')
+            return std::nullopt;
+    const auto due = [&](std::size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+    const CivilDate d{2000 + due(4), due(2), due(0)};
+    if (!isValidDate(d))
+        return std::nullopt;
+    return TestoData(d);
+}
+
+FraseGSA LeggiGSA(const ParoleNmea& p)
+{
+    FraseGSA g;
+    for (int n = 4; n <= 15; ++n)
+        if (!p(n).empty())
+            ++g.SatUsati;
+    g.PDOP = LimitaDOP(FVal(p(16)));
+    g.HDOP = LimitaDOP(FVal(p(17)));
+    g.VDOP = LimitaDOP(FVal(p(18)));
+    return g;
+}
+
+FraseGSV LeggiGSV(const ParoleNmea& p)
+{
+    FraseGSV g;
+    g.SatInVista = std::clamp(LVal(p(4)), 0, kSatInVistaMax);
+    const int riga = LVal(p(3));
+    int attesi = 4;
+    if (!trimmed(p(4)).empty() && riga >= 1)
+        attesi = std::clamp(g.SatInVista - (riga - 1) * 4, 0, 4);
+    for (int i = 0; i < attesi; ++i) {
+        const int w = 5 + i * 4;
+        if (w > p.Numero())
+            break;
+        SatelliteGSV& s = g.Sat[static_cast<std::size_t>(g.NumSat++)];
+        s.Testo = trimmed(p(w));
+        s.Numero = LVal(s.Testo);
+        s.Elevazione = FVal(p(w + 1));
+        s.Azimut = FVal(p(w + 2));
+        s.SNR = FVal(p(w + 3));
+    }
+    return g;
+}
+
+FraseGST LeggiGST(const ParoleNmea& p)
+{
+    return FraseGST{FVal(p(7)), FVal(p(8)), FVal(p(9))};
+}
+
+bool ElaboraPMCAG(const ParoleNmea& p, TStrumento& s)
+{
+    const std::string_view codice = trimmed(p(2));
+    const auto w = [&](int n) { return std::string(p(n)); };
+    if (codice == "900") {
+        struct Modo {
+            std::string_view codice, testo;
+        };
+        static constexpr Modo kModi[] = {
+            {"3DD", "3D DGPS"},        {"3-D", "3D FIX"},      {"2DD", "2D DGPS"},
+            {"2-D", "2D FIX"},         {"D-R", "Dead-Reckoning"}, {"INI", "Initialized"},
+            {"NCD", "Fix invalid (no computed data)"},
+        };
+        const std::string u = Upper(p(3));
+        s.Tipo_HwSw.NomeStrZR = w(3);
+        for (const Modo& m : kModi)
+            if (u == m.codice)
+                s.Tipo_HwSw.NomeStrZR = std::string(m.testo);
+        return true;
+    }
+    if (codice == "902") {
+        s.Tipo_HwSw.Modello = "SSII " + w(3) + "-" + w(4) + "-" + w(5);
+        const std::string prova = w(8);
+        std::string capacity = w(6) + "-" + w(7) + "-" + prova + " ";
+        if (!trimmed(prova).empty()) {
+            static constexpr std::string_view kBit[] = {"RAM", "Flash", "EEPROM", "UART", "RTC", "Cor/RF"};
+            const std::int32_t bit = LVal(prova);
+            for (std::size_t i = 0; i < std::size(kBit); ++i)
+                if ((bit & (1 << i)) == 0) {
+                    capacity += kBit[i];
+                    capacity += ",";
+                }
+        }
+        s.Tipo_HwSw.Capacity = std::move(capacity);
+        return true;
+    }
+    if (codice == "908") {
+        s.StatoGPS.TipoQuota = trimmed(p(5)) == "E" ? 2 : 1;
+        s.StatoGPS.CorrIono = Upper(p(6));
+        s.Satelliti.MinElev = FVal(p(7));
+        s.StatoGPS.TipoDatum = w(8);
+        s.StatoGPS.TipoDGPS = w(9);
+        s.Opzioni.LatLonPrec = w(13);
+        return true;
+    }
+    if (codice == "912") {
+        struct Filtro {
+            std::string_view codice, testo;
+        };
+        static constexpr Filtro kFiltri[] = {
+            {"0", "User defined"}, {"1", "Man"},    {"2", "Tractor"}, {"3", "Marine"},
+            {"4", "Car"},          {"5", "Plane"},  {"6", "Rocket"},  {"15", "Unlimited"},
+        };
+        std::string modello = w(3);
+        for (const Filtro& f : kFiltri)
+            if (trimmed(p(3)) == f.codice)
+                modello = std::string(f.testo);
+        s.StatoGPS.Filtro = modello + ",Ant:" + w(4) + ",MaxSpeed:" + w(7) + ",MaxAcc:" + w(8);
+        s.StatoGPS.FiltroPassToPass = "SST:" + w(9) + ",DRT:" + w(10) + ",FPSM:" + w(11) + ",FPDM:" + w(12);
+        return true;
+    }
+    return false;
+}
+
+} // namespace velkor
