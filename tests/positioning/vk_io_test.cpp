@@ -70,22 +70,6 @@ std::vector<std::string> texts(const std::vector<ReceivedLine>& l)
     return out;
 }
 
-std::vector<long> spacingsMs(const std::vector<ReceivedLine>& l)
-{
-    std::vector<long> out;
-    for (std::size_t i = 1; i < l.size(); ++i)
-        out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(l[i].at - l[i - 1].at).count());
-    return out;
-}
-
-long median(std::vector<long> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 std::string crlf(const std::vector<std::string>& lines)
 {
     std::string s;
@@ -161,7 +145,9 @@ protected:
     std::unique_ptr<GnssChannels> canali_;
 };
 
-TEST_F(Canali, TheSetUpScriptReachesTheReceiverByteForByteOneLineEvery300ms)
+// The spacing of the lines (300 ms, 500 ms for the third family) is the
+// pacing's, tested in virtual time beside it; here the real port carries them.
+TEST_F(Canali, TheSetUpScriptReachesTheReceiverByteForByte)
 {
     configura([](TDatiAttrezzo& a) { a.GPSModelView = "D NOVATEL DOUBLE"; });
     ReceiverPeer peer(p1_);
@@ -176,11 +162,6 @@ TEST_F(Canali, TheSetUpScriptReachesTheReceiverByteForByteOneLineEvery300ms)
     const auto lines = peer.lines();
     EXPECT_EQ(texts(lines), atteso);
     EXPECT_EQ(peer.bytes(), crlf(atteso)) << "each line once, whole, with CR LF";
-    const auto gaps = spacingsMs(lines);
-    // Measured at the peer, with room for scheduling on a loaded machine.
-    EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), 200);
-    EXPECT_GE(median(gaps), 280);
-    EXPECT_LT(median(gaps), 440);
     EXPECT_EQ(c.VelocitaAperta(1), 115200);
     EXPECT_GE(conf_.GPS1.ThrWriteFreqCounter.load() + conf_.GPS1.ThrWriteFreqValue.load(), 1);
 
@@ -261,7 +242,7 @@ TEST(CanaliScript, EveryMainScriptReachesItsReceiverAsSent)
     }
 }
 
-TEST_F(Canali, ThirdFamilyReceiversGetOneLineEvery500msAt4800Baud)
+TEST_F(Canali, ThirdFamilyReceiversOpenAt4800Baud)
 {
     gnss_.Scrivi([](GnssRecords& r) {
         r.Strumento.Tipo_HwSw.Modello = "SSII 1-2-3";
@@ -275,9 +256,6 @@ TEST_F(Canali, ThirdFamilyReceiversGetOneLineEvery500msAt4800Baud)
     ASSERT_TRUE(peer.waitFor([](const auto& l) { return l.size() >= 4; }, 10s));
     const auto lines = peer.lines();
     EXPECT_EQ(texts(lines)[0], "LOG VERSION");
-    const auto gaps = spacingsMs(std::vector<ReceivedLine>(lines.begin(), lines.begin() + 4));
-    EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), 400);
-    EXPECT_GE(median(gaps), 460);
 }
 
 TEST_F(Canali, OpeningSpeed)
