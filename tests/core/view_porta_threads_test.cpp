@@ -31,7 +31,10 @@ TEST(ViewPortaThreads, EveryTakenMessageIsOneWholePost)
         });
     int taken = 0;
     std::thread drawing([&] {
-        while (!done.load()) {
+        // One more round after the posters end, so the last post is always
+        // taken even when this thread was not scheduled before they finished.
+        for (bool last = false; !last;) {
+            last = done.load();
             if (auto r = vp.PrendiFlash()) {
                 ++taken;
                 const int n = std::stoi(r->Testo.substr(8));
