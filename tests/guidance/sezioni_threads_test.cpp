@@ -40,7 +40,8 @@ TEST(SezioniThreads, ReadersSeeWholeStates)
     std::atomic<int> ready{0};
     auto reader = [&] {
         ++ready;
-        while (!done.load()) {
+        // At least one read, even when this thread runs only after the writer ended.
+        do {
             const auto s = pub.Leggi();
             double sum = 0;
             for (const TDenti& d : s->LargLstDenti)
@@ -48,7 +49,7 @@ TEST(SezioniThreads, ReadersSeeWholeStates)
             if (stripsText(*s) != s->TrattStr || std::abs(sum - s->LargTotAttiva) > 1e-9)
                 ++bad;
             ++reads;
-        }
+        } while (!done.load());
     };
     std::thread r1(reader);
     std::thread r2(reader);
