@@ -1,12 +1,12 @@
-// Entry point shared by every edition; the build gives each its title.
-#include <cstdio>
+// Entry point shared by every edition; the build gives each its title
+// ("Orvalenzia A" ... "Orvalenzia H").
+#include "app/programma.h"
 
 #ifndef VELKOR_EDITION_TITLE
 #define VELKOR_EDITION_TITLE "Orvalenzia A"
 #endif
 
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("%s\n", VELKOR_EDITION_TITLE);
-    return 0;
+    return velkor::ProgrammaVelkor(argc, argv, VELKOR_EDITION_TITLE);
 }
