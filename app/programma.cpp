@@ -34,7 +34,9 @@
 #include "core/suoni.h"
 #include "core/titolo_tastiera.h"
 #include "core/traduzioni.h"
+#include "core/funzioni_grafiche.h"
 #include "display/draw_thread.h"
+#include "guidance/thread_calcoli.h"
 #include "display/frame_presenter.h"
 #include "display/image_files.h"
 #include "display/immagini.h"
@@ -163,6 +165,7 @@ std::chrono::milliseconds finoA(std::chrono::steady_clock::time_point scadenza)
 
 // What the program block creates for the registered steps.
 struct Componenti {
+    std::unique_ptr<TCalcoli> calcoli;
     std::shared_ptr<const TImmagini> immagini;
     std::unique_ptr<ThreadGraficoSorvegliato> grafico;
     std::unique_ptr<ControlloAggiornamentoAvvio> aggiornamento;
@@ -190,6 +193,35 @@ void registraPassi(RegistroSistema& r, Componenti& c, TApp& app, FramePresenter&
     };
     agg.Libera = [&c](TApp&) { c.aggiornamento.reset(); };
     r.Registra(std::move(agg));
+
+    // The computation thread.
+    PassoSistema calc;
+    calc.Nome = "ThrCalcoli";
+    calc.Posto = PassoCreazione::ThrCalcoli;
+    calc.Crea = [&c](TApp& a) {
+        HooksCalcoli h;
+        h.ClearGrafBtn = [&a] {
+            if (a.ViewPorta && a.GraphButton)
+                ClearGrafBtn(*a.ViewPorta, *a.GraphButton);
+        };
+        c.calcoli = std::make_unique<TCalcoli>(TCalcoli::Dipendenze{platform::systemClock(), a.Programma, *a.ViewPorta,
+                                                                    a.Lavoro, *a.Strumento, nullptr, nullptr, h});
+        a.ThrCalcoli = c.calcoli.get();
+    };
+    calc.Ordine = OrdineAvvio::Calcoli;
+    calc.Avvia = [&c](TApp&) { c.calcoli->Inizia(); };
+    calc.SegnalaArresto = [&c](TApp&) {
+        if (c.calcoli)
+            c.calcoli->SegnalaArresto();
+    };
+    calc.AttendiArresto = [&c](TApp&, std::chrono::steady_clock::time_point s) {
+        return !c.calcoli || c.calcoli->AttendiArresto(finoA(s));
+    };
+    calc.Libera = [&c](TApp& a) {
+        a.ThrCalcoli = nullptr;
+        c.calcoli.reset();
+    };
+    r.Registra(std::move(calc));
 
     // The drawing thread.
     PassoSistema graf;
@@ -443,6 +475,8 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
         scriviChiusura(uscita, app, codice);
 
     // Every thread is stopped before the objects they use go.
+    if (componenti.calcoli)
+        componenti.calcoli->AttendiArresto(std::chrono::milliseconds(2000));
     if (componenti.grafico)
         componenti.grafico->AttendiArresto(std::chrono::milliseconds(2000));
     if (componenti.aggiornamento) {

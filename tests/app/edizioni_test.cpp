@@ -214,6 +214,7 @@ TEST(Edizioni, EachProgramStartsOnItsStartPageAndClosesInOrderOnSigterm)
         ASSERT_TRUE(testo);
         EXPECT_NE(testo->find("salva Impostazioni\n"), std::string::npos);
         EXPECT_NE(testo->find("fermo ThrGraf\n"), std::string::npos);
+        EXPECT_NE(testo->find("fermo ThrCalcoli\n"), std::string::npos);
         EXPECT_NE(testo->find("libera Strumento\n"), std::string::npos);
         EXPECT_NE(testo->find("AppStatus=3\n"), std::string::npos);
         EXPECT_NE(testo->find("CodiceUscita=0\n"), std::string::npos);
