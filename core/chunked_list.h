@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,13 @@ public:
 
     // Items published so far.
     std::size_t size() const noexcept { return count_.load(std::memory_order_acquire); }
+
+    // A number that differs between lists and changes whenever items already
+    // published may have changed (Modifica, Svuota); appends keep it. A
+    // reader that keeps data derived from the items (an index) looks at the
+    // items again when it changes. Whatever else removes or changes items
+    // must take a new one too.
+    std::uint64_t Generazione() const noexcept { return generation_.load(std::memory_order_acquire); }
     bool empty() const noexcept { return size() == 0; }
 
     // Item i; throws std::out_of_range when i is not below size().
@@ -56,6 +64,7 @@ public:
     {
         if (i >= size())
             throw std::out_of_range("ChunkedList index");
+        generation_.store(nuovaGenerazione(), std::memory_order_release);
         return const_cast<T&>(slot(i));
     }
 
@@ -89,6 +98,7 @@ public:
     void Svuota()
     {
         std::lock_guard lock(append_);
+        generation_.store(nuovaGenerazione(), std::memory_order_release);
         count_.store(0, std::memory_order_release);
         for (auto& c : chunks_) {
             T* chunk = c.exchange(nullptr, std::memory_order_acq_rel);
@@ -135,6 +145,12 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
 private:
+    static std::uint64_t nuovaGenerazione() noexcept
+    {
+        static std::atomic<std::uint64_t> next{0};
+        return next.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
     const T& slot(std::size_t i) const
     {
         const T* chunk = chunks_[i / ChunkSize].load(std::memory_order_acquire);
@@ -143,6 +159,7 @@ private:
 
     std::array<std::atomic<T*>, MaxChunks> chunks_;
     std::atomic<std::size_t> count_{0};
+    std::atomic<std::uint64_t> generation_{nuovaGenerazione()};
     std::mutex append_;
 };
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -186,11 +187,15 @@ public:
     double RaggioCampo = 0.0;
     double Perimetro = 0.0;
     double Area = 0.0;
-    double AreaFatta = 0.0;
-    double DistFatta = 0.0;
+    // The counters the track recording keeps (worked area and distance, the
+    // partial perimeter of a border being recorded) and the tick of the last
+    // recorded point are written while the job lock is held only shared,
+    // beside the append of the point, so they are atomics.
+    std::atomic<double> AreaFatta{0.0};
+    std::atomic<double> DistFatta{0.0};
     double LitriTot = 0.0;
     double LitriFatti = 0.0;
-    double TmpPerimParz = 0.0;
+    std::atomic<double> TmpPerimParz{0.0};
     double TmpAreaParz = 0.0;
     std::int32_t Modalita = 0;
     std::int32_t SubModalita = 0;
@@ -245,7 +250,7 @@ public:
     TDatiAttrezzo Campitor; // the job's own copy of the tool configuration
     std::int32_t Ripreso = 0;
     TBaseInfo BaseRTK;
-    platform::Tick LastPtSaved_Time = 0;
+    std::atomic<platform::Tick> LastPtSaved_Time{0};
     double OffSetVal = 0.0;
     double OffSetDist = 0.0;
     double OffsetStartE = 0.0;

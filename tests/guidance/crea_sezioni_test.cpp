@@ -1,5 +1,5 @@
 // Boom-section texts: the width, active-section and treated-strip grammars,
-// their round trips, the design's examples and the strip properties on
+// their round trips, the documented examples and the strip properties on
 // random booms.
 // labels: geometry
 
@@ -213,7 +213,7 @@ TEST(CreaSezioni, SwitchOnThenOffRestoresTheText)
 // ---------------------------------------------------------------------------
 // Treated strips
 
-TEST(CreaSezioni, DesignExamplesOfStrips)
+TEST(CreaSezioni, DocumentedExamplesOfStrips)
 {
     struct Case {
         const char* widths;
@@ -260,7 +260,7 @@ TEST(CreaSezioni, PlainImplementStripTextRoundTrip)
     EXPECT_DOUBLE_EQ(t.LargMax, 3.0);
     EXPECT_EQ(t.TrattStr, "-1.500;1.500");
     // All off: no strip, the width text empty, the width kept. The treated
-    // width stays the whole width, as the design has it.
+    // width stays the whole width, as it always has.
     t.SezAttiveStr.clear();
     ToolExtensionCalc(t);
     EXPECT_EQ(t.TrattStr, "");

@@ -1,10 +1,11 @@
-// Polygons with islands: the design's edge cases as tables (near the origin
+// Polygons with islands: the documented edge cases as tables (near the origin
 // and at projected-coordinate offsets), and point-inside, area, perimeter and
 // orientation against Boost.Geometry on random simple polygons with islands
 // and on lattice polygons, where rays run along edges and through vertices.
 // labels: geometry
 
 #include "guidance/poligoni.h"
+#include "support/poligoni_casuali.h"
 
 #define BOOST_ALLOW_DEPRECATED_HEADERS
 #include <boost/geometry.hpp>
@@ -32,10 +33,7 @@ struct Offset {
 };
 const Offset kOffsets[] = {{0.0, 0.0}, {500000.0, 5000000.0}, {612345.678, 4987654.321}};
 
-struct P {
-    double x;
-    double y;
-};
+using test::P;
 
 CPolig make(const std::vector<P>& pts, Offset o = {0, 0})
 {
@@ -48,7 +46,7 @@ CPolig make(const std::vector<P>& pts, Offset o = {0, 0})
 const std::vector<P> kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
 
 // ---------------------------------------------------------------------------
-// The design's cases
+// The documented cases
 
 TEST(Poligoni, PointInsideCases)
 {
@@ -250,43 +248,7 @@ TEST(Poligoni, CopiesAndIslandIndexes)
 // ---------------------------------------------------------------------------
 // Against Boost.Geometry
 
-// A random simple polygon: random points joined in random order, then
-// untangled by reversing the stretch between every two crossing edges until
-// none cross (each reversal shortens the ring, so this ends). Non-convex and
-// in either orientation.
-std::vector<P> randomSimplePolygon(std::mt19937& rng, int n, double size)
-{
-    std::uniform_real_distribution<double> u(-size, size);
-    std::vector<P> pts(static_cast<std::size_t>(n));
-    for (P& p : pts)
-        p = {std::round(u(rng) * 10) / 10, std::round(u(rng) * 10) / 10};
-    std::shuffle(pts.begin(), pts.end(), rng);
-    auto cross = [](P a, P b, P c, P d) {
-        BLine s1{{a.x, a.y}, {b.x, b.y}};
-        BLine s2{{c.x, c.y}, {d.x, d.y}};
-        return bg::intersects(s1, s2);
-    };
-    for (int guard = 0; guard < 10000; ++guard) {
-        bool changed = false;
-        for (int i = 0; i < n && !changed; ++i)
-            for (int j = i + 2; j < n && !changed; ++j) {
-                if (i == 0 && j == n - 1)
-                    continue; // adjacent through the closing edge
-                const P a = pts[static_cast<std::size_t>(i)];
-                const P b = pts[static_cast<std::size_t>(i + 1)];
-                const P c = pts[static_cast<std::size_t>(j)];
-                const P d = pts[static_cast<std::size_t>((j + 1) % n)];
-                if (cross(a, b, c, d)) {
-                    std::reverse(pts.begin() + i + 1, pts.begin() + j + 1);
-                    changed = true;
-                }
-            }
-        if (!changed)
-            break;
-    }
-    pts.push_back(pts.front());
-    return pts;
-}
+using test::randomSimplePolygon;
 
 BRing toRing(const std::vector<P>& pts)
 {
