@@ -325,6 +325,42 @@ void ScriviHeading(THeadingRicevitore& h, const LogHeading& l, double offsetRota
     h.In_InclinRMS = l.InclinazioneRMSGradi / 0.9;
 }
 
+namespace {
+
+struct PosizioneBase {
+    double X, Y, Z, Est, Nord, Quota;
+};
+
+// The base is known from here on: every reader ends the same way.
+bool attivaBase(TBaseInfo& base, const PosizioneBase& p, std::string_view ora)
+{
+    base.X = p.X;
+    base.Y = p.Y;
+    base.Z = p.Z;
+    base.Est = p.Est;
+    base.Nord = p.Nord;
+    base.Quota = p.Quota;
+    tempo(base, ora);
+    base.Attiva = true;
+    return true;
+}
+
+// A base given in Earth-centred WGS84 coordinates, placed in the job's frame.
+bool baseDaCartesiane(TBaseInfo& base, const TClassDatum& datum, const PlaneFrame& frame, double x, double y,
+                      double z, std::string_view ora)
+{
+    double lat = 0.0, lon = 0.0, quota = 0.0;
+    if (TClassDatum::Cartesiane2Geografiche(x, y, z, SistemaUTM, lat, lon, quota) != DatumStatus::Ok)
+        return false;
+    double est = 0.0, nord = 0.0;
+    if (datum.Geografiche2Piane(lat, lon, quota, frame, est, nord) != DatumStatus::Ok ||
+        !finiti({x, y, z, est, nord, quota}))
+        return false;
+    return attivaBase(base, {x, y, z, est, nord, quota}, ora);
+}
+
+} // namespace
+
 bool BaseLinePrecision(TBaseInfo& base, const FixPerBase& fix, const TClassDatum& datum, std::string_view riga)
 {
     if (!base.Prevista || base.Attiva)
@@ -356,22 +392,7 @@ bool BaseLinePrecision(TBaseInfo& base, const FixPerBase& fix, const TClassDatum
     x -= FVal(d(3));
     y -= FVal(d(4));
     z -= FVal(d(5));
-    double bLat = 0.0, bLon = 0.0, bQuota = 0.0;
-    if (TClassDatum::Cartesiane2Geografiche(x, y, z, SistemaUTM, bLat, bLon, bQuota) != DatumStatus::Ok)
-        return false;
-    double est = 0.0, nord = 0.0;
-    if (datum.Geografiche2Piane(bLat, bLon, bQuota, *frame, est, nord) != DatumStatus::Ok ||
-        !finiti({x, y, z, est, nord, bQuota}))
-        return false;
-    base.X = x;
-    base.Y = y;
-    base.Z = z;
-    base.Est = est;
-    base.Nord = nord;
-    base.Quota = bQuota;
-    tempo(base, h(7));
-    base.Attiva = true;
-    return true;
+    return baseDaCartesiane(base, datum, *frame, x, y, z, h(7));
 }
 
 bool BaseLineUnicore(TBaseInfo& base, const FixPerBase& fix, const TClassDatum& datum, std::string_view riga)
@@ -393,22 +414,7 @@ bool BaseLineUnicore(TBaseInfo& base, const FixPerBase& fix, const TClassDatum& 
     if (!fixBuono(fix))
         return false;
 
-    double lat = 0.0, lon = 0.0, quota = 0.0;
-    if (TClassDatum::Cartesiane2Geografiche(x, y, z, SistemaUTM, lat, lon, quota) != DatumStatus::Ok)
-        return false;
-    double est = 0.0, nord = 0.0;
-    if (datum.Geografiche2Piane(lat, lon, quota, *frame, est, nord) != DatumStatus::Ok ||
-        !finiti({x, y, z, est, nord, quota}))
-        return false;
-    base.X = x;
-    base.Y = y;
-    base.Z = z;
-    base.Est = est;
-    base.Nord = nord;
-    base.Quota = quota;
-    tempo(base, h(7));
-    base.Attiva = true;
-    return true;
+    return baseDaCartesiane(base, datum, *frame, x, y, z, h(7));
 }
 
 bool BaseLineComNav(TBaseInfo& base, const FixPerBase& fix, const TClassDatum& datum, std::string_view riga)
@@ -436,15 +442,7 @@ bool BaseLineComNav(TBaseInfo& base, const FixPerBase& fix, const TClassDatum& d
     if (TClassDatum::Geografiche2Cartesiane(lat, lon, q, SistemaUTM, x, y, z) != DatumStatus::Ok ||
         !finiti({x, y, z, est, nord, quota}))
         return false;
-    base.X = x;
-    base.Y = y;
-    base.Z = z;
-    base.Est = est;
-    base.Nord = nord;
-    base.Quota = quota;
-    tempo(base, w(2));
-    base.Attiva = true;
-    return true;
+    return attivaBase(base, {x, y, z, est, nord, quota}, w(2));
 }
 
 } // namespace velkor
