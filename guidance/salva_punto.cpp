@@ -43,7 +43,7 @@ std::mutex& recordingMutex()
 
 void atomicAdd(std::atomic<double>& a, double v)
 {
-    a.fetch_add(v, std::memory_order_relaxed);
+    a.fetch_add(v);
 }
 
 } // namespace
@@ -161,8 +161,10 @@ bool VKSalvaPunto(TWork& Work, const PuntoDaSalvare& punto, const ContestoRegist
         if (!lista.push_back(p))
             return false;
         atomicAdd(Work.TmpPerimParz, perimetro);
-        atomicAdd(Work.AreaFatta, area);
+        // The distance goes first: a reader that sees the new area then also
+        // sees the distance it was worked over.
         atomicAdd(Work.DistFatta, percorso);
+        atomicAdd(Work.AreaFatta, area);
         Work.LastPtSaved_Time.store(ctx.Adesso);
         return true;
     } catch (const std::exception& e) {
