@@ -1,0 +1,157 @@
+#include "jobs/codec_punti.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/stringhe.h"
+#include "jobs/formato_file.h"
+
+namespace velkor {
+
+void AccodaPunto2Stringa(std::string& out, const TPunti& p)
+{
+    using namespace formato;
+    accodaReale(out, p.Est, 3);
+    out += kSepPunto;
+    accodaReale(out, p.Nord, 3);
+    out += kSepPunto;
+    accodaReale(out, p.Quota, 3);
+    out += kSepPunto;
+    accodaReale(out, p.Dir, 3);
+    out += kSepPunto;
+    accodaTesto(out, p.Nota.view());
+    out += kSepPunto;
+    accodaTesto(out, p.Data.view());
+    out += kSepPunto;
+    accodaTesto(out, p.Ora);
+    out += kSepPunto;
+    accodaIntero(out, p.Sat);
+    out += kSepPunto;
+    accodaReale(out, static_cast<double>(p.Dop), 1);
+    out += kSepPunto;
+    accodaIntero(out, p.Fila);
+    out += kSepPunto;
+    accodaIntero(out, p.Fase);
+    out += kSepPunto;
+    accodaTesto(out, p.LargAttStr.view());
+    out += kSepPunto; // field 13 is always empty
+    out += kSepPunto;
+    accodaReale(out, p.Velocita, 1);
+    out += kSepPunto;
+    accodaIntero(out, p.RunningColor);
+    out += kSepPunto;
+    accodaIntero(out, p.FinalColor);
+}
+
+std::string Punto2Stringa(const TPunti& p)
+{
+    std::string s;
+    s.reserve(128);
+    AccodaPunto2Stringa(s, p);
+    return s;
+}
+
+void Stringa2Punto(std::string_view text, TPunti& p)
+{
+    std::array<std::string_view, 16> f{};
+    std::size_t n = 0;
+    std::size_t from = 0;
+    while (n < f.size()) {
+        const std::size_t at = text.find(kSepPunto, from);
+        if (at == std::string_view::npos) {
+            f[n++] = text.substr(from);
+            break;
+        }
+        f[n++] = text.substr(from, at - from);
+        from = at + kSepPunto.size();
+    }
+    using formato::realeFloat;
+    p.Est = FVal(f[0]);
+    p.Nord = FVal(f[1]);
+    p.Quota = FVal(f[2]);
+    p.Dir = FVal(f[3]);
+    p.Nota = f[4];
+    p.Data = f[5];
+    p.Ora.assign(f[6]);
+    p.Sat = static_cast<std::uint8_t>(static_cast<std::uint32_t>(LVal(f[7])) & 0xFFu);
+    p.Dop = realeFloat(FVal(f[8]));
+    p.Fila = LVal(f[9]);
+    p.Fase = LVal(f[10]);
+    p.LargAttStr = f[11];
+    p.Velocita = FVal(f[13]);
+    p.RunningColor = formato::basso32(lval64(f[14]));
+    p.FinalColor = formato::basso32(lval64(f[15]));
+}
+
+TPunti Stringa2Punto(std::string_view text)
+{
+    TPunti p;
+    Stringa2Punto(text, p);
+    return p;
+}
+
+namespace {
+
+template <bool SenzaVirgole>
+std::string pulisci(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '=') {
+            out += '-';
+        } else if (SenzaVirgole && c == ',') {
+            out += ';';
+        } else if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA7) {
+            out += '-';
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string TestoLibero(std::string_view text) { return pulisci<false>(text); }
+std::string TestoLiberoSenzaVirgole(std::string_view text) { return pulisci<true>(text); }
+
+bool TestoLiberoPulito(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '=' || c < 0x20 || c == 0x7F)
+            return false;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA7)
+            return false;
+    }
+    return true;
+}
+
+} // namespace velkor
+
+namespace velkor::formato {
+
+void accodaTesto(std::string& out, std::string_view text)
+{
+    if (TestoLiberoPulito(text))
+        out += text;
+    else
+        out += TestoLibero(text);
+}
+
+void accodaTestoSenzaVirgole(std::string& out, std::string_view text)
+{
+    if (text.find(',') == std::string_view::npos && TestoLiberoPulito(text))
+        out += text;
+    else
+        out += TestoLiberoSenzaVirgole(text);
+}
+
+} // namespace velkor::formato

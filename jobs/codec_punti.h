@@ -1,0 +1,47 @@
+// The point text: one point of a job (of the track, a pass, a contour) as
+// sixteen fields joined by "§", the form every geometric line of the job
+// file uses, and the cleaning of free texts before they go into a file.
+//
+// Fields, in order: East, North, height, heading ("%15.3f" without the
+// leading blanks), note, date, time (texts), satellites, DOP ("%5.1f"),
+// pass number, phase, treated-strip text, an always empty field, speed
+// ("%7.1f"), running colour, final colour. Latitude and longitude are not
+// part of it: they come back from the KML companion.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/lavoro.h"
+
+namespace velkor {
+
+// The section sign that separates the fields, as it is in UTF-8 text.
+inline constexpr std::string_view kSepPunto = "\xC2\xA7";
+
+// The point text of `p`. Its texts are cleaned (TestoLibero), so the text
+// always splits back into the same sixteen fields.
+std::string Punto2Stringa(const TPunti& p);
+// The same, appended to `out` (the job writer builds one big buffer).
+void AccodaPunto2Stringa(std::string& out, const TPunti& p);
+
+// Fills `p` from a point text: field n is the text between the (n-1)-th and
+// the n-th "§"; a missing field reads as empty, a number that does not
+// parse as 0. Satellites, pass and phase are 32-bit integers (satellites
+// kept in their low 8 bits), the colours 64-bit integers kept in their low
+// 32 bits. Lat and Lon are left as they are.
+void Stringa2Punto(std::string_view text, TPunti& p);
+// Same, into a new point.
+TPunti Stringa2Punto(std::string_view text);
+
+// A free text (description, client, note, layer name ...) made safe for the
+// job file: "=" becomes "-", "§" becomes "-", CR, LF and the other control
+// characters become blanks, so the text can be neither cut at an "=" nor
+// split at a "§" nor break a line. Everything else is kept.
+std::string TestoLibero(std::string_view text);
+// TestoLibero, and "," becomes ";" (texts of comma-separated lines).
+std::string TestoLiberoSenzaVirgole(std::string_view text);
+// True when TestoLibero would change nothing.
+bool TestoLiberoPulito(std::string_view text);
+
+} // namespace velkor
