@@ -94,6 +94,18 @@ public:
         return true;
     }
 
+    // Keeps the first n items and drops the rest (nothing when n is not
+    // below size()); the storage stays for later appends. Job lock
+    // exclusive only. A new generation tells readers that items went.
+    void Tronca(std::size_t n)
+    {
+        std::lock_guard lock(append_);
+        if (n >= count_.load(std::memory_order_relaxed))
+            return;
+        generation_.store(nuovaGenerazione(), std::memory_order_release);
+        count_.store(n, std::memory_order_release);
+    }
+
     // Removes every item and releases the storage: job lock exclusive only.
     void Svuota()
     {

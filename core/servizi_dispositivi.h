@@ -1,0 +1,181 @@
+// What the core and the guidance ask of the implement devices and of the
+// Industry 4.0 layer: one interface per device family. The device layer
+// implements them and registers its managers at start-up; until then, and
+// for every family it leaves out, the slot is empty, which every caller
+// reads as "no such device" (its thread does not run).
+//
+// The rules take the set they read as a parameter (ServiziDispositivi), so
+// tests hand them fakes. The program-wide set is published whole
+// (RegistraServiziDispositivi) and read with serviziDispositivi(): a reader
+// keeps the pointer for its cycle.
+//
+// Threads: the managers' own flags (ThreadAttivo, readings) are read from
+// the computation thread, the drawing thread and the recording of points
+// while the device threads change them; implementations keep them atomic or
+// behind their own lock. AttivaThread and DisattThread run on the window
+// thread or the start-up sequence, never on the computation thread (a stop
+// waits up to 2000 ms for the device loop).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dev_industria40.h"
+
+namespace velkor {
+
+// A device manager with a worker thread: a serial device, an Industry 4.0
+// profile, the trial-plot seeder, the pile driver.
+class DispositivoGen {
+public:
+    virtual ~DispositivoGen() = default;
+    // True while its worker thread runs.
+    virtual bool ThreadAttivo() const = 0;
+    // Starts the worker when the current implement carries the device
+    // (opening its port or board); does nothing otherwise.
+    virtual void AttivaThread() = 0;
+    // When running: stops the worker (waiting up to 2000 ms for its loop to
+    // end) and releases its port.
+    virtual void DisattThread() = 0;
+};
+
+// The seed monitor (TDspControlloSemiGen).
+class TDspControlloSemiGen : public DispositivoGen {
+public:
+    // One of its alarms (Allarmi) is on.
+    virtual bool AllarmeAttivo() const = 0;
+};
+
+// The combine scanner (TDspScannerMietitrebbiaGen).
+class TDspScannerMietitrebbiaGen : public DispositivoGen {
+public:
+    // Area counted since the last restart of the count (AreaTotale).
+    virtual double AreaTotale() const = 0;
+    // Asks the scanner to restart its area count (AreaAzzera := true).
+    virtual void AreaAzzera() = 0;
+    // AreaMin and AreaMax of the current implement's scanner settings.
+    virtual double AreaMin() const = 0;
+    virtual double AreaMax() const = 0;
+};
+
+// The yield map of the combine (TDspMappeDiResaMietitrebbiaGen).
+class TDspMappeDiResaMietitrebbiaGen : public DispositivoGen {};
+
+// The trial-plot seeder (TDspPandrelGen).
+class TDspPandrelGen : public DispositivoGen {
+public:
+    // Read by the seeding thread: 1 once a pass is hooked, -1 once it ends.
+    virtual std::int32_t Automatico() const = 0;
+    virtual void ImpostaAutomatico(std::int32_t valore) = 0;
+    // Its own recording interval in seconds (0 when it colours the passes).
+    virtual std::int32_t DefaultIntervalRecord() const = 0;
+    // The plot grid of the current tool along the job's A-B.
+    virtual void NuovoProgetto() = 0;
+    virtual void CreaFile() = 0;
+    virtual void DisegnaProgetto() = 0;
+    // The width of the row strip the machine stands in becomes the job
+    // tool's width. The caller holds no hold of the job lock.
+    virtual void RicalcolaLarghezzaSezione() = 0;
+    virtual void RicalcolaFile(bool anteprima) = 0;
+};
+
+// The Industry 4.0 tiller (TIndFresaGen).
+class TIndFresaGen : public DispositivoGen {
+public:
+    // The hitch sensor is closed (Aggancio.Attivo).
+    virtual bool AggancioAttivo() const = 0;
+};
+
+// The Industry 4.0 fruit picker (TIndRaccogliFruttaGen).
+class TIndRaccogliFruttaGen : public DispositivoGen {
+public:
+    // Sets both strip colours (0x00BBGGRR) from the bin weight.
+    virtual void GestioneColorePassate(std::int32_t& running, std::int32_t& finished) = 0;
+};
+
+// One pressure switch of the Industry 4.0 boards.
+struct Pressostato {
+    std::int32_t Tag = 0;    // board: 0 implement, 1 tractor box
+    std::int32_t Valore = 0; // the reading
+};
+
+// The Industry 4.0 manager (TIndustria40Gen).
+class TIndustria40Gen {
+public:
+    virtual ~TIndustria40Gen() = default;
+    // Resets the board layer before the devices start.
+    virtual void Inizializza() = 0;
+    // Boards in use on the implement / tractor side: 0, 1 or 2.
+    virtual int DoppiaPorta1() const = 0;
+    virtual int DoppiaPorta2() const = 0;
+    // The pressure switches, in board order.
+    virtual std::vector<Pressostato> Pressostati() const = 0;
+    // The settings of the board with that tag; nullopt when there is none.
+    virtual std::optional<TIndustria40Dev> Scheda(std::int32_t tag) const = 0;
+    // A colour on the light-green to green ramp.
+    virtual std::int32_t ValoreToVerde(std::int32_t min, std::int32_t max, std::int32_t valore) const = 0;
+};
+
+// The automatic implement channels of Industry 4.0 (TIndustria40AutoGen).
+class TIndustria40AutoGen {
+public:
+    virtual ~TIndustria40AutoGen() = default;
+    virtual void Inizializza() = 0;
+    virtual bool AutomaticoAttivo() const = 0;
+};
+
+// The pile driver's manager (its board thread).
+class TPiantaPaliGen : public DispositivoGen {
+public:
+    // It works with the screw-planting model (ModPiantaViti).
+    virtual bool ModPiantaViti() const = 0;
+};
+
+// Every family; an empty slot is a device that is not there.
+struct ServiziDispositivi {
+    // The nine serial devices.
+    std::shared_ptr<DispositivoGen> DspCaterpillarGen;          // crawler steering
+    std::shared_ptr<DispositivoGen> DspControlloPiomboGen;      // plumb lock
+    std::shared_ptr<TDspControlloSemiGen> DspControlloSemiGen;      // seed monitor
+    std::shared_ptr<DispositivoGen> DspDistanziometroGen;       // distance meter
+    std::shared_ptr<TDspMappeDiResaMietitrebbiaGen> DspMappeDiResaMietitrebbiaGen; // yield map
+    std::shared_ptr<DispositivoGen> DspMappeDiResaSensoreUmiditaGen; // moisture sensor
+    std::shared_ptr<TDspPandrelGen> DspPandrelGen;                  // trial-plot seeder
+    std::shared_ptr<TDspScannerMietitrebbiaGen> DspScannerMietitrebbiaGen; // combine scanner
+    std::shared_ptr<DispositivoGen> DspVendemmiatriceGen;       // grape-harvester laser
+    // Industry 4.0: the seven implement-side profiles and the tractor box.
+    std::shared_ptr<DispositivoGen> IndBoxAttrezzo40Gen;
+    std::shared_ptr<TIndFresaGen> IndFresaGen;
+    std::shared_ptr<DispositivoGen> IndPiantatriceGen;
+    std::shared_ptr<TIndRaccogliFruttaGen> IndRaccogliFruttaGen;
+    std::shared_ptr<DispositivoGen> IndRotopressaGen;
+    std::shared_ptr<DispositivoGen> IndSchedaPistoneGen;
+    std::shared_ptr<DispositivoGen> IndVendemmiatriceGen;
+    std::shared_ptr<DispositivoGen> IndBoxTrattore40Gen;
+    std::shared_ptr<TIndustria40Gen> Industria40Gen;
+    std::shared_ptr<TIndustria40AutoGen> Industria40AutoGen;
+    // Pile driver.
+    std::shared_ptr<TPiantaPaliGen> PiantaPaliGen;
+};
+
+// The device's thread runs; false for an empty slot.
+inline bool ThreadAttivo(const DispositivoGen* d) { return d != nullptr && d->ThreadAttivo(); }
+template <class T>
+bool ThreadAttivo(const std::shared_ptr<T>& d)
+{
+    return d != nullptr && d->ThreadAttivo();
+}
+
+// The program's set: empty slots until the device layer registers.
+std::shared_ptr<const ServiziDispositivi> serviziDispositivi();
+void RegistraServiziDispositivi(std::shared_ptr<const ServiziDispositivi> servizi);
+
+// The note the yield map writes into the track points of a stretch:
+// "MappeDiResa_" + worked area ("%.2f") + "_" + quintals harvested ("%.2f")
+// + "_" + quintals per hectare ("%.0f"), with "." whatever the locale.
+std::string NotaMappeDiResa(double areaLavorata, double quintali, double quintaliEttaro);
+
+} // namespace velkor
