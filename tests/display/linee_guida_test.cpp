@@ -1,0 +1,150 @@
+// labels: map
+#include "display/linee_guida.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/recording_canvas.h"
+
+using namespace velkor;
+
+namespace {
+
+// The map panel of a 1024 x 768 window is (0, 0, 854, 678); one metre per
+// pixel with the world box at the origin: the plane point (x, y) is the
+// pixel (x, 677 - y).
+struct Linee : ::testing::Test {
+    Linee()
+    {
+        vp.ImpostaDimensioniClient(1024, 768);
+        TParamGraf pg;
+        pg.MaxX = 854;
+        pg.MaxY = 678;
+        pg.Rapporto = 1.0;
+        vp.ImpostaPG_Disegno(pg);
+        make();
+        c.Work = &w;
+        w.Modalita = 1;
+    }
+    void make()
+    {
+        auto canvas = std::make_unique<RecordingCanvas>();
+        rec = canvas.get();
+        s = std::make_unique<DrawSurface>(vp, std::move(canvas));
+        s->BmpXVG().resize(1024, 768);
+        s->InizioFrame();
+    }
+    void pass(int num, double x, std::uint8_t fatta)
+    {
+        TFile f;
+        f.Num = num;
+        f.PT1.Est = x;
+        f.PT1.Nord = 100;
+        f.PT2.Est = x;
+        f.PT2.Nord = 500;
+        f.Fatta = fatta;
+        w.LFile.push_back(f);
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const RecordedCall& t : rec->callsOf("text"))
+            out.push_back(t.text);
+        return out;
+    }
+
+    TViewPorta vp;
+    RecordingCanvas* rec = nullptr;
+    std::unique_ptr<DrawSurface> s;
+    TWork w;
+    ContestoScena c;
+};
+
+TEST_F(Linee, StraightPassesToDoAreDrawnDonePassesKeepTheirNumber)
+{
+    pass(1, 100, 1);
+    pass(2, 200, 0);
+    pass(3, 300, 0);
+    VKModPTABDisegnaFile(*s, c, 0, 1);
+    const auto lines = rec->callsOf("line");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].args[0], 200.0);
+    EXPECT_EQ(lines[1].args[0], 300.0);
+    for (const RecordedCall& l : lines) {
+        EXPECT_EQ(l.state.lineColour, coloreWin(0x000000, 250));
+        EXPECT_EQ(l.state.lineWidth, 1.0);
+    }
+    // Both ends in view: two numbers per pass, done or not.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}));
+}
+
+TEST_F(Linee, PassesToDoOffDrawsNumbersOnly)
+{
+    pass(1, 100, 0);
+    VKModPTABDisegnaFile(*s, c, 1, 0);
+    EXPECT_TRUE(rec->callsOf("line").empty());
+    EXPECT_EQ(texts().size(), 2u);
+}
+
+TEST_F(Linee, NightSchemeDrawsWhiteLines)
+{
+    vp.CambiaColori([](ColoriVista& k) { applicaSchemaColori(1, k); });
+    make();
+    pass(1, 100, 0);
+    VKModPTABDisegnaFile(*s, c, 0, 1);
+    const auto lines = rec->callsOf("line");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].state.lineColour, coloreWin(0xFFFFFF, 250));
+    EXPECT_EQ(rec->callsOf("text")[0].state.fillColour, coloreWin(0xFFFFFF, 150));
+}
+
+TEST_F(Linee, NoExtensionNoNumbers)
+{
+    pass(1, 100, 0);
+    c.DimFileProlunga = 0;
+    VKModPTABDisegnaFile(*s, c, 0, 1);
+    EXPECT_EQ(rec->callsOf("line").size(), 1u);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Linee, EmptyJobOrNoJobDrawsNothing)
+{
+    VKModPTABDisegnaFile(*s, c, 1, 1);
+    c.Work = nullptr;
+    VKModPTABDisegnaFile(*s, c, 1, 1);
+    EXPECT_TRUE(rec->calls().empty());
+}
+
+TEST_F(Linee, EachModeGoesToItsMemberAndTheModesNotBuiltYetDrawNothing)
+{
+    pass(1, 100, 0);
+    c.Membro = MembroModo::PTAB;
+    DisegnaFileNord(*s, c, 0, 1);
+    EXPECT_EQ(rec->callsOf("line").size(), 1u);
+    for (const MembroModo m : {MembroModo::CurvAB, MembroModo::DrittoCont, MembroModo::FreeCont,
+                               MembroModo::PiantaPali, MembroModo::Autocad}) {
+        rec->clear();
+        c.Membro = m;
+        DisegnaFileNord(*s, c, 1, 1);
+        EXPECT_TRUE(rec->calls().empty()) << static_cast<int>(m);
+    }
+}
+
+TEST_F(Linee, TheSceneDrawsTheLinesByDefault)
+{
+    pass(7, 100, 0);
+    w.Fase = 2;
+    TDatiScena d;
+    d.Work = &w;
+    d.Pos.Pos_LavEst = 100;
+    d.Pos.Pos_LavNord = 300;
+    vp.Zoom_Tractor_Larg = 300.0;
+    ScenaMappa scena(vp);
+    scena.Disegna(*s, d);
+    EXPECT_EQ(rec->callsOf("line").size(), 1u);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"7", "7"}));
+}
+
+} // namespace
