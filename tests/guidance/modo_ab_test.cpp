@@ -1,0 +1,504 @@
+// Straight AB mode: predicted passes, nearest pass, cross-track distance and
+// its alarm, section rule, points A and B, pass and job end; a whole job on
+// a synthetic RTK track with the hook engine.
+// labels: ab
+
+#include "guidance/modo_ab.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/bottoni.h"
+#include "core/impostazioni.h"
+#include "core/program_state.h"
+#include "core/valori_derivati.h"
+#include "core/view_porta.h"
+#include "guidance/barra_offset_ab.h"
+#include "guidance/crea_sezioni.h"
+#include "platform/clock.h"
+
+namespace velkor {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+TFile fila(std::int32_t num, double e1, double n1, double e2, double n2, std::uint8_t fatta = 0)
+{
+    TFile f;
+    f.Num = num;
+    f.PT1.Est = e1;
+    f.PT1.Nord = n1;
+    f.PT2.Est = e2;
+    f.PT2.Nord = n2;
+    f.Fatta = fatta;
+    return f;
+}
+
+// A world for the mode: job, receiver, view, settings, and what it asked
+// of sounds and the job saver.
+struct Banco {
+    platform::FakeClock clock{1'000'000};
+    ProgramState programma;
+    TViewPorta vista;
+    LavoroCorrente lavoro;
+    GnssState gnss;
+    Impostazioni imp;
+    ValoriDerivati derivati;
+    SezioniPubblicate sezioni;
+    TVkMainButtons barra{vista};
+    std::vector<int> suoni;
+    std::vector<RichiestaSalvataggio> salvataggi;
+    std::unique_ptr<MotoreAggancio> motore;
+    std::unique_ptr<MotoreAggancioAB> aggancio;
+    std::shared_ptr<ModoAB> modo;
+    GnssSnapshot snap;
+
+    explicit Banco(bool conMotore = false)
+    {
+        barra.SetSuonoClick([](int) {});
+        ContestoAB c;
+        c.Lavoro = &lavoro;
+        c.Vista = &vista;
+        c.Programma = &programma;
+        c.Imp = &imp;
+        c.Derivati = &derivati;
+        c.Gnss = &gnss;
+        c.Orologio = &clock;
+        c.Barra = &barra;
+        c.SezioniLive = &sezioni;
+        c.Suona = [this](int s) { suoni.push_back(s); };
+        c.Salva = [this](const RichiestaSalvataggio& r) { salvataggi.push_back(r); };
+        c.Traduci = [](std::string_view s) { return std::string(s); };
+        if (conMotore) {
+            motore = std::make_unique<MotoreAggancio>(MotoreAggancio::Dipendenze{
+                lavoro, programma.LastSoundTimeHook, [this](int s) { suoni.push_back(s); }, &vista, {}});
+            aggancio = AggancioABDa(*motore, lavoro, [](platform::Tick) { return CicloAggancio{}; });
+            c.Aggancio = aggancio.get();
+        }
+        modo = std::make_shared<ModoAB>(c);
+        if (motore)
+            CollegaMotoreAggancio(*motore, *modo);
+    }
+
+    void apri(double largMax = 6.0, int fase = 0)
+    {
+        auto w = std::make_shared<TWork>();
+        w->Modalita = 1;
+        w->Fase = fase;
+        w->Campitor.LargMax = largMax;
+        w->Campitor.LargSezStr = "";
+        lavoro.Sostituisci(w);
+    }
+    // Heading in gon (0 north, 100 east).
+    void posizione(double E, double N, double gon, std::uint8_t moto = kMoveAvanti)
+    {
+        gnss.Scrivi([&](GnssRecords& r) {
+            TStatoGPS& s = r.Strumento.StatoGPS;
+            s.EstLav = s.EstGPSCentro = E;
+            s.NordLav = s.NordGPSCentro = N;
+            s.Direz = gon;
+            s.Speed = 6.0;
+            s.SetMoveStatus(moto);
+        });
+    }
+    void passo()
+    {
+        snap = gnss.Snapshot();
+        CicloCalcoli c;
+        c.Adesso = clock.now();
+        c.Gnss = &snap;
+        c.Lavoro = &lavoro;
+        modo->Passo(c);
+    }
+    template <class F>
+    auto leggi(F&& f)
+    {
+        auto l = lavoro.Leggi();
+        return f(*l);
+    }
+    // Points A at (0, 1) and B at (0, 101) recorded driving north (the
+    // plane origin itself counts as no position).
+    void registraAB()
+    {
+        posizione(0, 1, 0);
+        modo->VKModPtABIniziaAB(false);
+        clock.advance(kAttesaPuntoA);
+        passo();
+        for (int k = 1; k <= 10; ++k) {
+            posizione(0, 1 + 10.0 * k, 0);
+            clock.advance(2100);
+            passo();
+        }
+        ASSERT_TRUE(modo->VKModPtABCompletaAB(false));
+    }
+    std::vector<std::int32_t> numeri()
+    {
+        return leggi([](const TWork& w) {
+            std::vector<std::int32_t> v;
+            for (const TFile& f : w.LFile)
+                v.push_back(f.Num);
+            return v;
+        });
+    }
+    double estDi(std::int32_t num)
+    {
+        return leggi([num](const TWork& w) {
+            const int i = VKModPtABTrovaIndiceFila(w, num);
+            return i < 0 ? std::numeric_limits<double>::quiet_NaN() : w.LFile[static_cast<std::size_t>(i)].PT1.Est;
+        });
+    }
+};
+
+TEST(ModoAB, PointBLaysThirtyPassesEachSideAndAPassEndAddsOnlyTheNextOne)
+{
+    Banco b;
+    b.apri(6.0);
+    b.registraAB();
+    std::vector<std::int32_t> attesi;
+    for (int k = -30; k <= -1; ++k)
+        attesi.push_back(k);
+    attesi.push_back(kFilaRiferimento);
+    for (int k = 1; k <= 30; ++k)
+        attesi.push_back(k);
+    EXPECT_EQ(b.numeri(), attesi);
+    // A-B runs north, so the right side is east.
+    EXPECT_DOUBLE_EQ(b.estDi(1), 6.0);
+    EXPECT_DOUBLE_EQ(b.estDi(30), 180.0);
+    EXPECT_DOUBLE_EQ(b.estDi(-1), -6.0);
+    b.leggi([](const TWork& w) {
+        EXPECT_EQ(w.Fase, 2);
+        EXPECT_EQ(w.FileFatte, 1);
+        EXPECT_EQ(w.LFile[30].Fatta, 1);
+        return 0;
+    });
+
+    b.lavoro.Scrivi()->FilaCorr = 1;
+    b.lavoro.Scrivi()->Agganciato = 100;
+    b.posizione(6.0, 80.0, 0);
+    b.modo->VKModPtABTerminaFila();
+    attesi.push_back(31);
+    EXPECT_EQ(b.numeri(), attesi);
+    b.leggi([](const TWork& w) {
+        EXPECT_EQ(w.FilaUltimaFinita, 1);
+        EXPECT_EQ(w.Agganciato, 0);
+        EXPECT_EQ(w.FileFatte, 2);
+        const TFile& f = w.LFile[static_cast<std::size_t>(VKModPtABTrovaIndiceFila(w, 1))];
+        EXPECT_EQ(f.Fatta, 1);
+        EXPECT_NEAR(f.Last.Nord, 80.0, 1e-9);
+        return 0;
+    });
+    ASSERT_FALSE(b.salvataggi.empty());
+    EXPECT_TRUE(b.salvataggi.back().CopiaSuBuffer);
+}
+
+TEST(ModoAB, LeftFirstPassRuleOnACentreSectionBoom)
+{
+    TWork w;
+    w.Campitor.LargMax = 6.0;
+    w.Campitor.LargSezStr = "F2.0#1.0";
+    w.Campitor.SezPrimaPass = "<LEFT>";
+    w.ModPtA.Nord = 0;
+    w.ModPtB.Nord = 100;
+    const RegolaPrimaPassata r = CalcolaRegolaPrimaPassata(w.Campitor);
+    EXPECT_DOUBLE_EQ(r.LargSezC, 2.0);
+    TFile rif = CreaFilaAB(w.Campitor, kFilaRiferimento, 1, 0, 0, 0, 100);
+    ApplicaRegolaPrimaPassata(r, rif);
+    EXPECT_DOUBLE_EQ(rif.DistDx, 2.0);
+    w.LFile.push_back(rif);
+    VKModPtABCreaFileNuove(w, 2);
+    EXPECT_DOUBLE_EQ(w.LFile[static_cast<std::size_t>(VKModPtABTrovaIndiceFila(w, 1))].PT1.Est, 5.0);
+    EXPECT_DOUBLE_EQ(w.LFile[static_cast<std::size_t>(VKModPtABTrovaIndiceFila(w, 2))].PT1.Est, 11.0);
+    EXPECT_DOUBLE_EQ(w.LFile[static_cast<std::size_t>(VKModPtABTrovaIndiceFila(w, -1))].PT1.Est, -6.0);
+}
+
+TEST(ModoAB, LockedOffsetSpacingIsKeptByNewPasses)
+{
+    TWork w;
+    w.Campitor.LargMax = 6.0;
+    w.ModPtB.Nord = 100;
+    w.OffSetBlock = true;
+    w.OffSetDist = -4.5;
+    w.LFile.push_back(fila(kFilaRiferimento, 0, 0, 0, 100, 1));
+    VKModPtABCreaFileNuove(w, 1);
+    EXPECT_DOUBLE_EQ(w.LFile.front().PT1.Est, -4.5);
+    EXPECT_DOUBLE_EQ(w.LFile.back().PT1.Est, 4.5);
+}
+
+TEST(ModoAB, NearestPassTieKeepsTheEarlierAndMidpointGivesTheSecondEnd)
+{
+    const std::vector<TFile> p{fila(-1, -3, 0, -3, 100), fila(1, 3, 0, 3, 100)};
+    int ind = -1, p1op2 = 0;
+    EXPECT_DOUBLE_EQ(VKModPtABFilaVicina(p, 0, 50, false, false, ind, p1op2), 3.0);
+    EXPECT_EQ(ind, 0);
+    EXPECT_EQ(p1op2, 2); // exactly midway between the ends
+    VKModPtABFilaVicina(p, 0, 49, false, false, ind, p1op2);
+    EXPECT_EQ(p1op2, 1);
+
+    // Done passes are skipped on request; nothing left gives -1.
+    const std::vector<TFile> fatte{fila(1, 3, 0, 3, 100, 1)};
+    EXPECT_DOUBLE_EQ(VKModPtABFilaVicina(fatte, 0, 50, true, false, ind, p1op2), -1.0);
+    EXPECT_EQ(ind, -1);
+    // An imported drawing measures to the segment, not the line.
+    const std::vector<TFile> corta{fila(1, 0, 0, 0, 10)};
+    EXPECT_DOUBLE_EQ(VKModPtABFilaVicina(corta, 0, 20, false, true, ind, p1op2), 10.0);
+    EXPECT_DOUBLE_EQ(VKModPtABFilaVicina(corta, 0, 20, false, false, ind, p1op2), 0.0);
+}
+
+TEST(ModoAB, NearestPassWithSide)
+{
+    const std::vector<TFile> p{fila(1, 0, 0, 0, 100)}; // runs north
+    int ind = -1, lato = 9;
+    VKModPtABFilaVicina2(p, 2, 50, 0.01, false, false, ind, lato);
+    EXPECT_EQ(lato, 1); // east is the right of a northward pass
+    VKModPtABFilaVicina2(p, -2, 50, 0.01, false, false, ind, lato);
+    EXPECT_EQ(lato, -1);
+    VKModPtABFilaVicina2(p, 0.005, 50, 0.01, false, false, ind, lato);
+    EXPECT_EQ(lato, 0);
+}
+
+TEST(ModoAB, NewPassNumbers)
+{
+    const std::vector<TFile> p{fila(-2, 0, 0, 0, 1, 1), fila(kFilaRiferimento, 0, 0, 0, 1, 1), fila(3, 0, 0, 0, 1)};
+    EXPECT_EQ(VKModPtABTRovaNuovoNomeFila(p, true, false), 4);
+    EXPECT_EQ(VKModPtABTRovaNuovoNomeFila(p, false, false), -3);
+    EXPECT_EQ(VKModPtABTRovaNuovoNomeFila(p, false, true), -1);
+    EXPECT_EQ(VKModPtABTRovaNuovoNomeFila({}, true, false), 1);
+}
+
+TEST(ModoAB, CrossTrackSignTable)
+{
+    struct Caso {
+        double y;     // machine north of (+) or south of (-) the line
+        double dir;   // heading, radians
+        bool inverso; // pass drawn from east to west
+        bool retro;
+        double atteso;
+    };
+    const Caso casi[] = {
+        {+2, 0.0, false, false, +2},  // heading east, line on the right
+        {-2, 0.0, false, false, -2},  // line on the left
+        {+2, kPi, false, false, -2},  // heading west
+        {-2, kPi, false, false, +2},
+        {+2, 0.0, true, false, +2},   // the pass direction does not matter
+        {+2, 0.0, false, true, -2},   // reverse inverts
+        {-2, kPi, false, true, -2},
+        {0, 0.0, false, false, 0},
+    };
+    for (const Caso& c : casi) {
+        const TFile f = c.inverso ? fila(1, 100, 0, 0, 0) : fila(1, 0, 0, 100, 0);
+        EXPECT_NEAR(DistanzaTrasversaleAB(f, 50, c.y, c.dir, 0.0, c.retro), c.atteso, 1e-9)
+            << c.y << " " << c.dir << " " << c.inverso << " " << c.retro;
+    }
+    // The steering point lies 3 m ahead of the centre (50, -3) heading
+    // north-east: at y = -3 + 3 sin 45, below the line, which is now on the
+    // machine's left.
+    const double atteso = 3.0 - 3.0 * std::sin(kPi / 4);
+    EXPECT_NEAR(DistanzaTrasversaleAB(fila(1, 0, 0, 100, 0), 50, -3, kPi / 4, 3.0, false), -atteso, 1e-9);
+}
+
+TEST(ModoAB, OffLineAlarmThresholdsAndSpacing)
+{
+    const platform::Tick t = 100000;
+    struct Caso {
+        double d;
+        platform::Tick ultimo;
+        std::optional<int> atteso;
+    };
+    const Caso casi[] = {
+        {0.5, 0, std::nullopt}, {-0.5, 0, std::nullopt}, {0.51, 0, 500}, {1.0, 0, 500},
+        {-1.0, 0, 500},         {1.01, 0, 501},          {-3.0, 0, 501}, {0.8, t - 2000, std::nullopt},
+        {0.8, t - 2001, 500},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(SuonoFuoriLinea(c.d, t, c.ultimo), c.atteso) << c.d << " " << c.ultimo;
+}
+
+TEST(ModoAB, OverlapRules)
+{
+    // SetOverlap, mean, minimum, maximum -> over worked ground.
+    struct Caso {
+        int set;
+        bool med, min, max, atteso;
+    };
+    const Caso casi[] = {
+        {1, true, true, true, true},    {1, true, true, false, false}, {1, false, true, true, false},
+        {-1, false, false, true, true}, {-1, false, false, false, false}, {0, true, false, false, true},
+        {0, false, true, true, false},  {7, false, true, true, false},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(SezioneSuLavorato(c.set, c.med, c.min, c.max), c.atteso) << c.set << c.med << c.min << c.max;
+}
+
+TEST(ModoAB, PointARefusedWithoutPositionAndBRefusedTooCloseOrTooShort)
+{
+    Banco b;
+    b.apri();
+    b.posizione(0, 0, 0);
+    b.modo->VKModPtABIniziaAB(false);
+    EXPECT_EQ(b.suoni, std::vector<int>{200});
+    EXPECT_EQ(b.leggi([](const TWork& w) { return w.Fase; }), 0);
+    EXPECT_FALSE(b.modo->AttesaInCorso());
+
+    b.posizione(10, 10, 0);
+    b.modo->VKModPtABIniziaAB(false);
+    EXPECT_EQ(b.leggi([](const TWork& w) { return w.Fase; }), 1);
+    // B during the wait for A is refused: A is not there yet.
+    EXPECT_FALSE(b.modo->VKModPtABCompletaAB(false));
+    b.clock.advance(kAttesaPuntoA);
+    b.passo();
+    EXPECT_DOUBLE_EQ(b.leggi([](const TWork& w) { return w.ModPtA.Est; }), 10.0);
+
+    b.posizione(10, 11.9, 0);
+    EXPECT_FALSE(b.modo->VKModPtABCompletaAB(false)); // 1.9 m from A
+    b.posizione(10, 30, 0);
+    const std::size_t punti = b.leggi([](const TWork& w) { return w.LPunti.size(); });
+    ASSERT_LT(punti, 3u);
+    EXPECT_FALSE(b.modo->VKModPtABCompletaAB(false)); // too few points
+    EXPECT_EQ(b.leggi([](const TWork& w) { return w.Fase; }), 1);
+    EXPECT_TRUE(b.leggi([](const TWork& w) { return w.LFile.empty(); }));
+}
+
+TEST(ModoAB, PointAWaitsOnTheCycleClockNotBySleeping)
+{
+    Banco b;
+    b.apri();
+    b.posizione(5, 5, 0);
+    const platform::Tick prima = b.clock.now();
+    b.modo->VKModPtABIniziaAB(false);
+    EXPECT_EQ(b.clock.now(), prima); // nothing slept
+    b.clock.advance(kAttesaPuntoA - 1);
+    b.passo();
+    EXPECT_TRUE(b.modo->AttesaInCorso());
+    EXPECT_EQ(b.leggi([](const TWork& w) { return w.Agganciato; }), 0);
+    b.clock.advance(1);
+    b.passo();
+    EXPECT_FALSE(b.modo->AttesaInCorso());
+    b.leggi([](const TWork& w) {
+        EXPECT_DOUBLE_EQ(w.ModPtA.Nord, 5.0);
+        EXPECT_EQ(w.Agganciato, 100);
+        return 0;
+    });
+    EXPECT_EQ(b.barra.Code(), "STRAIGHTAB_AB_END");
+}
+
+TEST(ModoAB, MissingCurrentPassPublishesNoGuidance)
+{
+    Banco b;
+    b.apri(6.0, 2);
+    {
+        auto w = b.lavoro.Scrivi();
+        w->LFile.push_back(fila(1, 0, 0, 0, 100));
+        w->FilaCorr = 1;
+        w->Agganciato = 100;
+        w->SubFase = 1;
+    }
+    b.vista.CambiaDisposizione([](TDisposizionePannelli& d) { d.Led = true; });
+    b.posizione(1.5, 50, 0);
+    b.passo();
+    EXPECT_NEAR(b.programma.DistBarLed.load(), -1.5, 1e-9);
+
+    b.lavoro.Scrivi()->FilaCorr = 7; // the pass is gone
+    b.posizione(1.0, 60, 0);
+    b.passo();
+    EXPECT_TRUE(std::isnan(b.programma.DistBarLed.load()));
+    EXPECT_FALSE(b.vista.Disposizione().Led);
+}
+
+TEST(ModoAB, JobEndFinishesOnTheCycleClock)
+{
+    Banco b;
+    b.apri(6.0, 2);
+    b.modo->VKModPtABTerminaLavoro();
+    b.leggi([](const TWork& w) {
+        EXPECT_EQ(w.Fase, 3);
+        EXPECT_FALSE(w.IsWorking);
+        return 0;
+    });
+    EXPECT_TRUE(b.salvataggi.empty());
+    b.posizione(0, 0, 0, kMoveFermo);
+    b.clock.advance(kAttesaFineLavoro);
+    b.passo();
+    ASSERT_EQ(b.salvataggi.size(), 1u);
+    EXPECT_TRUE(b.salvataggi[0].CopiaSuBuffer);
+    ASSERT_FALSE(b.suoni.empty());
+    EXPECT_EQ(b.suoni.back(), 301);
+}
+
+// A whole job: A and B, parallel passes 6 m apart, the hook engine hooks
+// pass 1 while driving it, the light bar shows the signed distance, the pass
+// ends, the passes are shifted through the machine's position, the job ends.
+TEST(ModoABScenario, RecordHookShiftAndEnd)
+{
+    Banco b(true);
+    b.apri(6.0);
+    b.registraAB();
+    b.passo(); // sub-phase 1
+    b.leggi([](const TWork& w) {
+        EXPECT_EQ(w.SubFase, 1);
+        return 0;
+    });
+
+    // Driving pass 1 southwards, 0.3 m east of it.
+    for (int k = 0; k < 8; ++k) {
+        b.posizione(6.3, 95.0 - 2.0 * k, 200);
+        b.clock.advance(500);
+        b.passo();
+    }
+    b.leggi([](const TWork& w) {
+        EXPECT_EQ(w.Agganciato, 100);
+        EXPECT_EQ(w.FilaCorr, 1);
+        return 0;
+    });
+    // Heading south, the pass line (west of the machine) lies on its right.
+    EXPECT_NEAR(b.programma.DistBarLed.load(), 0.3, 1e-9);
+    EXPECT_TRUE(b.vista.Disposizione().Led);
+
+    // Known offsets on the same pass.
+    const double offsets[] = {-0.8, 0.0, 1.2};
+    for (double dx : offsets) {
+        b.posizione(6.0 + dx, 70, 200);
+        b.clock.advance(100);
+        b.passo();
+        EXPECT_NEAR(b.programma.DistBarLed.load(), dx, 1e-9) << dx;
+    }
+
+    b.posizione(6.0, 40, 200);
+    b.modo->TerminaFila();
+    b.leggi([](const TWork& w) {
+        EXPECT_EQ(w.Agganciato, 0);
+        EXPECT_EQ(w.FilaUltimaFinita, 1);
+        EXPECT_EQ(w.LFile.size(), 62u);
+        return 0;
+    });
+
+    // The offset bar opened 2 m east of pass 1, applied with the lock off.
+    {
+        auto w = b.lavoro.Scrivi();
+        ASSERT_TRUE(ApriOffsetAB(*w, 8.0, 50.0, -kPi / 2));
+        EXPECT_EQ(w->OffSetPass, 1);
+        EXPECT_NEAR(w->OffSetVal, 2.0, 1e-9);
+        ParametriOffsetAB p;
+        p.OffSetLarg = 6.0;
+        p.NFilePredette = 2;
+        p.PrecPtDistMin = 0.01;
+        EXPECT_EQ(VKModPtABRicalcolaFile(*w, false, p, nullptr), EsitoOffsetAB::Fatto);
+        std::vector<double> est;
+        for (const TFile& f : w->LFile)
+            est.push_back(f.PT1.Est);
+        EXPECT_EQ(est, (std::vector<double>{-4.0, 0.0, 2.0, 6.0, 8.0, 14.0, 20.0}));
+    }
+
+    b.modo->VKModPtABTerminaLavoro();
+    b.clock.advance(kAttesaFineLavoro);
+    b.passo();
+    EXPECT_EQ(b.leggi([](const TWork& w) { return w.Fase; }), 3);
+    EXPECT_EQ(b.suoni.back(), 301);
+}
+
+} // namespace
+} // namespace velkor
