@@ -1,5 +1,6 @@
 #include "guidance/aggancio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -42,20 +43,46 @@ std::int64_t trascorso(platform::Tick from, platform::Tick now)
 bool modalitaPali(std::int32_t m) { return m == 6 || m == 8; }
 
 // The track length to cut back to when no count was kept for the attempt
-// (an attempt from before a restart): its start point, when the trailing
-// points of the pass hold one; otherwise nothing goes.
+// (an attempt from before a restart): the points of the pass at the end of
+// the track that carry the attempt's note (its start point and what was
+// recorded under its default note); a point without it stops the cut, so
+// real work is never taken.
 std::size_t limiteSenzaConteggio(const TWork& w)
 {
     std::size_t n = w.LPunti.size();
     while (n > 0) {
         const TPunti& p = w.LPunti[n - 1];
-        if (p.Fila != w.FilaCorr)
+        if (p.Fila != w.FilaCorr || p.Nota != kNotaPassHookTryAuto)
             break;
-        if (p.Nota == kNotaPassHookTryAuto)
-            return n - 1;
         --n;
     }
-    return w.LPunti.size();
+    return n;
+}
+
+// Takes back what the points from `da` on added to the worked area and
+// distance (and to the border perimeter in the contour modes) when they
+// were recorded, by the recording's own rules.
+void togliContributi(TWork& w, std::size_t da)
+{
+    const bool contorno = w.Modalita == 3 || w.Modalita == 4;
+    double area = 0.0;
+    double percorso = 0.0;
+    double perimetro = 0.0;
+    for (std::size_t i = std::max<std::size_t>(da, 1); i < w.LPunti.size(); ++i) {
+        const TPunti& p = w.LPunti[i];
+        const TPunti& prima = w.LPunti[i - 1];
+        const double d = Distanza2D(prima.Est, prima.Nord, p.Est, p.Nord);
+        if (contorno)
+            perimetro += d;
+        if (i >= 2 && d > 0.01 && prima.Fila == p.Fila) {
+            area += (TrovaDimTrattamento(p.LargAttStr.view()) + TrovaDimTrattamento(prima.LargAttStr.view())) / 2.0 * d;
+            percorso += d;
+        }
+    }
+    auto togli = [](std::atomic<double>& v, double x) { v.store(std::max(0.0, v.load() - x)); };
+    togli(w.AreaFatta, area);
+    togli(w.DistFatta, percorso);
+    togli(w.TmpPerimParz, perimetro);
 }
 
 } // namespace
@@ -264,6 +291,7 @@ void MotoreAggancio::VKSganciaDaTentativoAB(const CicloAggancio&)
         std::size_t n = W.LPunti.size();
         while (n > limite && W.LPunti[n - 1].Fila == W.FilaCorr)
             --n;
+        togliContributi(W, n);
         W.LPunti.Tronca(n);
 
         if (noto && inizio->AreeNote && d_.Vista != nullptr) {
