@@ -267,6 +267,42 @@ void AggCanvas::polygon(std::span<const double> xy)
     fillAndStroke(*d_, state_, d_->path, true);
 }
 
+void AggCanvas::polygons(std::span<const double> xy, std::span<const std::uint32_t> counts)
+{
+    if (!attached() || d_->clipEmpty)
+        return;
+    d_->path.remove_all();
+    std::size_t at = 0;
+    for (const std::uint32_t count : counts) {
+        const std::size_t n = count;
+        if (at + 2 * n > xy.size())
+            break;
+        const std::span<const double> p = xy.subspan(at, 2 * n);
+        at += 2 * n;
+        if (n < 2 || !drawable(p))
+            continue;
+        // Twice the signed area (shoelace); a negative one is walked backwards.
+        double area = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = (i + 1) % n;
+            area += p[2 * i] * p[2 * j + 1] - p[2 * j] * p[2 * i + 1];
+        }
+        if (area >= 0.0) {
+            d_->path.move_to(p[0], p[1]);
+            for (std::size_t i = 1; i < n; ++i)
+                d_->path.line_to(p[2 * i], p[2 * i + 1]);
+        } else {
+            d_->path.move_to(p[2 * (n - 1)], p[2 * (n - 1) + 1]);
+            for (std::size_t i = n - 1; i-- > 0;)
+                d_->path.line_to(p[2 * i], p[2 * i + 1]);
+        }
+        d_->path.close_polygon();
+    }
+    if (d_->path.total_vertices() == 0)
+        return;
+    fillAndStroke(*d_, state_, d_->path, true);
+}
+
 void AggCanvas::rectangle(double x1, double y1, double x2, double y2)
 {
     const double xy[] = {x1, y1, x2, y1, x2, y2, x1, y2};

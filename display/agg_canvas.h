@@ -38,6 +38,7 @@ public:
     void line(double x1, double y1, double x2, double y2) override;
     void polyline(std::span<const double> xy) override;
     void polygon(std::span<const double> xy) override;
+    void polygons(std::span<const double> xy, std::span<const std::uint32_t> counts) override;
     void rectangle(double x1, double y1, double x2, double y2) override;
     void roundedRect(double x1, double y1, double x2, double y2, double r) override;
     void roundedRect(double x1, double y1, double x2, double y2, double rx, double ry) override;

@@ -57,6 +57,18 @@ void Canvas::textAlignment(AlignH h, AlignV v)
     state_.alignV = v;
 }
 
+void Canvas::polygons(std::span<const double> xy, std::span<const std::uint32_t> counts)
+{
+    std::size_t at = 0;
+    for (const std::uint32_t n : counts) {
+        if (at + 2 * std::size_t{n} > xy.size())
+            return;
+        if (n >= 2)
+            polygon(xy.subspan(at, 2 * std::size_t{n}));
+        at += 2 * std::size_t{n};
+    }
+}
+
 void Canvas::clipBox(int left, int top, int right, int bottom)
 {
     state_.clip.Left = std::clamp(left, 0, width_);

@@ -123,6 +123,13 @@ public:
     // A closed polygon through the points, filled (non-zero rule: a
     // self-crossing outline fills every part it winds around) and stroked.
     virtual void polygon(std::span<const double> xy) = 0;
+    // Several closed polygons filled and stroked as one shape: xy holds the
+    // corners of all of them in turn, counts how many corners each has (a
+    // polygon of fewer than 2 corners is left out). Each polygon is taken in
+    // the direction that makes its area positive, so where they overlap or
+    // share an edge the fill is laid once: translucent faces side by side
+    // show no seam. The default draws them one by one with polygon().
+    virtual void polygons(std::span<const double> xy, std::span<const std::uint32_t> counts);
     virtual void rectangle(double x1, double y1, double x2, double y2) = 0;
     virtual void roundedRect(double x1, double y1, double x2, double y2, double r) = 0;
     virtual void roundedRect(double x1, double y1, double x2, double y2, double rx, double ry) = 0;

@@ -1,0 +1,523 @@
+#include "display/strisce_copertura.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/colori_vista.h"
+#include "core/impostazioni.h"
+#include "core/program_state.h"
+#include "guidance/crea_sezioni.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr double kMezzoPi = 1.5707963267948966;
+constexpr std::uint32_t kOliva = 32896;
+constexpr std::uint32_t kBianco = 0xFFFFFF;
+// Beyond this many pixels a coordinate is no longer handed to the canvas as
+// it is: such a line goes through the clipping primitive instead.
+constexpr double kPixelSicuro = 1e7;
+// Pixels around the picture within which a block of pairs still counts as
+// seen (line widths and caps).
+constexpr double kMarginePixel = 4.0;
+
+struct Stile {
+    std::uint32_t riempi = 0;
+    int alfa = 0;
+    std::uint32_t bordo = 0;
+    std::int32_t fila = 0;
+
+    bool operator==(const Stile&) const = default;
+};
+
+} // namespace
+
+void TelaioRaddrizzato::Trasforma(double e, double n, double& x, double& y) const
+{
+    const double dx = e - OrigE;
+    const double dy = n - OrigN;
+    const double c = std::cos(Direzione);
+    const double s = std::sin(Direzione);
+    y = dx * c + dy * s;
+    x = dx * s - dy * c;
+}
+
+void TelaioRaddrizzato::Ritorna(double x, double y, double& e, double& n) const
+{
+    const double c = std::cos(Direzione);
+    const double s = std::sin(Direzione);
+    e = OrigE + y * c + x * s;
+    n = OrigN + y * s - x * c;
+}
+
+ImpostazioniCopertura ImpostazioniCopertura::DaProgramma(const Impostazioni& imp, const ProgramState& stato,
+                                                         const ColoriVista& colori)
+{
+    ImpostazioniCopertura r;
+    r.FinalHookColor = stato.FinalHookColor.load();
+    r.RunningHookColor = stato.RunningHookColor.load();
+    r.GradualColor = imp.GradualColor.load();
+    r.MaxSpeed = imp.MaxSpeed.load();
+    r.TraspPass = imp.alphaStrisce();
+    r.SpessLineAree = stato.VKSpessLineAree.load();
+    r.SpessLinePassCorr = stato.VKSpessLinePassCorr.load();
+    r.ColNeroBianco = colori.ColNeroBianco;
+    r.ExtendedMode = stato.VKExtendedMode.load();
+    return r;
+}
+
+int AlfaVelocita(double velocitaKmh, int MaxSpeed, int TraspPass)
+{
+    if (MaxSpeed == 0 || !std::isfinite(velocitaKmh))
+        return TraspPass;
+    const double a = std::nearbyint(velocitaKmh * 230.0 / MaxSpeed) + 25.0;
+    return static_cast<int>(std::clamp(a, 0.0, 255.0));
+}
+
+StrisceCopertura::StrisceCopertura() = default;
+
+std::uint32_t StrisceCopertura::gruppoDi(const InternedText& testo, std::string_view larghezze)
+{
+    const std::string* chiave = &testo.str();
+    if (const auto it = gruppoDiTesto_.find(chiave); it != gruppoDiTesto_.end())
+        return it->second;
+    Gruppo g;
+    g.inizio = static_cast<std::uint32_t>(strisce_.size());
+    const int n = ToolLargDentiNum(testo.view(), larghezze);
+    for (int k = 1; k <= n; ++k) {
+        double iniz = 0.0;
+        double fine = 0.0;
+        ToolLarg1Dente(testo.view(), larghezze, k, iniz, fine);
+        if (!std::isfinite(iniz) || !std::isfinite(fine))
+            continue;
+        strisce_.emplace_back(iniz, fine);
+        g.maxAbs = std::max({g.maxAbs, std::fabs(iniz), std::fabs(fine)});
+        ++g.numero;
+    }
+    const auto indice = static_cast<std::uint32_t>(gruppi_.size());
+    gruppi_.push_back(g);
+    gruppoDiTesto_.emplace(chiave, indice);
+    return indice;
+}
+
+void StrisceCopertura::aggiorna(const TWork& w)
+{
+    const TListaPunti& lista = w.LPunti;
+    const std::size_t n = lista.size();
+    const std::uint64_t gen = lista.Generazione();
+    const bool vuote = w.Campitor.LargSezStr.empty();
+    if (&lista != lista_ || gen != generazione_ || vuote != larghezzeVuote_ || n < punti_.size()) {
+        lista_ = &lista;
+        generazione_ = gen;
+        larghezzeVuote_ = vuote;
+        punti_.clear();
+        strisce_.clear();
+        gruppi_.clear();
+        gruppoDiTesto_.clear();
+        blocchi_.clear();
+        coppieNeiBlocchi_ = 0;
+        ++conteggi_.Ricostruzioni;
+    }
+    // The strip count only asks whether the section text is empty.
+    const std::string_view larghezze = vuote ? std::string_view() : std::string_view("#");
+    punti_.reserve(n);
+    for (std::size_t i = punti_.size(); i < n; ++i) {
+        const TPunti& p = lista[i];
+        PuntoCache c;
+        c.E = p.Est;
+        c.N = p.Nord;
+        c.ang = kMezzoPi - p.Dir * (std::numbers::pi / 200.0);
+        // Across the heading, to the right: the angle less a quarter turn.
+        c.cx = std::cos(c.ang - kMezzoPi);
+        c.cy = std::sin(c.ang - kMezzoPi);
+        c.velocita = p.Velocita;
+        c.Fila = p.Fila;
+        c.FinalColor = p.FinalColor;
+        c.gruppo = gruppoDi(p.LargAttStr, larghezze);
+        punti_.push_back(c);
+    }
+    // Pair e joins points e and e + 1 with the strips of e.
+    const std::size_t coppie = punti_.size() < 2 ? 0 : punti_.size() - 1;
+    for (std::size_t e = coppieNeiBlocchi_; e < coppie; ++e) {
+        const PuntoCache& a = punti_[e];
+        const PuntoCache& b = punti_[e + 1];
+        const double r = gruppi_[a.gruppo].maxAbs;
+        const double finite[] = {a.E, a.N, b.E, b.N};
+        if (e % kCoppieBlocco == 0)
+            blocchi_.push_back({std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()});
+        if (!std::all_of(std::begin(finite), std::end(finite), [](double v) { return std::isfinite(v); }))
+            continue;  // such a pair draws nothing anyway
+        Blocco& k = blocchi_.back();
+        k.minE = std::min({k.minE, a.E - r, b.E - r});
+        k.minN = std::min({k.minN, a.N - r, b.N - r});
+        k.maxE = std::max({k.maxE, a.E + r, b.E + r});
+        k.maxN = std::max({k.maxN, a.N + r, b.N + r});
+    }
+    coppieNeiBlocchi_ = coppie;
+}
+
+void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante var,
+                               const ImpostazioniCopertura& imp)
+{
+    conteggi_.Coppie = 0;
+    conteggi_.Facce = 0;
+    conteggi_.Forme = 0;
+    conteggi_.BlocchiScartati = 0;
+
+    aggiorna(w);
+    const std::size_t n = punti_.size();
+    if (n < 2)
+        return;
+    const TVista& v = s.Vista();
+    if (!(v.Rapporto > 0.0) || !std::isfinite(v.Rapporto))
+        return;
+    const double larghPic = s.BmpXVG().width();
+    const double altPic = s.BmpXVG().height();
+    if (!(larghPic > 0.0 && altPic > 0.0))
+        return;
+
+    // The picture (with a margin) as a box of plane metres, for skipping
+    // whole blocks. In the straightened frame: the plane box around the
+    // picture's four corners taken back from the frame.
+    double vMinE = 0.0, vMinN = 0.0, vMaxE = 0.0, vMaxN = 0.0;
+    {
+        const double m = kMarginePixel * v.Rapporto;
+        const double x0 = v.PXReale(0) - m;
+        const double x1 = v.PXReale(static_cast<int>(larghPic)) + m;
+        const double y0 = v.PYReale(static_cast<int>(altPic)) - m;
+        const double y1 = v.PYReale(0) + m;
+        if (t == nullptr) {
+            vMinE = x0;
+            vMaxE = x1;
+            vMinN = y0;
+            vMaxN = y1;
+        } else {
+            vMinE = vMinN = std::numeric_limits<double>::infinity();
+            vMaxE = vMaxN = -std::numeric_limits<double>::infinity();
+            const double xs[] = {x0, x1};
+            const double ys[] = {y0, y1};
+            for (double x : xs)
+                for (double y : ys) {
+                    double e = 0.0;
+                    double nn = 0.0;
+                    t->Ritorna(x, y, e, nn);
+                    vMinE = std::min(vMinE, e);
+                    vMaxE = std::max(vMaxE, e);
+                    vMinN = std::min(vMinN, nn);
+                    vMaxN = std::max(vMaxN, nn);
+                }
+        }
+    }
+    // The straightened layers skip segments far from the origin.
+    const TParamGraf pg = s.ViewPorta().PG_Disegno();
+    const double larghVista = pg.MaxX - pg.MinX;
+    const double cosT = t ? std::cos(t->Direzione) : 1.0;
+    const double sinT = t ? std::sin(t->Direzione) : 0.0;
+    const auto inDisegno = [&](double e, double nn, double& x, double& y) {
+        if (t == nullptr) {
+            x = e;
+            y = nn;
+            return;
+        }
+        const double dx = e - t->OrigE;
+        const double dy = nn - t->OrigN;
+        y = dx * cosT + dy * sinT;
+        x = dx * sinT - dy * cosT;
+    };
+    // The crosswise direction of a heading in the drawn coordinates.
+    const double rotazione = t ? kMezzoPi - t->Direzione : 0.0;
+
+    const bool modoContorno = w.Modalita == 3 || w.Modalita == 4;
+    const bool olivaPossibile = var != Variante::Raddrizzate && modoContorno;
+    const bool speciali = var != Variante::Contorno && (imp.FacciaPandrel || imp.FacciaMalattie);
+    const int alfaLinea = var == Variante::Raddrizzate ? 200 : imp.TraspPass;
+    const double spessLinea = var == Variante::Raddrizzate ? imp.SpessLinePassMezz : imp.SpessLinePassCorr;
+    const bool numeri = var == Variante::Contorno && w.Modalita == 4 && static_cast<bool>(imp.NumeroFila);
+
+    Canvas& vg = s.VG();
+    Stile stileBatch;
+    double giroBatch = 0.0;
+    xyFacce_.clear();
+    nFacce_.clear();
+    xyLinea_.clear();
+
+    const auto svuotaFacce = [&]() {
+        if (nFacce_.empty())
+            return;
+        if (s.Attacca()) {
+            vg.fillColor(stileBatch.riempi, stileBatch.alfa);
+            vg.lineColor(stileBatch.bordo, 255);
+            vg.lineWidth(imp.SpessLineAree);
+            vg.polygons(xyFacce_, nFacce_);
+            ++conteggi_.Forme;
+        }
+        xyFacce_.clear();
+        nFacce_.clear();
+    };
+    const auto svuotaLinea = [&]() {
+        if (xyLinea_.size() >= 4 && s.Attacca()) {
+            vg.noFill();
+            vg.lineColor(imp.ColNeroBianco, alfaLinea);
+            vg.lineWidth(spessLinea);
+            vg.lineCap(LineCap::Square);
+            vg.polyline(xyLinea_);
+        }
+        xyLinea_.clear();
+    };
+    const auto pixelX = [&v](double x) { return static_cast<double>(v.RXPixel(x)); };
+    const auto pixelY = [&v](double y) { return static_cast<double>(v.RYPixel(y)); };
+
+    // The walk, newest pair first; the current pass's points at the end are
+    // left to the current-pass layer while hooked or attempting.
+    std::ptrdiff_t e = static_cast<std::ptrdiff_t>(n) - 2;
+    if (PassataCorrenteAParte(w.Agganciato))
+        while (e >= 0 && punti_[static_cast<std::size_t>(e) + 1].Fila == w.FilaCorr)
+            --e;
+
+    while (e >= 0) {
+        const std::size_t ue = static_cast<std::size_t>(e);
+        // A block out of sight goes whole.
+        if (ue < coppieNeiBlocchi_) {
+            const Blocco& b = blocchi_[ue / kCoppieBlocco];
+            if (b.maxE < vMinE || b.minE > vMaxE || b.maxN < vMinN || b.minN > vMaxN) {
+                const std::ptrdiff_t inizioBlocco =
+                    static_cast<std::ptrdiff_t>((ue / kCoppieBlocco) * kCoppieBlocco);
+                e = inizioBlocco - 1;
+                ++conteggi_.BlocchiScartati;
+                svuotaLinea();
+                continue;
+            }
+        }
+        const PuntoCache& a = punti_[ue];
+        const PuntoCache& b = punti_[ue + 1];
+        --e;
+        ++conteggi_.Coppie;
+        if (a.Fila != b.Fila) {
+            svuotaLinea();
+            continue;
+        }
+        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+        inDisegno(a.E, a.N, x1, y1);
+        inDisegno(b.E, b.N, x2, y2);
+        if (t != nullptr) {
+            const double d1 = std::hypot(x1, y1);
+            const double d2 = std::hypot(x2, y2);
+            const double dm = std::hypot((x1 + x2) / 2.0, (y1 + y2) / 2.0);
+            if (dm > std::min(d1, d2) && d1 > larghVista && d2 > larghVista) {
+                svuotaLinea();
+                continue;
+            }
+        }
+
+        // Colour of the pair.
+        Stile st;
+        st.fila = a.Fila;
+        const bool oliva = olivaPossibile && a.Fila == -1;
+        st.riempi = oliva ? kOliva : imp.FinalHookColor;
+        st.alfa = imp.TraspPass;
+        if (imp.GradualColor) {
+            if (!oliva)
+                st.riempi = imp.RunningHookColor;
+            st.alfa = AlfaVelocita(a.velocita, imp.MaxSpeed, imp.TraspPass);
+        }
+        if (imp.ColoriDaPunti)
+            st.riempi = static_cast<std::uint32_t>(a.FinalColor) & 0xFFFFFF;
+        st.bordo = st.riempi == kBianco ? kBianco : 0x000000;
+
+        // A new shape when the style changes, or before the faces of one
+        // shape could turn far enough to lie on each other.
+        double svolta = std::remainder(b.ang - a.ang, 2.0 * std::numbers::pi);
+        if (!std::isfinite(svolta))
+            svolta = 0.0;
+        if (!(st == stileBatch) || giroBatch + std::fabs(svolta) > kMezzoPi) {
+            svuotaFacce();
+            stileBatch = st;
+            giroBatch = 0.0;
+        }
+        giroBatch += std::fabs(svolta);
+
+        const Gruppo& g = gruppi_[a.gruppo];
+        for (std::uint32_t k = 0; k < g.numero; ++k) {
+            const auto [iniz, fine] = strisce_[g.inizio + k];
+            double c[8];
+            inDisegno(a.E + fine * a.cx, a.N + fine * a.cy, c[0], c[1]);
+            inDisegno(a.E + iniz * a.cx, a.N + iniz * a.cy, c[2], c[3]);
+            inDisegno(b.E + iniz * b.cx, b.N + iniz * b.cy, c[4], c[5]);
+            inDisegno(b.E + fine * b.cx, b.N + fine * b.cy, c[6], c[7]);
+            if (speciali) {
+                FacciaStriscia f;
+                f.X1 = x1;
+                f.Y1 = y1;
+                f.X2 = x2;
+                f.Y2 = y2;
+                f.Dir1 = a.ang - kMezzoPi + rotazione;
+                f.Dir2 = b.ang - kMezzoPi + rotazione;
+                f.Iniz = iniz;
+                f.Fine = fine;
+                std::copy(std::begin(c), std::end(c), std::begin(f.Angoli));
+                f.Punto = ue;
+                if (imp.FacciaPandrel && imp.FacciaPandrel(f))
+                    continue;
+                if (imp.FacciaMalattie && imp.FacciaMalattie(f))
+                    continue;
+            }
+            bool finiti = true;
+            for (double q : c)
+                finiti = finiti && std::isfinite(q);
+            if (!finiti)
+                continue;
+            const double px[4] = {pixelX(c[0]), pixelX(c[2]), pixelX(c[4]), pixelX(c[6])};
+            const double py[4] = {pixelY(c[1]), pixelY(c[3]), pixelY(c[5]), pixelY(c[7])};
+            const auto tutti = [](const double (&q)[4], auto pred) {
+                return pred(q[0]) && pred(q[1]) && pred(q[2]) && pred(q[3]);
+            };
+            if (tutti(px, [](double q) { return q < 0.0; }) || tutti(px, [&](double q) { return q > larghPic; }) ||
+                tutti(py, [](double q) { return q < 0.0; }) || tutti(py, [&](double q) { return q > altPic; }))
+                continue;
+            for (int i = 0; i < 4; ++i) {
+                xyFacce_.push_back(px[i]);
+                xyFacce_.push_back(py[i]);
+            }
+            nFacce_.push_back(4);
+            ++conteggi_.Facce;
+        }
+
+        // The centre line, joined to the previous pair's when they meet.
+        const double lx1 = pixelX(x1) + 0.5;
+        const double ly1 = pixelY(y1) + 0.5;
+        const double lx2 = pixelX(x2) + 0.5;
+        const double ly2 = pixelY(y2) + 0.5;
+        const bool visibile = !(std::max(lx1, lx2) < -kMarginePixel - spessLinea ||
+                                std::min(lx1, lx2) > larghPic + kMarginePixel + spessLinea ||
+                                std::max(ly1, ly2) < -kMarginePixel - spessLinea ||
+                                std::min(ly1, ly2) > altPic + kMarginePixel + spessLinea);
+        const bool sicuro = std::fabs(lx1) < kPixelSicuro && std::fabs(ly1) < kPixelSicuro &&
+                            std::fabs(lx2) < kPixelSicuro && std::fabs(ly2) < kPixelSicuro;
+        if (!visibile) {
+            svuotaLinea();
+        } else if (!sicuro) {
+            svuotaLinea();
+            svuotaFacce();
+            s.TracciaLineaFast1(x1, y1, x2, y2, spessLinea, imp.ColNeroBianco,
+                                static_cast<std::uint8_t>(std::clamp(alfaLinea, 0, 255)));
+        } else {
+            const std::size_t m = xyLinea_.size();
+            if (m >= 2 && (xyLinea_[m - 2] != lx2 || xyLinea_[m - 1] != ly2))
+                svuotaLinea();
+            if (xyLinea_.empty()) {
+                xyLinea_.push_back(lx2);
+                xyLinea_.push_back(ly2);
+            }
+            xyLinea_.push_back(lx1);
+            xyLinea_.push_back(ly1);
+        }
+        if (numeri) {
+            svuotaFacce();
+            svuotaLinea();
+            imp.NumeroFila(x1, y1, x2, y2, a.Fila);
+        }
+        // A pass ends where the next pair belongs to another: its shape and
+        // line go out before the next pass's faces.
+        if (e >= 0 && punti_[static_cast<std::size_t>(e)].Fila != a.Fila) {
+            svuotaFacce();
+            svuotaLinea();
+        }
+    }
+    svuotaFacce();
+    svuotaLinea();
+}
+
+void StrisceCopertura::DisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp)
+{
+    disegna(s, w, nullptr, Variante::Nord, imp);
+}
+
+void StrisceCopertura::DisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
+                                                  const ImpostazioniCopertura& imp)
+{
+    if (w == nullptr || w->LPunti.size() < 2)
+        return;
+    disegna(s, *w, &t, Variante::Raddrizzate, imp);
+}
+
+void StrisceCopertura::VKModFreeContDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w,
+                                                               const TelaioRaddrizzato& t,
+                                                               const ImpostazioniCopertura& imp)
+{
+    if (w == nullptr || w->LPunti.size() < 2)
+        return;
+    disegna(s, *w, &t, Variante::Contorno, imp);
+}
+
+void StrisceCopertura::VKModPTABDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp)
+{
+    DisegnaFileDettNord(s, w, imp);
+}
+
+void StrisceCopertura::VKModCurvABDisegnaFileDettNord(DrawSurface& s, const TWork& w,
+                                                      const ImpostazioniCopertura& imp)
+{
+    DisegnaFileDettNord(s, w, imp);
+}
+
+void StrisceCopertura::VKModFreeContDisegnaFileDettNord(DrawSurface& s, const TWork& w,
+                                                        const ImpostazioniCopertura& imp)
+{
+    DisegnaFileDettNord(s, w, imp);
+}
+
+void StrisceCopertura::VKModDrittoContDisegnaFileDettNord(DrawSurface& s, const TWork& w,
+                                                          const ImpostazioniCopertura& imp)
+{
+    DisegnaFileDettNord(s, w, imp);
+    if (imp.ExtendedMode && imp.BordiContorno)
+        imp.BordiContorno();
+}
+
+void StrisceCopertura::VKModPiantaPaliDisegnaFileDettNord(DrawSurface& s, const TWork& w,
+                                                          const ImpostazioniCopertura& imp)
+{
+    if (imp.PiantaPaliPassate)
+        DisegnaFileDettNord(s, w, imp);
+}
+
+void StrisceCopertura::VKModAutocadDisegnaFileDettNord(DrawSurface& s, const TWork& w,
+                                                       const ImpostazioniCopertura& imp)
+{
+    DisegnaFileDettNord(s, w, imp);
+}
+
+void StrisceCopertura::VKModPTABDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w,
+                                                           const TelaioRaddrizzato& t,
+                                                           const ImpostazioniCopertura& imp)
+{
+    DisegnaFileDettRaddrizzate(s, w, t, imp);
+}
+
+void StrisceCopertura::VKModCurvABDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w,
+                                                             const TelaioRaddrizzato& t,
+                                                             const ImpostazioniCopertura& imp)
+{
+    DisegnaFileDettRaddrizzate(s, w, t, imp);
+}
+
+void StrisceCopertura::VKModPiantaPaliDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w,
+                                                                 const TelaioRaddrizzato& t,
+                                                                 const ImpostazioniCopertura& imp)
+{
+    if (imp.PiantaPaliPassate)
+        DisegnaFileDettRaddrizzate(s, w, t, imp);
+}
+
+void StrisceCopertura::VKModAutocadDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w,
+                                                              const TelaioRaddrizzato& t,
+                                                              const ImpostazioniCopertura& imp)
+{
+    DisegnaFileDettRaddrizzate(s, w, t, imp);
+}
+
+} // namespace velkor

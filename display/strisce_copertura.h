@@ -1,0 +1,206 @@
+// The coverage layer: the ground already treated in the open job, painted as
+// one quadrilateral per working strip for every pair of consecutive recorded
+// points of the same pass, with a thin centre line per pair.
+//
+// Two ways of drawing it: north-up in plane metres (DisegnaFileDettNord) and
+// in the straightened frame that follows the guidance line
+// (DisegnaFileDettRaddrizzate, and its contour-mode variant
+// VKModFreeContDisegnaFileDettRaddrizzate). Each guidance mode reaches them
+// through a one-line method of its own.
+//
+// A long day's job has 10^5 points or more and is walked every map frame, so
+// the layer keeps, from one frame to the next, what never changes once a
+// point is recorded:
+//  - per point: its position, the unit vector across its heading, its pass,
+//    speed and colour, and its strips (the strip text is parsed once per
+//    distinct text, the texts being shared);
+//  - per block of 64 point pairs: the bounding box of everything the pairs
+//    draw, so a frame skips whole blocks out of sight.
+// The track only grows at its end; the cache follows the appends and starts
+// over when the list's generation changes (points rewritten or removed, a
+// new job) or the tool's section text switches between empty and not.
+//
+// Faces of one pass that follow one another with the same colour, opacity
+// and border are handed to the canvas as one shape, so translucent faces
+// that share an edge show no seam between them; a run is cut before the
+// pass turns by more than a right angle, so faces of one shape never lie on
+// each other. The centre lines of a run go out as one line.
+//
+// Hook state: 0 not hooked, 1 to 99 a hook attempt, 100 hooked. While the
+// job is hooked or attempting (1 to 100) the points of the current pass at
+// the end of the track are left to the current-pass layer.
+//
+// Runs in the drawing thread with the job lock held shared (the track is
+// only appended meanwhile).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/lavoro.h"
+#include "display/draw_surface.h"
+
+namespace velkor {
+
+struct ColoriVista;
+struct ProgramState;
+class Impostazioni;
+
+// The straightened frame: origin at the frame's work point, Y along the view
+// angle (mathematical radians), X to its right; metres.
+struct TelaioRaddrizzato {
+    double OrigE = 0.0;
+    double OrigN = 0.0;
+    double Direzione = 1.5707963267948966;
+
+    void Trasforma(double e, double n, double& x, double& y) const;
+    // Back from the frame to plane metres.
+    void Ritorna(double x, double y, double& e, double& n) const;
+};
+
+// One strip face as the special faces (disease, plot seeder) receive it, in
+// the coordinates the layer draws in (plane metres north-up, or the
+// straightened frame).
+struct FacciaStriscia {
+    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;  // the pair's two positions
+    double Dir1 = 0.0, Dir2 = 0.0;                  // crosswise directions at them (radians)
+    double Iniz = 0.0, Fine = 0.0;                  // the strip's lateral offsets (m)
+    double Angoli[8] = {};                          // the four corners in drawing order
+    std::size_t Punto = 0;                          // index of the pair's first point
+};
+
+// What the layer takes from the settings and the rest of the terminal.
+struct ImpostazioniCopertura {
+    std::uint32_t FinalHookColor = 0x008000;
+    std::uint32_t RunningHookColor = 0x00FF00;
+    bool GradualColor = false;
+    int MaxSpeed = 20;
+    int TraspPass = 150;  // VKTraspPass
+    double SpessLineAree = 0.3;
+    double SpessLinePassCorr = 2.0;
+    double SpessLinePassMezz = 0.5;
+    std::uint32_t ColNeroBianco = 0x000000;
+    // Pass colours follow a device or the plot seeder (FinalColorAlternativo):
+    // each point's own FinalColor replaces the fill.
+    bool ColoriDaPunti = false;
+    // The pile-row mode draws coverage only while its passes are shown.
+    bool PiantaPaliPassate = false;
+    bool ExtendedMode = false;
+    // The special faces: true when they drew the face (then nothing more is
+    // drawn for it). Empty while their device does not run.
+    std::function<bool(const FacciaStriscia&)> FacciaPandrel;
+    std::function<bool(const FacciaStriscia&)> FacciaMalattie;
+    // The pass number of the free-contour mode at the first end of a segment
+    // (straightened contour variant).
+    std::function<void(double x1, double y1, double x2, double y2, int fila)> NumeroFila;
+    // The inner and outer contour border north-up (AB inside a contour, with
+    // the extended mode).
+    std::function<void()> BordiContorno;
+
+    // From the program's settings and the view's colours.
+    static ImpostazioniCopertura DaProgramma(const Impostazioni& imp, const ProgramState& stato,
+                                             const ColoriVista& colori);
+};
+
+// The opacity of a strip drawn at a speed when the colour follows the speed:
+// 25 when stopped, 255 at MaxSpeed and above.
+int AlfaVelocita(double velocitaKmh, int MaxSpeed, int TraspPass);
+
+// The pass being worked is left to the current-pass layer: hook attempt (1
+// to 99) or hooked (100).
+constexpr bool PassataCorrenteAParte(int Agganciato)
+{
+    return Agganciato >= 1 && Agganciato <= 100;
+}
+
+class StrisceCopertura {
+public:
+    StrisceCopertura();
+
+    // North-up, plane metres. Nothing without at least two points.
+    void DisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp);
+    // Straightened frame. Nothing without a job of at least two points.
+    void DisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
+                                    const ImpostazioniCopertura& imp);
+    // The contour modes' variant: olive contour points, no special faces,
+    // the pass numbers in the free-contour mode.
+    void VKModFreeContDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
+                                                 const ImpostazioniCopertura& imp);
+
+    // One line per guidance mode.
+    void VKModPTABDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp);
+    void VKModCurvABDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp);
+    void VKModFreeContDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp);
+    void VKModDrittoContDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp);
+    void VKModPiantaPaliDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp);
+    void VKModAutocadDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp);
+    void VKModPTABDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
+                                             const ImpostazioniCopertura& imp);
+    void VKModCurvABDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
+                                               const ImpostazioniCopertura& imp);
+    void VKModPiantaPaliDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
+                                                   const ImpostazioniCopertura& imp);
+    void VKModAutocadDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
+                                                const ImpostazioniCopertura& imp);
+
+    // What the last call did, for tests and the benchmark.
+    struct Conteggi {
+        std::size_t Coppie = 0;          // pairs looked at
+        std::size_t Facce = 0;           // faces handed to the canvas
+        std::size_t Forme = 0;           // canvas shapes they went out in
+        std::size_t BlocchiScartati = 0; // blocks of pairs skipped whole
+        std::size_t Ricostruzioni = 0;   // times the cache started over (since creation)
+    };
+    const Conteggi& UltimoDisegno() const { return conteggi_; }
+
+private:
+    enum class Variante { Nord, Raddrizzate, Contorno };
+
+    struct PuntoCache {
+        double E = 0.0, N = 0.0;
+        double cx = 0.0, cy = 0.0;  // unit vector across the heading, to the right
+        double ang = 0.0;           // heading, mathematical radians
+        double velocita = 0.0;
+        std::int32_t Fila = 0;
+        std::int32_t FinalColor = 0;
+        std::uint32_t gruppo = 0;   // its strips (gruppi_)
+    };
+    struct Gruppo {
+        std::uint32_t inizio = 0;
+        std::uint32_t numero = 0;
+        double maxAbs = 0.0;  // largest lateral reach
+    };
+    struct Blocco {
+        double minE, minN, maxE, maxN;
+    };
+    static constexpr std::size_t kCoppieBlocco = 64;
+
+    void aggiorna(const TWork& w);
+    std::uint32_t gruppoDi(const InternedText& testo, std::string_view larghezze);
+    void disegna(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante v,
+                 const ImpostazioniCopertura& imp);
+
+    // The cache.
+    const void* lista_ = nullptr;
+    std::uint64_t generazione_ = 0;
+    bool larghezzeVuote_ = true;
+    std::vector<PuntoCache> punti_;
+    std::vector<std::pair<double, double>> strisce_;  // (start, end) of every group in turn
+    std::vector<Gruppo> gruppi_;
+    std::unordered_map<const std::string*, std::uint32_t> gruppoDiTesto_;
+    std::vector<Blocco> blocchi_;
+    std::size_t coppieNeiBlocchi_ = 0;
+
+    // Buffers of one frame, kept to spare allocations.
+    std::vector<double> xyFacce_;
+    std::vector<std::uint32_t> nFacce_;
+    std::vector<double> xyLinea_;
+
+    Conteggi conteggi_;
+};
+
+} // namespace velkor
