@@ -534,8 +534,11 @@ public:
             cambiaSezione(*s);
             return;
         }
-        if (ugualeMaiuscolo(riga, "[END]"))
+        if (ugualeMaiuscolo(riga, "[END]")) {
+            // No handler knows it; the seeder's project is not handed it.
             esito_.FineTrovata = true;
+            return;
+        }
         const std::size_t uguale = riga.find('=');
         std::string_view chiave;
         std::string_view valore;
