@@ -699,4 +699,56 @@ TEST_F(Scena, SteeringWheel)
     EXPECT_TRUE(rec->callsOf("ellipse").empty());
 }
 
+// The scene as the drawing thread's map layer: it gets the thread's copy of
+// the position, and its data are gathered while the frame holds the job
+// lock.
+TEST(ScenaNelThread, TheMapLayerDrawsTheSceneWithTheFramesPosition)
+{
+    TViewPorta vp;
+    vp.ImpostaDimensioniClient(1024, 768);
+    JobLock lock;
+    FramePresenter presenter;
+    HostSenzaFinestra host{presenter, 1024, 768};
+    platform::FakeClock clock{1000};
+    TWork w;
+    w.Modalita = 1;
+    w.Fase = 2;
+    ScenaMappa scena(vp);
+    std::vector<double> est;
+    bool sottoLock = false;
+    scena.Livelli().DisegnaTrattore = [&](DrawSurface&, const ContestoScena& c) {
+        est.push_back(c.Pos.Pos_LavEst);
+    };
+    TDrawDeps deps;
+    deps.ViewPorta = &vp;
+    deps.Lock = &lock;
+    deps.Host = &host;
+    deps.Presenter = &presenter;
+    deps.Clock = &clock;
+    deps.MinimoMsFrame = 0;
+    deps.CreaCanvas = [] { return std::make_unique<RecordingCanvas>(); };
+    deps.Posizione = [] {
+        TPosizioneFrame p;
+        p.Pos_LavEst = 321.0;
+        p.Pos_LavNord = 654.0;
+        return p;
+    };
+    deps.Livelli.Disegna = scena.Livello([&](const TDraw&) {
+        sottoLock = lock.HeldByMe();
+        TDatiScena d;
+        d.Work = &w;
+        return d;
+    });
+    TDraw draw(std::move(deps));
+    std::stop_source stop;
+    ASSERT_TRUE(draw.Passo(stop.get_token()));
+    EXPECT_EQ(draw.FrameCompleti.load(), 1u);
+    EXPECT_TRUE(sottoLock);
+    EXPECT_EQ(est, (std::vector<double>{321.0}));
+    // The tractor view around the frame's work point.
+    const TParamGraf pg = vp.PG_Disegno();
+    EXPECT_NEAR((pg.MinX + pg.MaxX) / 2.0, 321.0, 0.1);
+    EXPECT_NEAR((pg.MinY + pg.MaxY) / 2.0, 654.0, 0.1);
+}
+
 } // namespace
