@@ -124,8 +124,14 @@ EsitoOffsetAB VKModPtABRicalcolaFile(TWork& Work, bool Anteprima, const Parametr
         else
             L = lineaDi(cerca[static_cast<std::size_t>(base)]).spostata(dirAB - kPi / 2, spostamento);
         if (!Anteprima) {
-            const std::int32_t num = VKModPtABTRovaNuovoNomeFila(lista, lato == 1, false);
-            inserisci(lista, posizione, CreaFilaAB(Work.Campitor, num, 0, L.E1, L.N1, L.E2, L.N2));
+            // As for the predicted passes: no second pass where a kept one
+            // already lies (the stored line may be the line of a kept pass).
+            int gia = -1, latoGia = 0;
+            VKModPtABFilaVicina2(lista, L.E1, L.N1, p.PrecPtDistMin, false, p.Segmento, gia, latoGia);
+            if (gia < 0 || latoGia != 0) {
+                const std::int32_t num = VKModPtABTRovaNuovoNomeFila(lista, lato == 1, false);
+                inserisci(lista, posizione, CreaFilaAB(Work.Campitor, num, 0, L.E1, L.N1, L.E2, L.N2));
+            }
         }
     } else {
         L = lineaDi(cerca[std::min(posizione, cerca.size() - 1)]);
