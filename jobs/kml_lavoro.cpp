@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/stringhe.h"
+#include "jobs/codec_punti.h"
 #include "jobs/formato_file.h"
 #include "platform/file_system.h"
 
@@ -44,9 +45,9 @@ ConversioneKml ConversioneDaStato(const TClassDatum* datum, std::int32_t gpsSist
 bool CoordinateKml(const TPunti& p, const TBaseInfo& base, const ConversioneKml& conv, double& lat, double& lon,
                    double& quota)
 {
+    if (!std::isfinite(p.Lat) || !std::isfinite(p.Lon))
+        return false;
     if (std::fabs(p.Lat) >= kNessunaCoord || std::fabs(p.Lon) >= kNessunaCoord) {
-        if (!std::isfinite(p.Lat) || !std::isfinite(p.Lon))
-            return false;
         lat = p.Lat;
         lon = p.Lon;
         quota = p.Quota;
@@ -91,7 +92,19 @@ std::string ComponiKml(const TWork& job, const ConversioneKml& conv, const Visit
     std::string out;
     out.reserve(4096 + (punti ? 0 : job.LPunti.size() * 230));
     out += "<kml>\r\n  <Document>\r\n    <name>";
-    formato::accodaTesto(out, job.Nome);
+    // The job name is the one free text of the document: "&", "<" and ">"
+    // are written as entities so the companion stays well-formed XML for
+    // the office programs that open it (the reader here skips this line).
+    for (char c : TestoLibero(job.Nome)) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
     out += "</name>\r\n";
     auto placemark = [&](const TPunti& p) {
         double lat = 0.0;
@@ -186,6 +199,9 @@ long LeggiTestoKml(TWork& job, std::string_view testo)
         if (at == std::string_view::npos)
             at = testo.size();
         const std::string_view riga = testo.substr(from, at - from);
+        // CR LF, a lone CR and a lone LF each end a line.
+        if (at < testo.size() && testo[at] == '\r' && at + 1 < testo.size() && testo[at + 1] == '\n')
+            ++at;
         from = at + 1;
 
         if (stato == 3 && contiene(riga, "</COORDINATES>")) {
