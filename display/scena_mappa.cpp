@@ -167,11 +167,19 @@ ViewBox BoxLavoro(bool raddrizzato, const Extent& e, double M, const RotatedView
         const double dy = 0.2 * (e.MaxY - e.MinY);
         return {e.MinX - dx - M, e.MinY - dy - M, e.MaxX + dx + M, e.MaxY + dy + M};
     }
-    const ViewPoint a = vista.DaPiano(e.MinX, e.MinY);
-    const ViewPoint b = vista.DaPiano(e.MaxX, e.MaxY);
-    // The zoom orders each pair; the margin goes on the converted corners as
-    // they come.
-    return {a.x - M, a.y - M, b.x + M, b.y + M};
+    // All four corners, and the margin outwards: two opposite corners alone
+    // leave parts of a turned job out, and once the turn swaps them the
+    // margin would shrink the box instead of widening it.
+    const ViewPoint c[4] = {vista.DaPiano(e.MinX, e.MinY), vista.DaPiano(e.MaxX, e.MaxY),
+                            vista.DaPiano(e.MinX, e.MaxY), vista.DaPiano(e.MaxX, e.MinY)};
+    ViewBox b{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const ViewPoint& p : c) {
+        b.MinX = std::fmin(b.MinX, p.x);
+        b.MinY = std::fmin(b.MinY, p.y);
+        b.MaxX = std::fmax(b.MaxX, p.x);
+        b.MaxY = std::fmax(b.MaxY, p.y);
+    }
+    return {b.MinX - M, b.MinY - M, b.MaxX + M, b.MaxY + M};
 }
 
 ViewBox BoxPausa(double Z, double lavEst, double lavNord, double pausaX, double pausaY)

@@ -190,7 +190,7 @@ struct ViewBox {
 // room ahead of a wide implement (h = half its working width).
 ViewBox BoxTrattore(bool raddrizzato, double Z, double h, bool zoomCentro, double lavEst, double lavNord);
 // The job view around the stored extent with the margin M; straightened,
-// the extent's corners are turned into the rotated view first.
+// the box around the extent's four corners turned into the rotated view.
 ViewBox BoxLavoro(bool raddrizzato, const Extent& e, double M, const RotatedView& vista);
 // The paused view: the work point and the pause point both in view, each
 // with a margin of Z (the square of half-side Z when they coincide).

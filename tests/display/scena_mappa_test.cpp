@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -209,19 +210,30 @@ TEST(Boxes, JobView)
 {
     const Extent e{100.0, 200.0, 200.0, 250.0};
     EXPECT_EQ(BoxLavoro(false, e, 5.0, RotatedView()), (ViewBox{75.0, 185.0, 225.0, 265.0}));
-    // Straightened: the corners relative to the work point in the rotated
-    // view, then the margin.
-    const RotatedView v(150.0, 225.0, kPi); // west up
-    const ViewBox b = BoxLavoro(true, e, 5.0, v);
-    const ViewPoint a = v.DaPiano(100.0, 200.0);
-    const ViewPoint c = v.DaPiano(200.0, 250.0);
-    EXPECT_NEAR(b.MinX, a.x - 5.0, 1e-9);
-    EXPECT_NEAR(b.MinY, a.y - 5.0, 1e-9);
-    EXPECT_NEAR(b.MaxX, c.x + 5.0, 1e-9);
-    EXPECT_NEAR(b.MaxY, c.y + 5.0, 1e-9);
-    // West up: east is down, north is right.
-    EXPECT_NEAR(a.x, -25.0, 1e-9);
-    EXPECT_NEAR(a.y, 50.0, 1e-9);
+    // Straightened: the job's corners relative to the work point in the
+    // rotated view, all inside the box with the margin, whatever the turn
+    // (driving south swaps the corners; a diagonal turn moves all four).
+    for (const double D : {kPi / 2.0, kPi, 3.0 * kPi / 2.0, 0.3, 2.4, 5.5}) {
+        const RotatedView v(150.0, 225.0, D);
+        const ViewBox b = BoxLavoro(true, e, 5.0, v);
+        double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+        for (const auto& [x, y] : {std::pair{100.0, 200.0}, std::pair{200.0, 250.0}, std::pair{100.0, 250.0},
+                                   std::pair{200.0, 200.0}}) {
+            const ViewPoint p = v.DaPiano(x, y);
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        EXPECT_NEAR(b.MinX, minX - 5.0, 1e-9) << D;
+        EXPECT_NEAR(b.MinY, minY - 5.0, 1e-9) << D;
+        EXPECT_NEAR(b.MaxX, maxX + 5.0, 1e-9) << D;
+        EXPECT_NEAR(b.MaxY, maxY + 5.0, 1e-9) << D;
+    }
+    // North up the turned box is the plain one less the 20 % widening.
+    const ViewBox n = BoxLavoro(true, e, 5.0, RotatedView(150.0, 225.0, kPi / 2.0));
+    EXPECT_NEAR(n.MinX, -55.0, 1e-9);
+    EXPECT_NEAR(n.MaxY, 30.0, 1e-9);
 }
 
 TEST(Boxes, PausedViewFramesTheMachineAndThePausePoint)
