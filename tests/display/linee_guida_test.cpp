@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "display/image_files.h"
 #include "display/recording_canvas.h"
+#include "support/output_dir.h"
 
 using namespace velkor;
 
@@ -145,6 +147,63 @@ TEST_F(Linee, TheSceneDrawsTheLinesByDefault)
     scena.Disegna(*s, d);
     EXPECT_EQ(rec->callsOf("line").size(), 1u);
     EXPECT_EQ(texts(), (std::vector<std::string>{"7", "7"}));
+}
+
+// A straight AB job drawn for real, for a person to look at: five passes
+// running off the top and bottom of the view, the second one done. The
+// passes to do are dark lines, the done one is not drawn, and every pass
+// has its number at both view edges.
+TEST(LineeDisegnate, StraightPassesAndTheirNumbers)
+{
+    TViewPorta vp;
+    vp.ImpostaDimensioniClient(1024, 768);
+    vp.Zoom_Tractor_Larg = 200.0;
+    DrawSurface s(vp);
+    s.BmpXVG().resize(1024, 768);
+    s.InizioFrame();
+    TWork w;
+    w.Modalita = 1;
+    w.Fase = 2;
+    for (int i = 0; i < 5; ++i) {
+        TFile f;
+        f.Num = i + 1;
+        f.PT1.Est = 1000.0 + 60.0 * (i - 2);
+        f.PT1.Nord = 1000.0;
+        f.PT2.Est = f.PT1.Est;
+        f.PT2.Nord = 3000.0;
+        f.Fatta = i == 1 ? 1 : 0;
+        w.LFile.push_back(f);
+    }
+    TDatiScena d;
+    d.Work = &w;
+    d.Pos.Pos_LavEst = 1000.0;
+    d.Pos.Pos_LavNord = 2000.0;
+    ASSERT_TRUE(s.Attacca());
+    s.VG().clearAll(0xFFFFFF);
+    ScenaMappa scena(vp);
+    scena.Disegna(s, d);
+    ASSERT_TRUE(writePng(s.BmpXVG(), test::outputDir() / "linee_guida_ab.png"));
+
+    const TVista v = vp.Vista();
+    const auto dark = [&](int x, int y) {
+        const std::uint32_t p = s.BmpXVG().pixel(x, y);
+        return ((p >> 16) & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && (p & 0xFF) < 128;
+    };
+    const int midY = v.RYPixel(2000.0);
+    // The middle pass (to do) is a dark line; the done pass leaves white.
+    EXPECT_TRUE(dark(v.RXPixel(1000.0), midY));
+    EXPECT_FALSE(dark(v.RXPixel(940.0), midY));
+    EXPECT_EQ(s.BmpXVG().pixel(v.RXPixel(940.0), midY), 0xFFFFFFFFu);
+    // A number is written 18 pixels below the top edge on every pass, the
+    // done one in grey: something darker than the background there.
+    for (int i = 0; i < 5; ++i) {
+        const int x = v.RXPixel(1000.0 + 60.0 * (i - 2));
+        bool inchiostro = false;
+        for (int dy = 8; dy < 30 && !inchiostro; ++dy)
+            for (int dx = -12; dx <= 12 && !inchiostro; ++dx)
+                inchiostro = s.BmpXVG().pixel(x + dx, dy) != 0xFFFFFFFFu && (dx < -2 || dx > 2);
+        EXPECT_TRUE(inchiostro) << "pass " << i + 1;
+    }
 }
 
 } // namespace
