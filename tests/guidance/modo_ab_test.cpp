@@ -5,6 +5,7 @@
 
 #include "guidance/modo_ab.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -427,6 +428,142 @@ TEST(ModoAB, JobEndFinishesOnTheCycleClock)
     EXPECT_TRUE(b.salvataggi[0].CopiaSuBuffer);
     ASSERT_FALSE(b.suoni.empty());
     EXPECT_EQ(b.suoni.back(), 301);
+}
+
+// The section controller as the section rule sees it.
+struct ControllerProva final : ServiziSezioni {
+    bool daScheda = false;
+    int chiusa = 0; // the box reports this section closed
+    std::vector<std::pair<int, bool>> forzature;
+    bool ThreadAttivo() const override { return daScheda; }
+    bool SezioniDaScheda() const override { return daScheda; }
+    bool SezioneAperta(int n) const override { return n != chiusa; }
+    bool SezioneChiusaForzata(int) const override { return false; }
+    void ApriChiudiSezione(int, int) override {}
+    void ApriChiudiSezioni(bool) override {}
+    void ForzaChiusuraSezione(int n, bool f) override { forzature.emplace_back(n, f); }
+    void ForzaChiusuraSezioni(bool) override {}
+    bool DosTestGeneral() const override { return false; }
+    bool DosTestProporz() const override { return false; }
+    void InvertiSezioneGenerale() override {}
+    void ApriSezioneProporzionale(int) override {}
+    bool ModUgelli() const override { return false; }
+};
+
+// Pass 1 (x = 0) worked 6 m wide up to y = 60; the machine hooked to pass 2
+// (x = 6) heading north with a boom of six 1 m sections.
+struct BancoSezioni {
+    Banco b;
+    ControllerProva controller;
+    std::unique_ptr<ModoAB> modo;
+
+    explicit BancoSezioni(const char* larghezze = "1.00#1.00#1.00")
+    {
+        ContestoAB c = b.modo->Contesto();
+        c.Sezioni = &controller;
+        modo = std::make_unique<ModoAB>(c);
+        auto w = std::make_shared<TWork>();
+        w->Modalita = 1;
+        w->Fase = 2;
+        w->SubFase = 1;
+        w->Campitor.LargMax = 6.0;
+        w->Campitor.LargSezStr = larghezze;
+        w->Campitor.SezAttiveStr = "<ALL>";
+        ToolExtensionCalc(w->Campitor);
+        w->LFile.push_back(CreaFilaAB(w->Campitor, 1, 1, 0, 0, 0, 100));
+        w->LFile.push_back(CreaFilaAB(w->Campitor, 2, 0, 6, 0, 6, 100));
+        for (int k = 0; k <= 60; ++k) {
+            TPunti p;
+            p.Nord = k;
+            p.Fila = 1;
+            p.Fase = 2;
+            p.LargAttStr = "-3.000;3.000";
+            w->LPunti.push_back(p);
+        }
+        w->FilaCorr = 2;
+        w->Agganciato = 100;
+        b.sezioni.Pubblica(TSezioni::Da(w->Campitor));
+        b.lavoro.Sostituisci(w);
+    }
+    std::string attiveDopo(double x)
+    {
+        b.posizione(x, 30, 0);
+        modo->VKModPtAb_IsSectionsActive(b.gnss.Snapshot());
+        return b.sezioni.Leggi()->SezAttiveStr;
+    }
+    static bool contiene(const std::string& attive, const std::string& codice)
+    {
+        return ("#" + attive + "#").find("#" + codice + "#") != std::string::npos;
+    }
+};
+
+TEST(ModoABSezioni, SectionsOverWorkedGroundCloseByTheOverlapRule)
+{
+    struct Caso {
+        double x;
+        int setOverlap;
+        std::vector<std::string> spente;
+    };
+    // At x = 4.4: L2 wholly over pass 1's strip, L1 with its outer end off
+    // it, L0 beside it. At x = 3.9 L0's inner end reaches the strip.
+    const Caso casi[] = {
+        {4.4, 0, {"L2", "L1"}},
+        {4.4, 1, {"L2"}},
+        {4.4, -1, {"L2", "L1"}},
+        {3.9, -1, {"L2", "L1", "L0"}},
+        {3.9, 0, {"L2", "L1"}},
+        {9.0, 0, {}},
+    };
+    for (const Caso& c : casi) {
+        BancoSezioni s;
+        s.b.imp.SetOverlap.store(c.setOverlap);
+        const std::string attive = s.attiveDopo(c.x);
+        for (const char* codice : {"L2", "L1", "L0", "R0", "R1", "R2"}) {
+            const bool spenta = std::find(c.spente.begin(), c.spente.end(), codice) != c.spente.end();
+            EXPECT_EQ(BancoSezioni::contiene(attive, codice), !spenta)
+                << "x " << c.x << " overlap " << c.setOverlap << " " << codice << " in " << attive;
+        }
+        // The box is told to force closed exactly the sections over worked
+        // ground (the machine is hooked).
+        ASSERT_EQ(s.controller.forzature.size(), 6u);
+        for (const auto& [n, forza] : s.controller.forzature)
+            EXPECT_EQ(forza, n <= static_cast<int>(c.spente.size())) << n;
+    }
+}
+
+TEST(ModoABSezioni, PassOverlapBoxAndToolWithoutSections)
+{
+    {
+        BancoSezioni s;
+        s.b.imp.PassOverlap.store(true);
+        const std::string attive = s.attiveDopo(4.4);
+        EXPECT_TRUE(BancoSezioni::contiene(attive, "L2")) << attive;
+        for (const auto& [n, forza] : s.controller.forzature)
+            EXPECT_FALSE(forza) << n;
+    }
+    {
+        // A box that reports section 6 (R2) closed switches it off here.
+        BancoSezioni s;
+        s.controller.daScheda = true;
+        s.controller.chiusa = 6;
+        const std::string attive = s.attiveDopo(9.0);
+        EXPECT_FALSE(BancoSezioni::contiene(attive, "R2")) << attive;
+        EXPECT_TRUE(BancoSezioni::contiene(attive, "R1")) << attive;
+    }
+    {
+        // Not hooked: every section is held closed at the box.
+        BancoSezioni s;
+        s.b.lavoro.Scrivi()->Agganciato = 0;
+        s.attiveDopo(9.0);
+        for (const auto& [n, forza] : s.controller.forzature)
+            EXPECT_TRUE(forza) << n;
+    }
+    {
+        BancoSezioni s("6.00");
+        s.b.sezioni.Modifica([](TSezioni& t) { t.SezAttiveStr = ""; });
+        EXPECT_FALSE(s.attiveDopo(4.4).empty());
+        EXPECT_TRUE(s.controller.forzature.empty());
+    }
 }
 
 // A whole job: A and B, parallel passes 6 m apart, the hook engine hooks
