@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/fin_principale.h"
+#include "app/servizi_programma.h"
 #include "core/aggiornamento_avvio.h"
 #include "core/attrezzo.h"
 #include "core/avvio.h"
@@ -398,14 +399,18 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
     TApp app(p, settings);
     RegistroSistema& registro = registroSistema();
     TFinPrincipale* finestra = nullptr;
+    // Outlives the window and the registry's steps, which use it.
+    ServiziProgramma servizi;
 
     ShellHooks hooks;
     hooks.RegistraTesti = [](Traduzioni& t) {
         RegistrazioniTesti r;
         r.Trad_LoadCADMain = Trad_LoadCADMain;
         r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
+        r.Trad_LoadVKLavNew = Trad_LoadCreaLavoro;
         Trad_InizializzaVoci(t, r);
     };
+    CollegaShell(hooks, app, servizi);
     hooks.VelkorInizializza = [&app, &registro] { VelkorInizializza(app, registro); };
     hooks.PaginaIniziale = [&uscita, &presenter] { uscita.soglia = presenter.UltimoPubblicato(); };
     hooks.MostraTastiera = [&settings] {
@@ -443,6 +448,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
     registraPassi(registro, componenti, app, presenter, w,
                   sottocartella(cartellaRisorse(p.Directory, cartellaEseguibile, "Images"), "Images"),
                   risorsePictures);
+    RegistraServiziProgramma(registro, servizi);
 
     w.Shell().FormCreate();
     if (!LeggiSwitch(argomenti).NoTransp)

@@ -1,0 +1,58 @@
+// What the program wires together at start beyond the core's own objects:
+// the tool list with its pick lists, the datum of the settings, the main
+// receiver's channel feeding the GNSS parser and the machine geometry, the
+// job saver, and job creation and resume for the shell (automatic start,
+// saves at the timer and at the close).
+//
+// Everything is made by steps of the start-up registry, at their places of
+// the creation order, and freed by the same steps in reverse order; nothing
+// here starts before the objects it uses exist.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "core/inizializza.h"
+#include "core/main_shell.h"
+#include "jobs/crea_lavoro.h"
+#include "jobs/salva_lavoro.h"
+#include "positioning/correzioni_ntrip.h"
+#include "positioning/datum.h"
+#include "positioning/geometria_macchina.h"
+#include "positioning/nmea_parser.h"
+#include "positioning/vk_io.h"
+
+namespace velkor {
+
+struct ServiziProgramma {
+    std::unique_ptr<TClassDatum> Datum;
+    std::unique_ptr<GeometriaMacchina> Geometria;
+    std::unique_ptr<NmeaParser> Parser;
+    std::unique_ptr<CorrezioniNtrip> Ntrip;
+    std::unique_ptr<GnssChannels> Canali;
+    std::unique_ptr<SalvatoreLavoro> Salvatore;
+    std::unique_ptr<ServiziLavoro> Lavori;
+
+    // What the job routines also need once the other parts exist (the mode
+    // entry routines, the window caption); set by the program.
+    std::function<void(TWork&, const ChiamataModalita&)> EntraModalita;
+    std::function<void()> MostraTitoloProg;
+};
+
+// The save parameters of this moment (folders, encoding, the GNSS state for
+// the zone and base, the view for its objects, the datum for the KML).
+ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgramma& s);
+
+// Registers the steps: tool list (load at its place, save at exit), GNSS
+// channels with parser and geometry, datum reference from the settings, the
+// job saver (waited for at exit) and the job routines.
+void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s);
+
+// The shell's hooks for the channels and the jobs.
+void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s);
+
+// Saves the open job now (queued on the saver); nothing without the saver.
+void SalvaLavoroCorrente(TApp& app, ServiziProgramma& s, bool copiaSuBuffer);
+
+} // namespace velkor
