@@ -319,6 +319,14 @@ void ModoAB::salva(bool copiaSuBuffer) const
         c_.Salva(RichiestaSalvataggio{copiaSuBuffer});
 }
 
+std::shared_ptr<TDspPandrelGen> ModoAB::pandrel() const
+{
+    const std::shared_ptr<const ServiziDispositivi> d = c_.Dispositivi ? c_.Dispositivi : serviziDispositivi();
+    if (!d || !ThreadAttivo(d->DspPandrelGen))
+        return nullptr;
+    return d->DspPandrelGen;
+}
+
 SezioniPubblicate& ModoAB::sezioniLive() const { return c_.SezioniLive ? *c_.SezioniLive : sezioniLavoro(); }
 
 void ModoAB::sezioniTutteSpente() const
@@ -448,8 +456,8 @@ void ModoAB::VKModPtABInitFase0(bool LavoroRipreso)
             w->FilaUltimaFinita = kFilaRiferimento;
             if (!w->LFile.empty())
                 ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.front());
-            // The drawing's lines become passes with the job loader, which
-            // owns the DXF reader.
+            if (c_.CaricaLineeDXF)
+                c_.CaricaLineeDXF(*w);
             w->FileFatte += 1;
         }
     }
@@ -580,8 +588,7 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
             w->LFile.push_back(std::move(rif));
             puntoForzato(*w, g, kNotaPointB, adesso);
             ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.front());
-            const bool pandrel = c_.PandrelAttivo && c_.PandrelAttivo();
-            if (!pandrel && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
+            if (!pandrel() && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
                 VKModPtABCreaFileNuove(*w, c_.Imp->NFilePredette.load());
             w->FileFatte += 1;
             w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
@@ -608,6 +615,20 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
         auto w = c_.Lavoro->Scrivi();
         if (w)
             w->TickStart = adesso;
+    }
+    // The trial-plot seeder lays its grid and the passes of its plots.
+    if (const auto p = pandrel()) {
+        if (!LavoroRipreso) {
+            {
+                auto w = c_.Lavoro->Scrivi();
+                if (w)
+                    w->LPunti.Svuota();
+            }
+            p->NuovoProgetto();
+        } else {
+            p->CreaFile();
+        }
+        p->DisegnaProgetto();
     }
     salva(false);
     return true;
@@ -644,10 +665,11 @@ void ModoAB::VKModPtABTerminaFila()
         sezioniTutteSpente();
         puntoForzato(*w, g, kNotaPassEnd, adesso);
         w->Agganciato = 0;
-        const bool pandrel = c_.PandrelAttivo && c_.PandrelAttivo();
-        if (!pandrel && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
+        if (!pandrel() && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
             VKModPtABCreaFileNuove(*w, c_.Imp->NFilePredette.load());
     }
+    if (const auto p = pandrel())
+        p->ImpostaAutomatico(-1);
     if (c_.Imp && c_.Vista && c_.Imp->InfoBarLed.load() && c_.Imp->ZoomChange.load()) {
         c_.Vista->Zoom_Tractor_Larg.store(c_.Imp->ZoomDimNorm.load());
         c_.Vista->Zoom_Job_Larg.store(c_.Imp->ZoomDimNorm.load());
@@ -706,7 +728,8 @@ bool ModoAB::VKModABGestDist(const GnssSnapshot& g, platform::Tick adesso)
             // last distance as if it were current.
             c_.Programma->DistBarLed.store(std::numeric_limits<double>::quiet_NaN());
             if (c_.Vista) {
-                VKTogliBarraLed(*c_.Vista);
+                if (c_.Vista->Disposizione().Led)
+                    VKTogliBarraLed(*c_.Vista);
                 c_.Vista->FlashMsg("ERROR", 0, kDurataMsg);
             }
             return false;

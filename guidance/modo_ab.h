@@ -161,7 +161,12 @@ struct ContestoAB {
     std::function<std::string(std::string_view)> Traduci;  // empty: Trad_Fai
     std::function<double()> DistAsseSterzo;  // empty: 0
     std::function<bool()> AggancioDaBox;     // hooking follows the implement box
-    std::function<bool()> PandrelAttivo;     // the trial-plot seeder runs
+    // The devices (the trial-plot seeder lays its own passes); null: the
+    // program's set.
+    std::shared_ptr<const ServiziDispositivi> Dispositivi;
+    // The imported drawing's lines made passes of the job (job loader);
+    // called under the job's exclusive hold. Empty: none.
+    std::function<void(TWork&)> CaricaLineeDXF;
     bool PosizioneAttrezzo = false;          // the main receiver sits on the implement
     // Recording settings of the cycle; empty: defaults with the cycle's tick.
     std::function<ContestoRegistrazione(const GnssSnapshot&, platform::Tick)> Registrazione;
@@ -214,6 +219,7 @@ private:
     void flash(std::string_view testo) const;
     void salva(bool copiaSuBuffer) const;
     SezioniPubblicate& sezioniLive() const;
+    std::shared_ptr<TDspPandrelGen> pandrel() const; // null unless its thread runs
     void sezioniTutteSpente() const;
     void puntoForzato(TWork& w, const GnssSnapshot& g, std::string_view nota, platform::Tick adesso) const;
     void completaPuntoA(bool ripreso, platform::Tick adesso);

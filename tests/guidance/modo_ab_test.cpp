@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bottoni.h"
+#include "core/servizi_dispositivi.h"
 #include "core/impostazioni.h"
 #include "core/program_state.h"
 #include "core/valori_derivati.h"
@@ -564,6 +565,42 @@ TEST(ModoABSezioni, PassOverlapBoxAndToolWithoutSections)
         EXPECT_FALSE(s.attiveDopo(4.4).empty());
         EXPECT_TRUE(s.controller.forzature.empty());
     }
+}
+
+struct SeminatriceProva final : TDspPandrelGen {
+    std::vector<std::string> log;
+    std::int32_t automatico = 1;
+    bool ThreadAttivo() const override { return true; }
+    void AttivaThread() override {}
+    void DisattThread() override {}
+    std::int32_t Automatico() const override { return automatico; }
+    void ImpostaAutomatico(std::int32_t v) override { automatico = v; }
+    std::int32_t DefaultIntervalRecord() const override { return 0; }
+    void NuovoProgetto() override { log.push_back("NuovoProgetto"); }
+    void CreaFile() override { log.push_back("CreaFile"); }
+    void DisegnaProgetto() override { log.push_back("DisegnaProgetto"); }
+    void RicalcolaLarghezzaSezione() override {}
+    void RicalcolaFile(bool) override {}
+};
+
+TEST(ModoAB, TrialPlotSeederLaysItsOwnPasses)
+{
+    Banco b;
+    auto seminatrice = std::make_shared<SeminatriceProva>();
+    auto dispositivi = std::make_shared<ServiziDispositivi>();
+    dispositivi->DspPandrelGen = seminatrice;
+    ContestoAB c = b.modo->Contesto();
+    c.Dispositivi = dispositivi;
+    b.modo = std::make_shared<ModoAB>(c);
+    b.apri();
+    b.registraAB();
+    EXPECT_EQ(b.numeri(), std::vector<std::int32_t>{kFilaRiferimento}); // no predicted passes
+    EXPECT_EQ(seminatrice->log, (std::vector<std::string>{"NuovoProgetto", "DisegnaProgetto"}));
+    EXPECT_EQ(b.leggi([](const TWork& w) { return w.LPunti.size(); }), 0u);
+    b.lavoro.Scrivi()->Agganciato = 100;
+    b.modo->VKModPtABTerminaFila();
+    EXPECT_EQ(seminatrice->automatico, -1);
+    EXPECT_EQ(b.numeri().size(), 1u);
 }
 
 // A whole job: A and B, parallel passes 6 m apart, the hook engine hooks
