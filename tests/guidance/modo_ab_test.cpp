@@ -21,7 +21,9 @@
 #include "core/valori_derivati.h"
 #include "core/view_porta.h"
 #include "guidance/barra_offset_ab.h"
+#include "guidance/comandi.h"
 #include "guidance/crea_sezioni.h"
+#include "guidance/support/scenario.h"
 #include "platform/clock.h"
 
 namespace velkor {
@@ -672,6 +674,130 @@ TEST(ModoABScenario, RecordHookShiftAndEnd)
     b.passo();
     EXPECT_EQ(b.leggi([](const TWork& w) { return w.Fase; }), 3);
     EXPECT_EQ(b.suoni.back(), 301);
+}
+
+// The same job on the scenario world: the computation cycle runs the mode
+// as mode 1, the hook engine hooks and unhooks, the command table takes the
+// point buttons and the job end, every sound goes through VKSuona.
+TEST(ModoABScenario, ComputationCycleOnTheScenarioWorld)
+{
+    test::Scenario s;
+    s.ApriLavoro(1, 0);
+    s.ConLavoro([](TWork& w) { w.Campitor.LargMax = 6.0; });
+    Impostazioni imp;
+    SezioniPubblicate sezioni;
+    TVkMainButtons barra(s.Vista);
+    barra.SetSuonoClick([](int) {});
+    std::vector<RichiestaSalvataggio> salvataggi;
+    auto aggancio = AggancioABDa(*s.Motore, s.Lavoro, [&s](platform::Tick) { return s.Ciclo().C; });
+    ContestoAB c;
+    c.Lavoro = &s.Lavoro;
+    c.Vista = &s.Vista;
+    c.Programma = &s.Programma;
+    c.Imp = &imp;
+    c.Gnss = &s.Gnss;
+    c.Orologio = &s.Orologio;
+    c.Barra = &barra;
+    c.SezioniLive = &sezioni;
+    c.Aggancio = aggancio.get();
+    c.Dispositivi = s.Dispositivi;
+    c.Salva = [&salvataggi](const RichiestaSalvataggio& r) { salvataggi.push_back(r); };
+    c.Traduci = [](std::string_view t) { return std::string(t); };
+    c.Registrazione = [&s](const GnssSnapshot&, platform::Tick t) {
+        ContestoRegistrazione r = s.Registrazione;
+        r.Adesso = t;
+        return r;
+    };
+    auto modo = RegistraModoAB(s.Modi(), c);
+    CollegaMotoreAggancio(*s.Motore, *modo);
+    DipendenzeComandi d;
+    d.Lavoro = &s.Lavoro;
+    d.Vista = &s.Vista;
+    d.Programma = &s.Programma;
+    d.Imp = &imp;
+    d.Gnss = &s.Gnss;
+    d.Barra = &barra;
+    d.Modi = &s.Modi();
+    d.Rettilineo = modo.get();
+    d.AggancioManuale = [&s] { s.Calcoli().AggancioManuale(); };
+    d.TerminaFila = [&s] { s.Calcoli().TerminaFila(); };
+    Comandi comandi(d);
+    const auto premi = [&](std::int32_t codice) {
+        CicloCalcoli cc;
+        cc.Adesso = s.Orologio.now();
+        comandi.Esegui(InsiemeBottoni::Buttons, codice, cc);
+    };
+
+    // The question bar asks for A; A at (0, 1), then the drive north to B.
+    s.Posizione(0, 1, 0, test::kAvanti);
+    s.PassoCalcoli(100);
+    EXPECT_EQ(barra.Code(), "STRAIGHTAB_AB_START");
+    premi(11);
+    s.PassoCalcoli(kAttesaPuntoA);
+    s.PassoCalcoli(100);
+    EXPECT_EQ(s.Agganciato(), 100); // the drive from A to B is recorded
+    for (int k = 1; k <= 50; ++k) {
+        s.Posizione(0, 1 + 2.0 * k, 0, test::kAvanti);
+        s.PassoCalcoli(200);
+    }
+    EXPECT_GT(s.Punti(), 3u);
+    premi(12);
+    s.ConLavoro([](TWork& w) {
+        EXPECT_EQ(w.Fase, 2);
+        EXPECT_EQ(w.LFile.size(), 61u);
+        EXPECT_DOUBLE_EQ(w.ModPtB.Nord, 101.0);
+    });
+
+    // Nearest pass and distance at known places between the passes.
+    struct Caso {
+        double x;
+        std::int32_t fila;
+        double distanza;
+    };
+    const Caso casi[] = {{2.0, kFilaRiferimento, 2.0}, {4.0, 1, 2.0}, {3.0, kFilaRiferimento, 3.0},
+                         {-7.0, -1, 1.0},             {179.5, 30, 0.5}, {500.0, 30, 320.0}};
+    for (const Caso& k : casi) {
+        s.ConLavoro([&k](TWork& w) {
+            int ind = -1, p1op2 = 0;
+            const double d = VKModPtABFilaVicina(w.LFile, k.x, 50, false, false, ind, p1op2);
+            ASSERT_GE(ind, 0);
+            EXPECT_EQ(w.LFile[static_cast<std::size_t>(ind)].Num, k.fila) << k.x;
+            EXPECT_NEAR(d, k.distanza, 1e-9) << k.x;
+        });
+    }
+
+    // Pass 2 (x = 12) driven north 0.4 m east of its line: hooked, the line
+    // on the machine's left.
+    for (int k = 0; k < 30; ++k) {
+        s.Posizione(12.4, 5.0 + 2.0 * k, 0, test::kAvanti);
+        s.PassoCalcoli(200);
+    }
+    EXPECT_EQ(s.Agganciato(), 100);
+    EXPECT_EQ(s.FilaCorr(), 2);
+    EXPECT_NEAR(s.Programma.DistBarLed.load(), -0.4, 1e-9);
+
+    // Turning away ends the pass: pass 2 done, and thirty open passes kept
+    // beyond it (31 and 32 new).
+    s.DimenticaSuoni();
+    s.Posizione(14, 66, 100, test::kAvanti);
+    s.PassoCalcoli(200);
+    EXPECT_EQ(s.Agganciato(), 0);
+    s.ConLavoro([](TWork& w) {
+        EXPECT_EQ(w.FilaUltimaFinita, 2);
+        EXPECT_EQ(w.LFile.size(), 63u);
+        EXPECT_EQ(w.LFile.back().Num, 32);
+    });
+    const std::vector<int> suoni = s.CodiciSuoni();
+    EXPECT_NE(std::find(suoni.begin(), suoni.end(), 403), suoni.end());
+    ASSERT_FALSE(salvataggi.empty());
+
+    // Job end from the command table, finished by the cycle.
+    s.DimenticaSuoni();
+    premi(402);
+    s.PassoCalcoli(kAttesaFineLavoro);
+    s.PassoCalcoli(0);
+    EXPECT_EQ(s.CodiciSuoni().back(), 301);
+    s.ConLavoro([](TWork& w) { EXPECT_EQ(w.Fase, 3); });
 }
 
 } // namespace
