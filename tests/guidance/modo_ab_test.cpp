@@ -390,6 +390,66 @@ TEST(ModoAB, PointAWaitsOnTheCycleClockNotBySleeping)
     EXPECT_EQ(b.barra.Code(), "STRAIGHTAB_AB_END");
 }
 
+TEST(ModoAB, StartAndQuestionBarAndResumedJob)
+{
+    Banco b;
+    b.apri(6.0, 5);
+    b.modo->VKModPtABInitFase0(false);
+    b.leggi([](const TWork& w) {
+        EXPECT_EQ(w.Fase, 0);
+        EXPECT_EQ(w.FilaCorr, kFilaRiferimento);
+        EXPECT_TRUE(w.IsWorking);
+        return 0;
+    });
+    EXPECT_EQ(b.vista.Zoom_Type.load(), ZT_Job);
+    TBarraDomanda q = b.barra.Copia();
+    EXPECT_EQ(q.Code, "STRAIGHTAB_AB_START");
+    EXPECT_EQ(q.Title, "StrMoveToStartingPointA");
+    ASSERT_EQ(q.Btns.size(), 3u);
+    struct Atteso {
+        std::int32_t code;
+        std::uint8_t stato;
+        std::uint32_t colore;
+        std::int32_t perc;
+    };
+    const Atteso inizio[] = {{11, 3, 0x00FF00, 40}, {12, 1, 0x808080, 40}, {13, 1, 0x808080, 20}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(q.Btns[i].Code, inizio[i].code);
+        EXPECT_EQ(q.Btns[i].Status, inizio[i].stato);
+        EXPECT_EQ(q.Btns[i].ColorBtn, inizio[i].colore);
+        EXPECT_EQ(q.Btns[i].PercDim, inizio[i].perc);
+    }
+    b.lavoro.Scrivi()->Fase = 1;
+    b.modo->VKModAB_BtSelezAB();
+    q = b.barra.Copia();
+    EXPECT_EQ(q.Code, "STRAIGHTAB_AB_END");
+    const Atteso fine[] = {{11, 2, 0x008000, 40}, {12, 3, 0x00FF00, 40}, {13, 3, 0x00FF00, 20}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(q.Btns[i].Code, fine[i].code);
+        EXPECT_EQ(q.Btns[i].Status, fine[i].stato);
+        EXPECT_EQ(q.Btns[i].ColorBtn, fine[i].colore);
+    }
+
+    // A reopened job in phase 2 keeps its points and passes.
+    Banco r;
+    r.apri(6.0, 2);
+    {
+        auto w = r.lavoro.Scrivi();
+        w->ModPtA.Nord = 1;
+        w->ModPtB.Nord = 101;
+        w->LFile.push_back(fila(kFilaRiferimento, 0, 1, 0, 101, 1));
+    }
+    r.posizione(50, 50, 0);
+    r.modo->VKModPtABIniziaAB(true);
+    r.clock.advance(kAttesaPuntoA);
+    r.passo();
+    EXPECT_DOUBLE_EQ(r.leggi([](const TWork& w) { return w.ModPtA.Nord; }), 1.0);
+    r.lavoro.Scrivi()->Fase = 2;
+    EXPECT_TRUE(r.modo->VKModPtABCompletaAB(true));
+    EXPECT_EQ(r.numeri(), std::vector<std::int32_t>{kFilaRiferimento});
+    EXPECT_DOUBLE_EQ(r.leggi([](const TWork& w) { return w.ModPtB.Nord; }), 101.0);
+}
+
 TEST(ModoAB, MissingCurrentPassPublishesNoGuidance)
 {
     Banco b;
