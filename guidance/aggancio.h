@@ -119,6 +119,9 @@ struct OperazioniModoAB {
     std::function<void()> TerminaFila;
 };
 
+// One engine serves the computation thread: its calls are not made from
+// two threads at once. It keeps, besides the job, only where the running
+// attempt began (for the drop).
 class MotoreAggancio {
 public:
     struct Dipendenze {

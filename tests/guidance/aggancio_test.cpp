@@ -609,6 +609,30 @@ TEST(AggancioCiclo, ApproachHoldHookAtTheStatedSecond)
     EXPECT_EQ(s.CodiciSuoni(), (std::vector<int>{kSuonoTentativoAggancio, kSuonoAggancio}));
 }
 
+TEST(AggancioCiclo, DriveAwayOrTurnDropsTheAttempt)
+{
+    struct Caso {
+        const char* nome;
+        double e;
+        double gon;
+    } casi[] = {{"drive away", 7.1, 0.0}, {"turn", 6.2, 55.0}};
+    for (const auto& c : casi) {
+        Campo s;
+        s.Posizione(6.2, 10.0, 0.0, kAvanti);
+        s.PassoCalcoli(100);
+        ASSERT_EQ(s.Agganciato(), kStatoTentativo) << c.nome;
+        s.Posizione(6.2, 10.5, 0.0, kAvanti);
+        s.PassoCalcoli(100);
+        EXPECT_EQ(s.Agganciato(), kStatoTentativo) << c.nome;
+        s.Posizione(c.e, 11.0, c.gon, kAvanti);
+        s.PassoCalcoli(100);
+        EXPECT_EQ(s.Agganciato(), 0) << c.nome;
+        EXPECT_EQ(s.Punti(), 0u) << c.nome;
+        EXPECT_EQ(s.CodiciSuoni(), (std::vector<int>{kSuonoTentativoAggancio, kSuonoSgancio})) << c.nome;
+        s.ConLavoro([](TWork& w) { EXPECT_EQ(w.StatoAggancio, -1); });
+    }
+}
+
 TEST(AggancioCiclo, HookButtonHooksManuallyAndEndsThePass)
 {
     Campo s;

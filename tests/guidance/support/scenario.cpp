@@ -276,7 +276,7 @@ TCalcoli& Scenario::Calcoli()
             }
         };
         calcoli_ = std::make_unique<TCalcoli>(
-            TCalcoli::Dipendenze{Orologio, Programma, Vista, Lavoro, Gnss, comandi_.get(), &modi_, h});
+            TCalcoli::Dipendenze{Orologio, Programma, Vista, Lavoro, Gnss, Comandi ? Comandi : comandi_.get(), &modi_, h});
     }
     return *calcoli_;
 }

@@ -63,6 +63,9 @@ public:
     // The devices the rules see; empty slots unless a test fills them.
     std::shared_ptr<ServiziDispositivi> Dispositivi = std::make_shared<ServiziDispositivi>();
     std::unique_ptr<MotoreAggancio> Motore;
+    // A command table of the test's own for the computation cycle (set it
+    // before the first Calcoli()); null: the hook button only.
+    EsecutoreComandi* Comandi = nullptr;
     // [VIEW] PulsAggancio for the box rules of the computation cycle.
     std::int32_t PulsAggancio = -1;
 
