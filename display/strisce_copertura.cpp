@@ -1,6 +1,7 @@
 #include "display/strisce_copertura.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -245,7 +246,17 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
     nFacce_.clear();
     xyLinea_.clear();
 
+    // The first edges (corners 1 and 2, in pixels) of the faces of the last
+    // pair in the running shape, and of this pair: a face that shrank to
+    // one of them adds nothing to the shape.
+    using Lato = std::array<double, 4>;
+    std::vector<Lato>& latiPrima = latiPrima_;
+    std::vector<Lato>& latiOra = latiOra_;
+    latiPrima.clear();
+    latiOra.clear();
     const auto svuotaFacce = [&]() {
+        latiPrima.clear();
+        latiOra.clear();
         if (nFacce_.empty())
             return;
         if (s.Attacca()) {
@@ -339,6 +350,8 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
             giroBatch = 0.0;
         }
         giroBatch += std::fabs(svolta);
+        latiPrima.swap(latiOra);
+        latiOra.clear();
 
         const Gruppo& g = gruppi_[a.gruppo];
         for (std::uint32_t k = 0; k < g.numero; ++k) {
@@ -378,6 +391,17 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
             if (tutti(px, [](double q) { return q < 0.0; }) || tutti(px, [&](double q) { return q > larghPic; }) ||
                 tutti(py, [](double q) { return q < 0.0; }) || tutti(py, [&](double q) { return q > altPic; }))
                 continue;
+            // At a small scale consecutive points fall on the same pixel and
+            // the face shrinks to its first edge. When that edge is already
+            // the first edge of a face of the previous pair in this shape,
+            // the face adds nothing to the shape's fill or border: leave it.
+            const Lato lato{px[0], py[0], px[1], py[1]};
+            if (px[0] == px[3] && py[0] == py[3] && px[1] == px[2] && py[1] == py[2] &&
+                std::find(latiPrima.begin(), latiPrima.end(), lato) != latiPrima.end()) {
+                latiOra.push_back(lato);
+                continue;
+            }
+            latiOra.push_back(lato);
             for (int i = 0; i < 4; ++i) {
                 xyFacce_.push_back(px[i]);
                 xyFacce_.push_back(py[i]);
@@ -412,8 +436,11 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
                 xyLinea_.push_back(lx2);
                 xyLinea_.push_back(ly2);
             }
-            xyLinea_.push_back(lx1);
-            xyLinea_.push_back(ly1);
+            // A point on the same pixel as the last adds nothing to the line.
+            if (xyLinea_[xyLinea_.size() - 2] != lx1 || xyLinea_.back() != ly1) {
+                xyLinea_.push_back(lx1);
+                xyLinea_.push_back(ly1);
+            }
         }
         if (numeri) {
             svuotaFacce();

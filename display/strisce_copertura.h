@@ -34,6 +34,7 @@
 // only appended meanwhile).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -199,6 +200,8 @@ private:
     std::vector<double> xyFacce_;
     std::vector<std::uint32_t> nFacce_;
     std::vector<double> xyLinea_;
+    std::vector<std::array<double, 4>> latiPrima_;
+    std::vector<std::array<double, 4>> latiOra_;
 
     Conteggi conteggi_;
 };

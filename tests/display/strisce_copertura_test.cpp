@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -558,6 +559,64 @@ TEST(CoperturaPixel, NoSeamInsideAPassOverlapsOfPassesBlendTwice)
     // White under green 0x008000 at alpha 150, twice.
     const double una = 255 * (1 - alfa / 255.0);
     EXPECT_NEAR(doppio.r, una * (1 - alfa / 255.0), 3);
+}
+
+} // namespace
+
+namespace {
+
+// At a small scale consecutive points fall on one pixel. A face that shrinks
+// to an edge (no area) whose edge is already in the shape adds nothing to
+// its fill or outline and is left out; every face with an area is drawn.
+TEST(CoperturaPixel, OnlyFacesShrunkOntoAnEdgeOfTheShapeAreLeftOut)
+{
+    TViewPorta vp;
+    vp.ImpostaDimensioniClient(1024, 768);
+    TParamGraf pg;
+    pg.Rapporto = 2.0;
+    pg.MinX = -100;
+    pg.MinY = -100;
+    vp.ImpostaPG_Disegno(pg);
+    TWork w;
+    const double gon = 30 / 0.9;
+    const double a = kPi / 2 - gon * kPi / 200;
+    for (int i = 0; i < 400; ++i) {
+        TPunti p;
+        p.Est = 0.5 * i * std::cos(a);
+        p.Nord = 0.5 * i * std::sin(a);
+        p.Dir = gon;
+        p.Fila = 1;
+        p.LargAttStr = i % 97 < 60 ? "-6.000;6.000" : "-6.000;-3.000#-2.000;6.000";
+        w.LPunti.push_back(p);
+    }
+    ImpostazioniCopertura imp;
+    auto canvas = std::make_unique<RecordingCanvas>();
+    RecordingCanvas* rec = canvas.get();
+    DrawSurface s(vp, std::move(canvas));
+    s.BmpXVG().resize(1024, 768);
+    s.InizioFrame();
+    StrisceCopertura strisce;
+    strisce.DisegnaFileDettNord(s, w, imp);
+    std::vector<Faccia> nostre;
+    for (const auto& c : rec->callsOf("polygon"))
+        nostre.push_back({c.args, c.state.fillColour});
+    const std::vector<Faccia> tutte = camminoSemplice(w, imp, vp);
+    ASSERT_LT(nostre.size(), tutte.size() / 2);
+    std::sort(nostre.begin(), nostre.end());
+    std::vector<Faccia> tolte;
+    std::set_difference(tutte.begin(), tutte.end(), nostre.begin(), nostre.end(), std::back_inserter(tolte));
+    EXPECT_EQ(tolte.size() + nostre.size(), tutte.size());  // ours are all among the plain walk's
+    for (const Faccia& f : tolte) {
+        const auto& q = f.xy;
+        EXPECT_EQ(q[0], q[6]);
+        EXPECT_EQ(q[1], q[7]);
+        EXPECT_EQ(q[2], q[4]);
+        EXPECT_EQ(q[3], q[5]);
+        const bool presente = std::any_of(nostre.begin(), nostre.end(), [&](const Faccia& g) {
+            return g.xy[0] == q[0] && g.xy[1] == q[1] && g.xy[2] == q[2] && g.xy[3] == q[3];
+        });
+        EXPECT_TRUE(presente);
+    }
 }
 
 } // namespace
