@@ -476,6 +476,72 @@ TEST_F(Copertura, CacheAndCullingDrawWhatThePlainWalkDraws)
     EXPECT_EQ(nostre(), camminoSemplice(w, imp, vp));
 }
 
+// The same in the straightened frame: the plain walk takes every pair into
+// the frame and skips the far ones by the distance rule.
+TEST_F(Copertura, StraightenedWalkDrawsWhatThePlainWalkDraws)
+{
+    std::mt19937 rnd(5);
+    std::uniform_real_distribution<double> turn(-8, 8);
+    double e = -400, n = -300, dir = 50;
+    for (int fila = 1; fila <= 30; ++fila)
+        for (int i = 0; i < 100; ++i) {
+            dir += turn(rnd);
+            const double a = kPi / 2 - dir * kPi / 200;
+            e += 12 * std::cos(a);
+            n += 12 * std::sin(a);
+            punto(e, n, dir, fila, "-3.000;3.000");
+        }
+    TParamGraf pg;
+    pg.Rapporto = 0.3;
+    pg.MinX = -128;
+    pg.MinY = -60;
+    pg.MaxX = 128;
+    pg.MaxY = pg.MinY + 678 * 0.3;
+    vp.ImpostaPG_Disegno(pg);
+    const TelaioRaddrizzato t{w.LPunti[1500].Est, w.LPunti[1500].Nord, 0.7};
+
+    std::vector<Faccia> attese;
+    {
+        auto canvas = std::make_unique<RecordingCanvas>();
+        RecordingCanvas* r = canvas.get();
+        DrawSurface ds(vp, std::move(canvas));
+        ds.BmpXVG().resize(1024, 768);
+        ds.InizioFrame();
+        for (std::size_t k = w.LPunti.size() - 1; k-- > 0;) {
+            const TPunti& a = w.LPunti[k];
+            const TPunti& b = w.LPunti[k + 1];
+            if (a.Fila != b.Fila)
+                continue;
+            double x1, y1, x2, y2;
+            t.Trasforma(a.Est, a.Nord, x1, y1);
+            t.Trasforma(b.Est, b.Nord, x2, y2);
+            const double d1 = std::hypot(x1, y1), d2 = std::hypot(x2, y2);
+            const double dm = std::hypot((x1 + x2) / 2, (y1 + y2) / 2);
+            if (dm > std::min(d1, d2) && d1 > 256 && d2 > 256)
+                continue;
+            const double r1 = -a.Dir * kPi / 200, r2 = -b.Dir * kPi / 200;
+            double c[8];
+            t.Trasforma(a.Est + 3 * std::cos(r1), a.Nord + 3 * std::sin(r1), c[0], c[1]);
+            t.Trasforma(a.Est - 3 * std::cos(r1), a.Nord - 3 * std::sin(r1), c[2], c[3]);
+            t.Trasforma(b.Est - 3 * std::cos(r2), b.Nord - 3 * std::sin(r2), c[4], c[5]);
+            t.Trasforma(b.Est + 3 * std::cos(r2), b.Nord + 3 * std::sin(r2), c[6], c[7]);
+            ds.TracciaFaccia3DPienaFast2(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], true, imp.FinalHookColor, 0,
+                                         imp.SpessLineAree, static_cast<std::uint8_t>(imp.TraspPass));
+        }
+        for (const auto& call : r->callsOf("polygon"))
+            attese.push_back({call.args, call.state.fillColour});
+        std::sort(attese.begin(), attese.end());
+    }
+    strisce.DisegnaFileDettRaddrizzate(*s, &w, t, imp);
+    std::vector<Faccia> nostre;
+    for (const auto& call : rec->callsOf("polygon"))
+        nostre.push_back({call.args, call.state.fillColour});
+    std::sort(nostre.begin(), nostre.end());
+    ASSERT_GT(attese.size(), 20u);
+    EXPECT_EQ(nostre, attese);
+    EXPECT_GT(strisce.UltimoDisegno().BlocchiScartati, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Pixels
 
