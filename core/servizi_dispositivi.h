@@ -178,4 +178,15 @@ void RegistraServiziDispositivi(std::shared_ptr<const ServiziDispositivi> serviz
 // + "_" + quintals per hectare ("%.0f"), with "." whatever the locale.
 std::string NotaMappeDiResa(double areaLavorata, double quintali, double quintaliEttaro);
 
+// Number and done flag of guidance pass i (from 1, between row separators
+// i − 1 and i) of the trial-plot grid laid with `ripetiSx` groups of
+// `passiPerGruppo` passes left of the A-B line: the pass holding the A-B
+// line is the reference pass −100000, done; the others count from it,
+// negative on the left, and are open.
+struct NumeroFilaPandrel {
+    std::int32_t Num = 0;
+    bool Fatta = false;
+};
+NumeroFilaPandrel NumeroFilaPandrelDa(std::int32_t i, std::int32_t ripetiSx, std::int32_t passiPerGruppo);
+
 } // namespace velkor

@@ -5,6 +5,7 @@
 #include "core/gruppi_dispositivi.h"
 
 #include <clocale>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -433,6 +434,24 @@ TEST(ServiziDispositivi, YieldNoteUsesADotWhateverTheLocale)
     std::setlocale(LC_NUMERIC, salvato.c_str());
     if (!italiano)
         GTEST_SKIP() << "it_IT locale not installed; checked under the current one";
+}
+
+TEST(ServiziDispositivi, TrialPlotPassNumbering)
+{
+    // One group of three passes left of the A-B line.
+    std::vector<std::int32_t> numeri;
+    std::vector<bool> fatte;
+    for (int i = 1; i <= 7; ++i) {
+        const NumeroFilaPandrel n = NumeroFilaPandrelDa(i, 1, 3);
+        numeri.push_back(n.Num);
+        fatte.push_back(n.Fatta);
+    }
+    EXPECT_EQ(numeri, (std::vector<std::int32_t>{-3, -2, -1, -100000, 1, 2, 3}));
+    EXPECT_EQ(fatte, (std::vector<bool>{false, false, false, true, false, false, false}));
+    // Nothing on the left: the first pass holds the line.
+    EXPECT_EQ(NumeroFilaPandrelDa(1, 0, 5).Num, -100000);
+    EXPECT_EQ(NumeroFilaPandrelDa(2, 0, 5).Num, 1);
+    EXPECT_EQ(NumeroFilaPandrelDa(1, 2147483647, 2147483647).Num, std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(ServiziDispositivi, RegistrationPublishesTheWholeSet)

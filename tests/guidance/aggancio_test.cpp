@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "core/gruppi_dispositivi.h"
+#include "core/impostazioni.h"
+#include "core/valori_derivati.h"
 #include "guidance/crea_sezioni.h"
 #include "guidance/funzioni_guida.h"
 #include "guidance/support/scenario.h"
@@ -112,6 +114,32 @@ TEST(FilaVicinaRetta, NearestLineEarlierOnTieNearerEnd)
     EXPECT_EQ(t.P1oP2, 2);
     TWork vuoto;
     EXPECT_FALSE(FilaVicinaRetta(vuoto, 0.0, 0.0, false).Trovata());
+}
+
+TEST(ImpostazioniAggancio, TakenFromTheSettingsAndDerivedValues)
+{
+    Impostazioni imp;
+    ValoriDerivati der;
+    imp.PrecDistAggancioStr.set("0.75");
+    imp.PrecAngStaccoStr.set("30");
+    VKCalcolaPrecDistAggancio(imp, der);
+    VKCalcolaPrecAngStacco(imp, der);
+    imp.SecondForAggancio.store(4);
+    imp.AutoHook.store(false);
+    imp.AgganciaSempre.store(true);
+    imp.ZoomDimTracc.store(3.5);
+    imp.ZoomChange.store(false);
+    imp.InfoBarLed.store(false);
+    const ImpostazioniAggancio i = ImpostazioniAggancioDa(imp, der, true);
+    EXPECT_DOUBLE_EQ(i.PrecDistAggancio, 0.75);
+    EXPECT_NEAR(i.PrecAngStacco, kPi / 6.0, 1e-12);
+    EXPECT_EQ(i.SecondForAggancio, 4);
+    EXPECT_FALSE(i.AutoHook);
+    EXPECT_TRUE(i.AgganciaSempre);
+    EXPECT_DOUBLE_EQ(i.ZoomDimTracc, 3.5);
+    EXPECT_FALSE(i.ZoomChange);
+    EXPECT_FALSE(i.InfoBarLed);
+    EXPECT_TRUE(i.PosizioneAttrezzo);
 }
 
 // ---- the attempt
