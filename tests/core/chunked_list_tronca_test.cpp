@@ -1,0 +1,52 @@
+// Cutting the append-only list back (a dropped hook attempt): what stays,
+// the generation readers watch, and appends after the cut.
+// labels: hook
+
+#include "core/chunked_list.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace velkor {
+namespace {
+
+TEST(ChunkedListTronca, KeepsTheFirstItemsAndTellsReaders)
+{
+    ChunkedList<std::string, 4, 8> l;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(l.push_back("p" + std::to_string(i)));
+    const auto g0 = l.Generazione();
+    l.Tronca(10); // nothing to cut: readers need not look again
+    l.Tronca(50);
+    EXPECT_EQ(l.size(), 10u);
+    EXPECT_EQ(l.Generazione(), g0);
+
+    l.Tronca(5); // across a chunk boundary
+    EXPECT_EQ(l.size(), 5u);
+    EXPECT_NE(l.Generazione(), g0);
+    EXPECT_EQ(*l.back(), "p4");
+    EXPECT_THROW((void)l[5], std::out_of_range);
+
+    const auto g1 = l.Generazione();
+    ASSERT_TRUE(l.push_back("q5"));
+    EXPECT_EQ(l.Generazione(), g1) << "appends keep the generation";
+    EXPECT_EQ(l[5], "q5");
+    int n = 0;
+    for (const std::string& s : l) {
+        (void)s;
+        ++n;
+    }
+    EXPECT_EQ(n, 6);
+
+    l.Tronca(0);
+    EXPECT_TRUE(l.empty());
+    EXPECT_EQ(l.back(), nullptr);
+    // Filled again to capacity, the storage kept by the cut is reused.
+    for (std::size_t i = 0; i < decltype(l)::kCapacita; ++i)
+        ASSERT_TRUE(l.push_back("r"));
+    EXPECT_FALSE(l.push_back("over"));
+}
+
+} // namespace
+} // namespace velkor
