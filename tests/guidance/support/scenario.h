@@ -6,6 +6,9 @@
 // PassoCalcoli()) with a stand-in straight mode that another mode can
 // replace (Modi().Registra).
 //
+// The world installs its sink as the program's sound sink for its lifetime
+// (and removes it at the end): one Scenario at a time.
+//
 // Positions: plane metres; headings of the fixes in gon (0 north, 100 east,
 // clockwise), as the receiver gives them.
 #pragma once
