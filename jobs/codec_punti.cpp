@@ -155,3 +155,79 @@ void accodaTestoSenzaVirgole(std::string& out, std::string_view text)
 }
 
 } // namespace velkor::formato
+
+#include "platform/text_encoding.h"
+
+namespace velkor::formato {
+
+namespace {
+
+bool paragrafoInA7(std::string_view codePage)
+{
+    return platform::encodeText(kSepPunto, platform::TextEncoding::Ansi, codePage) == "\xA7" &&
+           platform::decodeText("\xA7", codePage).utf8 == kSepPunto;
+}
+
+} // namespace
+
+std::string codificaFile(std::string_view utf8, bool ansi, std::string_view codePage)
+{
+    if (!ansi)
+        return platform::encodeText(utf8, platform::TextEncoding::Utf16LE, codePage);
+    if (paragrafoInA7(codePage)) {
+        std::string out(utf8.size(), '\0');
+        std::size_t n = 0;
+        bool semplice = true;
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (c < 0x80) {
+                out[n++] = static_cast<char>(c);
+            } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xA7) {
+                out[n++] = '\xA7';
+                ++i;
+            } else {
+                semplice = false;
+                break;
+            }
+        }
+        if (semplice) {
+            out.resize(n);
+            return out;
+        }
+    }
+    return platform::encodeText(utf8, platform::TextEncoding::Ansi, codePage);
+}
+
+TestoFile decodificaFile(std::string_view bytes, std::string_view codePage)
+{
+    TestoFile t;
+    const bool bom16 = bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE";
+    const bool bom8 = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (!bom16 && !bom8 && paragrafoInA7(codePage)) {
+        std::string out;
+        out.reserve(bytes.size() + bytes.size() / 64);
+        bool semplice = true;
+        for (const char ch : bytes) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x80) {
+                out += ch;
+            } else if (c == 0xA7) {
+                out += kSepPunto;
+            } else {
+                semplice = false;
+                break;
+            }
+        }
+        if (semplice) {
+            t.utf8 = std::move(out);
+            return t;
+        }
+    }
+    platform::DecodedText d = platform::decodeText(bytes, codePage);
+    t.utf8 = std::move(d.utf8);
+    t.utf16 = d.encoding == platform::TextEncoding::Utf16LE;
+    t.utf8Bom = d.encoding == platform::TextEncoding::Utf8Bom;
+    return t;
+}
+
+} // namespace velkor::formato

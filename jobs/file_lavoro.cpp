@@ -409,7 +409,7 @@ bool VKSalvaLavoro(const TWork& job, const ContestoScrittura& ctx, const std::fi
         return false;
     }
     const std::string testo = ComponiFileLavoro(job, ctx, punti);
-    const std::string bytes = platform::encodeText(testo, codifica.encoding(), codifica.CodePage);
+    const std::string bytes = formato::codificaFile(testo, codifica.ScritteAnsi, codifica.CodePage);
     std::error_code ec;
     std::filesystem::create_directories(dirLavori, ec);
     return platform::writeFileAtomic(dirLavori / (job.Nome + ".VKW"), bytes, errore);
@@ -1087,9 +1087,11 @@ EsitoLettura VKCaricaLavoro(TWork& job, const std::filesystem::path& file, const
         esito.Errore = "cannot read " + file.string();
         return esito;
     }
-    platform::DecodedText testo = platform::decodeText(*bytes, ctx.CodePage);
+    const formato::TestoFile testo = formato::decodificaFile(*bytes, ctx.CodePage);
     EsitoLettura esito = LeggiTestoLavoro(job, testo.utf8, ctx);
-    esito.Codifica = testo.encoding;
+    esito.Codifica = testo.utf16     ? platform::TextEncoding::Utf16LE
+                     : testo.utf8Bom ? platform::TextEncoding::Utf8Bom
+                                     : platform::TextEncoding::Ansi;
     return esito;
 }
 

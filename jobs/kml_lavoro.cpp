@@ -143,7 +143,7 @@ bool VKSalvaLavKML(const TWork& job, const ConversioneKml& conv, const std::file
         return false;
     }
     const std::string testo = ComponiKml(job, conv, punti);
-    const std::string bytes = platform::encodeText(testo, codifica.encoding(), codifica.CodePage);
+    const std::string bytes = formato::codificaFile(testo, codifica.ScritteAnsi, codifica.CodePage);
     std::error_code ec;
     std::filesystem::create_directories(dirKml, ec);
     return platform::writeFileAtomic(dirKml / (job.Nome + ".KML"), bytes, errore);
@@ -259,8 +259,7 @@ long VKCaricaLavKML(TWork& job, const std::filesystem::path& file, bool disabili
     const auto bytes = platform::readFileBytes(file);
     if (!bytes)
         return -1;
-    const platform::DecodedText testo = platform::decodeText(*bytes, codePage);
-    return LeggiTestoKml(job, testo.utf8);
+    return LeggiTestoKml(job, formato::decodificaFile(*bytes, codePage).utf8);
 }
 
 } // namespace velkor

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "jobs/codec_punti.h"
+#include "jobs/formato_file.h"
+#include "platform/text_encoding.h"
 
 namespace velkor {
 namespace {
@@ -160,6 +162,35 @@ TEST(TestoLibero, ReplacesOnlyWhatBreaksTheFile)
         EXPECT_EQ(in == out, TestoLiberoPulito(in)) << in;
     }
     EXPECT_EQ("1;2-3", TestoLiberoSenzaVirgole("1,2=3"));
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+TEST(CodificaFile, ShortcutGivesWhatTheGeneralConversionGives)
+{
+    const std::string testi[] = {
+        "", "PT=1\xC2\xA7" "2\r\n", "\xC2\xA7\xC2\xA7", "Citt\xC3\xA0 \xC2\xA7", "\xD0\x9F\xC2\xA7", "x\xC2", "\xE2\x82\xAC",
+    };
+    for (const char* cp : {"WINDOWS-1252", "WINDOWS-1251", "WINDOWS-1250"}) {
+        for (const std::string& t : testi) {
+            SCOPED_TRACE(std::string(cp) + " " + t);
+            const std::string ansi = formato::codificaFile(t, true, cp);
+            EXPECT_EQ(platform::encodeText(t, platform::TextEncoding::Ansi, cp), ansi);
+            EXPECT_EQ(platform::encodeText(t, platform::TextEncoding::Utf16LE, cp), formato::codificaFile(t, false, cp));
+            const formato::TestoFile letto = formato::decodificaFile(ansi, cp);
+            EXPECT_EQ(platform::decodeText(ansi, cp).utf8, letto.utf8);
+            EXPECT_FALSE(letto.utf16);
+        }
+    }
+    const std::string u16 = platform::encodeText("A\xC2\xA7", platform::TextEncoding::Utf16LE);
+    const formato::TestoFile letto = formato::decodificaFile(u16, "WINDOWS-1252");
+    EXPECT_TRUE(letto.utf16);
+    EXPECT_EQ("A\xC2\xA7", letto.utf8);
+    EXPECT_TRUE(formato::decodificaFile("\xEF\xBB\xBFx", "WINDOWS-1252").utf8Bom);
 }
 
 } // namespace

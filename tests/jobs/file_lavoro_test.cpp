@@ -234,7 +234,9 @@ TEST(FileLavoroLettura, ViewSettingsOnlyInAFullRead)
 {
     const std::string testo = "[STATUS]\r\nZOOMCOORD=1\r\nZOOMTYPE=J\r\n[OBJECTS2]\r\nOBJ=X\r\n[POLYGON]\r\nPLGN=1\r\n[END]";
     TViewPorta vp;
-    vp.VKElGr.AddObjRecord(ROgg{.Tipo = "OLD"});
+    ROgg vecchio;
+    vecchio.Tipo = "OLD";
+    vp.VKElGr.AddObjRecord(vecchio);
     vp.VKElGr.AddPolygonPoint(9, 1, 2, 3, "old");
     ContestoLettura riassunto;
     riassunto.ViewPorta = &vp;
@@ -332,8 +334,9 @@ TEST(FileLavoroLettura, RunsOfPassLines)
             EXPECT_EQ(c.passate, numeri) << sezione;
             if (!l.empty()) {
                 EXPECT_EQ(c.blocchi, l[0].LInfoSez.size());
-                if (!l[0].LInfoSez.empty())
+                if (!l[0].LInfoSez.empty()) {
                     EXPECT_EQ(c.parti, l[0].LInfoSez[0].LProgSez.size());
+                }
             }
         }
     }
@@ -358,7 +361,9 @@ TEST(FileLavoroLettura, ModeSectionsAndSeederHandOver)
     EXPECT_EQ(std::vector<std::string>{"p"}, w.DXFTraccList);
     ASSERT_EQ(2u, w.LstPPali.size());
     EXPECT_EQ((EntPPali{1, 4, 5, 2.5, 3.5, 7.5, 0.3, 6.5, "FATTO"}), w.LstPPali[0]);
-    EXPECT_EQ((EntPPali{.Numero = 2}), w.LstPPali[1]);
+    EntPPali secondo;
+    secondo.Numero = 2;
+    EXPECT_EQ(secondo, w.LstPPali[1]);
     EXPECT_EQ((std::array<std::array<double, 2>, 4>{{{1, 2}, {3, 4}, {5, 6}, {0, 0}}}), w.Punti_ABPPali);
     const std::vector<std::pair<std::string, std::string>> atteso{{"BLOCCO1", "1|2|3|4"}, {"PARCELLA1_OK", "1|"}};
     EXPECT_EQ(atteso, progetto);

@@ -249,9 +249,11 @@ TEST(SalvaLavoro, SavesFromSeveralThreadsRunOneAtATimeInOrder)
     for (std::size_t i = 0; i < letto->LPunti.size(); i += 97)
         EXPECT_EQ(prova::PuntoProva(static_cast<int>(i)).Est, letto->LPunti[i].Est);
     // No temporary file is left behind.
-    for (const auto& e : std::filesystem::directory_iterator(b.par.Cartelle.DirLavori))
-        if (e.is_regular_file())
+    for (const auto& e : std::filesystem::directory_iterator(b.par.Cartelle.DirLavori)) {
+        if (e.is_regular_file()) {
             EXPECT_EQ("G.VKW", e.path().filename().string());
+        }
+    }
 }
 
 TEST(SalvaLavoro, WritingFailureIsReportedAndTheOldFileStays)
