@@ -6,7 +6,10 @@
 #include <limits>
 #include <numbers>
 
+#include "core/colori_vista.h"
 #include "core/funzioni_math.h"
+#include "core/impostazioni.h"
+#include "core/program_state.h"
 #include "guidance/crea_sezioni.h"
 #include "platform/numbers.h"
 
@@ -56,6 +59,25 @@ double uscitaDalRiquadro(double x, double y, double ux, double uy, double minX, 
 }
 
 } // namespace
+
+void DatiTrattore::ImpostaDaProgramma(const Impostazioni& imp, const ProgramState& stato, const ColoriVista& colori,
+                                      double SpessTractorVista)
+{
+    ViewMaster = imp.ViewMaster.load();
+    ViewSlave = imp.ViewSlave.load();
+    View2Master = imp.View2Master.load();
+    View3Master = imp.View3Master.load();
+    MostraMirinoTrc = imp.MostraMirinoTrc.load();
+    TraspPass = imp.alphaStrisce();
+    TransparencyTrac = imp.TransparencyTrac.load();
+    GradualColor = imp.GradualColor.load();
+    MaxSpeed = imp.MaxSpeed.load();
+    RunningHookColor = stato.RunningHookColor.load();
+    SpessLineAree = stato.VKSpessLineAree.load();
+    ColArancioGiallo = colori.ColArancioGiallo;
+    ColViolaGiallo = colori.ColViolaGiallo;
+    SpessTractor = SpessTractorVista;
+}
 
 // ---------------------------------------------------------------------------
 // Placements

@@ -89,6 +89,12 @@ struct DatiTrattore {
     // not run): true when they drew the face.
     std::function<bool(const FacciaStriscia&)> FacciaPandrel;
     std::function<bool(const FacciaStriscia&)> FacciaMalattie;
+
+    // The settings part from the program's settings, state and colours
+    // (ViewMaster ..., MostraMirinoTrc, transparency, speed shade, colours,
+    // line widths); the frame's positions and device flags stay as they are.
+    void ImpostaDaProgramma(const Impostazioni& imp, const ProgramState& stato, const ColoriVista& colori,
+                            double SpessTractorVista);
 };
 
 struct PuntoMacchina {

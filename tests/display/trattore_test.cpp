@@ -622,3 +622,37 @@ TEST_F(Trattore, DxfModeDecidesTheMarkers)
 }
 
 } // namespace
+
+#include "core/colori_vista.h"
+#include "core/impostazioni.h"
+#include "core/program_state.h"
+
+namespace {
+
+TEST(DatiTrattoreImpostazioni, TakenFromTheProgram)
+{
+    Impostazioni imp;
+    ProgramState stato;
+    ColoriVista colori;
+    imp.ViewSlave = true;
+    imp.MostraMirinoTrc = false;
+    imp.Transparency.set("HIGH");
+    imp.GradualColor = true;
+    imp.MaxSpeed = 30;
+    stato.RunningHookColor = 0x112233;
+    applicaSchemaColori(1, colori);
+    DatiTrattore d;
+    d.ImpostaDaProgramma(imp, stato, colori, 0.7);
+    EXPECT_TRUE(d.ViewSlave);
+    EXPECT_FALSE(d.ViewMaster);
+    EXPECT_FALSE(d.MostraMirinoTrc);
+    EXPECT_EQ(d.TraspPass, 100);
+    EXPECT_TRUE(d.GradualColor);
+    EXPECT_EQ(d.MaxSpeed, 30);
+    EXPECT_EQ(d.RunningHookColor, 0x112233u);
+    EXPECT_EQ(d.ColArancioGiallo, colori.ColArancioGiallo);
+    EXPECT_EQ(d.ColViolaGiallo, colori.ColViolaGiallo);
+    EXPECT_DOUBLE_EQ(d.SpessTractor, 0.7);
+}
+
+} // namespace
