@@ -145,6 +145,18 @@ PuntoMacchina PiazzamentoMacchina::GpsRuota(PuntoMacchina p) const
     return q;
 }
 
+void RunningColorAlternativo(std::uint32_t& Colore, const TPunti& punto, bool attivo)
+{
+    if (attivo)
+        Colore = static_cast<std::uint32_t>(punto.RunningColor) & 0xFFFFFF;
+}
+
+void FinalColorAlternativo(std::uint32_t& Colore, const TPunti& punto, bool attivo)
+{
+    if (attivo)
+        Colore = static_cast<std::uint32_t>(punto.FinalColor) & 0xFFFFFF;
+}
+
 // ---------------------------------------------------------------------------
 // Marker state
 
@@ -331,8 +343,7 @@ void DisegnoTrattore::passataInCorso(DrawSurface& s, const TWork& w, const TPunt
         std::uint32_t col = w.Agganciato == 100 ? d.RunningHookColor : d.ColArancioGiallo;
         if (d.GradualColor && d.MaxSpeed != 0)
             alfa = AlfaVelocita(P.Velocita, d.MaxSpeed, d.TraspPass);
-        if (d.ColoriDaPunti)
-            col = static_cast<std::uint32_t>(P.RunningColor) & 0xFFFFFF;
+        RunningColorAlternativo(col, P, d.ColoriDaPunti);
         const PuntoMacchina c1 = pm.LavRuota({dx, 0.0});
         const PuntoMacchina c2 = pm.LavRuota({sx, 0.0});
         const PuntoMacchina c3 = PiazzamentoMacchina::Ruota({sx, 0.0}, DirP, 1.0, XP);

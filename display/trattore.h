@@ -135,6 +135,12 @@ private:
     double dAntLav_ = 0.0;
 };
 
+// When the pass colours follow a device or the plot seeder (`attivo`), the
+// colour recorded with the point replaces Colore: its running colour for a
+// pass being worked, its final colour for finished coverage.
+void RunningColorAlternativo(std::uint32_t& Colore, const TPunti& punto, bool attivo);
+void FinalColorAlternativo(std::uint32_t& Colore, const TPunti& punto, bool attivo);
+
 // The marker state of a frame: 0 the whole tractor, 1 markers with arrows,
 // -1 markers with circles.
 int StatoMarcatori(const DatiTrattore& d, bool dentroTratto);

@@ -686,3 +686,34 @@ TEST(CoperturaPixel, OnlyFacesShrunkOntoAnEdgeOfTheShapeAreLeftOut)
 }
 
 } // namespace
+
+#include "core/colori_vista.h"
+#include "core/impostazioni.h"
+#include "core/program_state.h"
+
+namespace {
+
+TEST(ImpostazioniCopertura, TakenFromTheProgram)
+{
+    Impostazioni imp;
+    ProgramState stato;
+    ColoriVista colori;
+    applicaSchemaColori(1, colori);  // night: white centre lines
+    imp.Transparency.set("LOW");
+    imp.GradualColor = true;
+    imp.MaxSpeed = 40;
+    stato.FinalHookColor = 0x010203;
+    stato.RunningHookColor = 0x040506;
+    stato.VKExtendedMode = true;
+    const ImpostazioniCopertura c = ImpostazioniCopertura::DaProgramma(imp, stato, colori);
+    EXPECT_EQ(c.TraspPass, 200);
+    EXPECT_TRUE(c.GradualColor);
+    EXPECT_EQ(c.MaxSpeed, 40);
+    EXPECT_EQ(c.FinalHookColor, 0x010203u);
+    EXPECT_EQ(c.RunningHookColor, 0x040506u);
+    EXPECT_EQ(c.ColNeroBianco, colori.ColNeroBianco);
+    EXPECT_EQ(c.ColNeroBianco, 0xFFFFFFu);
+    EXPECT_TRUE(c.ExtendedMode);
+}
+
+} // namespace

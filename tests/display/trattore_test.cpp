@@ -656,3 +656,21 @@ TEST(DatiTrattoreImpostazioni, TakenFromTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ColoriAlternativi, ThePointsOwnColourOnlyWhenAsked)
+{
+    TPunti p;
+    p.RunningColor = 0x0A0B0C;
+    p.FinalColor = 0x01020304;  // only the colour bytes count
+    std::uint32_t c = 0x00FF00;
+    RunningColorAlternativo(c, p, false);
+    EXPECT_EQ(c, 0x00FF00u);
+    RunningColorAlternativo(c, p, true);
+    EXPECT_EQ(c, 0x0A0B0Cu);
+    FinalColorAlternativo(c, p, true);
+    EXPECT_EQ(c, 0x020304u);
+}
+
+} // namespace
