@@ -172,8 +172,9 @@ struct Componenti {
     std::unique_ptr<ControlloAggiornamentoAvvio> aggiornamento;
 };
 
-void registraPassi(RegistroSistema& r, Componenti& c, TApp& app, FramePresenter& presenter, FrameHost& host,
-                   const fs::path& risorseImmagini, const fs::path& risorsePictures)
+void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi, TApp& app,
+                   FramePresenter& presenter, FrameHost& host, const fs::path& risorseImmagini,
+                   const fs::path& risorsePictures)
 {
     // The start-up update hand-shake, on its own worker.
     PassoSistema agg;
@@ -199,14 +200,15 @@ void registraPassi(RegistroSistema& r, Componenti& c, TApp& app, FramePresenter&
     PassoSistema calc;
     calc.Nome = "ThrCalcoli";
     calc.Posto = PassoCreazione::ThrCalcoli;
-    calc.Crea = [&c](TApp& a) {
+    calc.Crea = [&c, &servizi](TApp& a) {
         HooksCalcoli h;
         h.ClearGrafBtn = [&a] {
             if (a.ViewPorta && a.GraphButton)
                 ClearGrafBtn(*a.ViewPorta, *a.GraphButton);
         };
         c.calcoli = std::make_unique<TCalcoli>(TCalcoli::Dipendenze{platform::systemClock(), a.Programma, *a.ViewPorta,
-                                                                    a.Lavoro, *a.Strumento, nullptr, nullptr, h});
+                                                                    a.Lavoro, *a.Strumento, &servizi.Inoltro,
+                                                                    &servizi.Modi, h});
         a.ThrCalcoli = c.calcoli.get();
     };
     calc.Ordine = OrdineAvvio::Calcoli;
@@ -228,8 +230,8 @@ void registraPassi(RegistroSistema& r, Componenti& c, TApp& app, FramePresenter&
     PassoSistema graf;
     graf.Nome = "ThrGraf";
     graf.Posto = PassoCreazione::ThrGraf;
-    graf.Crea = [&c, &app, &presenter, &host](TApp& a) {
-        c.grafico = std::make_unique<ThreadGraficoSorvegliato>([&c, &app, &presenter, &host] {
+    graf.Crea = [&c, &servizi, &app, &presenter, &host](TApp& a) {
+        c.grafico = std::make_unique<ThreadGraficoSorvegliato>([&c, &servizi, &app, &presenter, &host] {
             TDrawDeps d;
             d.ViewPorta = app.ViewPorta.get();
             d.GraphButton = app.GraphButton.get();
@@ -241,6 +243,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, TApp& app, FramePresenter&
             d.Lingua = [] { return impostazioni().Lingua.load(); };
             d.TitoloFinP = [] { return programState().TitoloFinP.get(); };
             d.TestoAvviso = [] { return statoShell().TestoAvviso.get(); };
+            CollegaDisegno(d, app, servizi);
             return d;
         });
         a.ThrGraf = c.grafico.get();
@@ -341,6 +344,77 @@ void scriviChiusura(const UscitaTest& u, const TApp& app, int codice)
     t += "CodiceUscita=" + std::to_string(codice) + "\n";
     fs::create_directories(u.cartella);
     platform::writeFileAtomic(u.file("_close.txt"), t);
+}
+
+// The test's command file (VELKOR_TEST_COMMANDS): lines appended by the
+// test are read as they come, each either "<set> <code>" with the set
+// Buttons, BtnsGraf or BtnsInfo (the code lands where a touch on that set
+// puts it) or "PNG <name>" (the last frame shown, as <name>.png in the test
+// output folder). Unknown lines are ignored.
+struct ComandiTest {
+    fs::path file;
+    std::uintmax_t letti = 0;
+    std::string resto;
+
+    bool attivo() const { return !file.empty(); }
+};
+
+void leggiComandiTest(ComandiTest& c, TApp& app, const UscitaTest& u, FramePresenter& presenter)
+{
+    const auto testo = platform::readFileBytes(c.file);
+    if (!testo || testo->size() <= c.letti)
+        return;
+    c.resto += testo->substr(static_cast<std::size_t>(c.letti));
+    c.letti = testo->size();
+    std::size_t fine;
+    while ((fine = c.resto.find('\n')) != std::string::npos) {
+        const std::string riga = TRIMALL(c.resto.substr(0, fine));
+        c.resto.erase(0, fine + 1);
+        const std::string cosa = Token(riga, 1, " ");
+        const std::string valore = Token(riga, 2, " ");
+        if (cosa == "PNG") {
+            if (u.attiva() && !valore.empty() && valore.find('/') == std::string::npos) {
+                fs::create_directories(u.cartella);
+                writePng(presenter.Copia(), u.cartella / (valore + ".png"));
+            }
+            continue;
+        }
+        if (!app.ViewPorta || !Isinteger(valore))
+            continue;
+        const auto codice = static_cast<std::int32_t>(LVal(valore));
+        if (cosa == "Buttons")
+            app.ViewPorta->Buttons.LastPressed.store(codice);
+        else if (cosa == "BtnsGraf")
+            app.ViewPorta->BtnsGraf.LastPressed.store(codice);
+        else if (cosa == "BtnsInfo")
+            app.ViewPorta->BtnsInfo.LastPressed.store(codice);
+    }
+}
+
+// One line of the guidance trace the test output keeps while a job is open:
+// what the light bar shows and where the work point is.
+void scriviTraccia(const UscitaTest& u, TApp& app)
+{
+    if (!u.attiva() || !app.Strumento)
+        return;
+    std::string riga;
+    {
+        auto l = app.Lavoro.Leggi();
+        if (!l)
+            return;
+        const GnssSnapshot g = app.Strumento->Snapshot();
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "DistBarLed=%.4f Fase=%d SubFase=%d FilaCorr=%d Agganciato=%d E=%.3f N=%.3f Punti=%zu Passate=%zu Moto=%d Dir=%.2f\n",
+                      app.Programma.DistBarLed.load(), l->Fase, l->SubFase, l->FilaCorr, l->Agganciato,
+                      g.StatoGPS.EstLav, g.StatoGPS.NordLav, l->LPunti.size(), l->LFile.size(),
+                      static_cast<int>(g.StatoGPS.GetMoveStatus()), g.StatoGPS.Direz);
+        riga = buf;
+    }
+    std::FILE* f = std::fopen(u.file("_trace.txt").c_str(), "a");
+    if (f == nullptr)
+        return;
+    std::fputs(riga.c_str(), f);
+    std::fclose(f);
 }
 
 } // namespace
@@ -445,7 +519,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
     // Made after the window and freed before it: the drawing thread draws
     // for the window.
     Componenti componenti;
-    registraPassi(registro, componenti, app, presenter, w,
+    registraPassi(registro, componenti, servizi, app, presenter, w,
                   sottocartella(cartellaRisorse(p.Directory, cartellaEseguibile, "Images"), "Images"),
                   risorsePictures);
     RegistraServiziProgramma(registro, servizi);
@@ -460,6 +534,21 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
         codice = 1;
     } else {
         QTimer controlloUscita;
+        ComandiTest comandiTest;
+        if (const char* f = std::getenv("VELKOR_TEST_COMMANDS"); f != nullptr && *f != '\0')
+            comandiTest.file = f;
+        QTimer tempoTest;
+        if (uscita.attiva() || comandiTest.attivo()) {
+            tempoTest.setInterval(50);
+            QObject::connect(&tempoTest, &QTimer::timeout, [&] {
+                if (p.AppStatus.load() != 1)
+                    return;
+                if (comandiTest.attivo())
+                    leggiComandiTest(comandiTest, app, uscita, presenter);
+                scriviTraccia(uscita, app);
+            });
+            tempoTest.start();
+        }
         if (uscita.attiva()) {
             controlloUscita.setInterval(100);
             QObject::connect(&controlloUscita, &QTimer::timeout, [&] {

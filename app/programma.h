@@ -7,7 +7,16 @@
 // for its end-to-end test, the first start-page frame it showed
 // (Velkor_<letter>_start.png), the state it reached then
 // (Velkor_<letter>_start.txt) and, at its orderly close, the record of the
-// shut-down with the exit code (Velkor_<letter>_close.txt).
+// shut-down with the exit code (Velkor_<letter>_close.txt), and while a
+// job is open a trace of the light bar's distance, the job's phase and hook
+// and the work point, every 50 ms (Velkor_<letter>_trace.txt).
+//
+// With VELKOR_TEST_COMMANDS naming a file, the program reads the lines a
+// test appends to it: "Buttons <code>", "BtnsGraf <code>" or "BtnsInfo
+// <code>" put the command code where an operator's touch on that button
+// set puts it, and "PNG <name>" writes the last frame shown as <name>.png
+// into the test output folder. Both variables are for tests only; unset,
+// nothing of this runs.
 #pragma once
 
 namespace velkor {

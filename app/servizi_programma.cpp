@@ -1,6 +1,8 @@
 #include "app/servizi_programma.h"
 
+#include <cmath>
 #include <exception>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -11,6 +13,9 @@
 #include "core/log_errori.h"
 #include "core/program_state.h"
 #include "core/traduzioni.h"
+#include "core/valori_derivati.h"
+#include "display/barra_led.h"
+#include "guidance/crea_sezioni.h"
 #include "jobs/file_lavoro.h"
 #include "jobs/kml_lavoro.h"
 #include "platform/file_system.h"
@@ -231,6 +236,212 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.Salvatore.reset();
     };
     r.Registra(std::move(lavori));
+
+    // Straight AB and the command table, with the hook engine between them.
+    PassoSistema guida;
+    guida.Nome = "GuidaAB";
+    guida.Posto = PassoCreazione::GraphButton;
+    guida.Crea = [&s](TApp& a) {
+        if (!a.ViewPorta || !a.Strumento)
+            return;
+        ProgramState& p = a.Programma;
+        Impostazioni& st = a.Settings;
+        auto registrazione = [&a](platform::Tick adesso) {
+            ContestoRegistrazione r;
+            const Impostazioni& i = a.Settings;
+            r.RicevitoreRTK = false;
+            r.IntervalRecord = i.IntervalRecord.load();
+            r.PrecPtDistMin = PrecPtDistMin().load();
+            r.RunningHookColor = static_cast<std::int32_t>(a.Programma.RunningHookColor.load());
+            r.FinalHookColor = static_cast<std::int32_t>(a.Programma.FinalHookColor.load());
+            r.Adesso = adesso;
+            r.Vista = a.ViewPorta.get();
+            return r;
+        };
+        s.Motore = std::make_unique<MotoreAggancio>(
+            MotoreAggancio::Dipendenze{a.Lavoro, p.LastSoundTimeHook, {}, a.ViewPorta.get(), {}});
+        s.AggancioAB = AggancioABDa(*s.Motore, a.Lavoro, [&a, registrazione](platform::Tick adesso) {
+            CicloAggancio c;
+            c.Imp = ImpostazioniAggancioDa(a.Settings, valoriDerivati(), false);
+            c.Registrazione = registrazione(adesso);
+            return c;
+        });
+        ContestoAB c;
+        c.Lavoro = &a.Lavoro;
+        c.Vista = a.ViewPorta.get();
+        c.Programma = &p;
+        c.Imp = &st;
+        c.Gnss = a.Strumento.get();
+        c.Orologio = &platform::systemClock();
+        c.Barra = a.GraphButton.get();
+        c.Aggancio = s.AggancioAB.get();
+        c.Salva = [&a, &s](const RichiestaSalvataggio& r) { SalvaLavoroCorrente(a, s, r.CopiaSuBuffer); };
+        c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
+        s.AB = RegistraModoAB(s.Modi, c);
+        CollegaMotoreAggancio(*s.Motore, *s.AB);
+
+        s.LavoriComandi = std::make_unique<LavoriDaComandi>([&s](bool controllaNome) {
+            return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
+        });
+        DipendenzeComandi d;
+        d.Lavoro = &a.Lavoro;
+        d.Vista = a.ViewPorta.get();
+        d.Programma = &p;
+        d.Imp = &st;
+        d.Gnss = a.Strumento.get();
+        d.Barra = a.GraphButton.get();
+        d.Modi = &s.Modi;
+        d.Rettilineo = s.AB.get();
+        d.Lavori = s.LavoriComandi.get();
+        d.AggancioManuale = [&a] {
+            if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
+                t->AggancioManuale();
+        };
+        d.TerminaFila = [&a] {
+            if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
+                t->TerminaFila();
+        };
+        d.Salva = c.Salva;
+        s.Tabella = std::make_unique<Comandi>(std::move(d));
+        s.Inoltro.Imposta(s.Tabella.get());
+
+        // A job starts or comes back in its mode.
+        s.EntraModalita = [&s](TWork&, const ChiamataModalita& ch) {
+            if (ch.Famiglia != FamigliaModalita::PtAB || !s.AB)
+                return; // the other modes come with their own routines
+            switch (ch.Routine) {
+            case RoutineModalita::InitFase0:
+                s.AB->VKModPtABInitFase0(ch.Ripreso);
+                break;
+            case RoutineModalita::IniziaAB:
+                s.AB->VKModPtABIniziaAB(ch.Ripreso);
+                break;
+            case RoutineModalita::CompletaAB:
+                s.AB->VKModPtABCompletaAB(ch.Ripreso);
+                break;
+            case RoutineModalita::TerminaLavoro:
+                s.AB->VKModPtABTerminaLavoro();
+                break;
+            default:
+                break;
+            }
+        };
+    };
+    guida.Libera = [&s](TApp&) {
+        s.EntraModalita = nullptr;
+        s.Inoltro.Imposta(nullptr);
+        s.Tabella.reset();
+        s.LavoriComandi.reset();
+        // The registry keeps its own share of the mode.
+        s.AB.reset();
+        s.AggancioAB.reset();
+        s.Motore.reset();
+    };
+    r.Registra(std::move(guida));
+}
+
+TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)
+{
+    const GnssSnapshot g = gnss.Snapshot();
+    const TStatoGPS& st = g.StatoGPS;
+    TPosizioneFrame f;
+    f.Pos_GPSLatEst = st.EstGPSLat;
+    f.Pos_GPSLatNord = st.NordGPSLat;
+    f.Pos_GPSCentEst = st.EstGPSCentro;
+    f.Pos_GPSCentNord = st.NordGPSCentro;
+    f.Pos_LavEst = st.EstLav;
+    f.Pos_LavNord = st.NordLav;
+    f.Pos_SlaveEst = st.EstSlave;
+    f.Pos_SlaveNord = st.NordSlave;
+    // Gon clockwise from north into mathematical radians.
+    f.Pos_Direz = std::numbers::pi / 2 - st.Direz * std::numbers::pi / 200;
+    f.Pos_Direz2 = f.Pos_Direz;
+    return f;
+}
+
+void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
+{
+    if (!app.ViewPorta || !app.Strumento)
+        return;
+    if (!s.Scena) {
+        s.Copertura = std::make_unique<StrisceCopertura>();
+        s.Trattore = std::make_unique<DisegnoTrattore>();
+        TLivelliScena livelli = LivelliPredefiniti();
+        livelli.DisegnaFileDettNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
+            if (c.Work == nullptr || !app.ViewPorta)
+                return;
+            const auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+            s.Copertura->DisegnaFileDettNord(sf, *c.Work, imp);
+        };
+        // The working phase draws the straightened view: until its own
+        // layer exists, the coverage and the passes are drawn in the frame
+        // turned along the view direction (the same transform), so the
+        // operator still sees the job while working.
+        livelli.VistaRadriz = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
+            if (c.Work == nullptr || !app.ViewPorta)
+                return;
+            const TWork& w = *c.Work;
+            const auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+            const TelaioRaddrizzato telaio{c.Vista.OrigEst(), c.Vista.OrigNord(), c.Vista.Direzione()};
+            s.Copertura->DisegnaFileDettRaddrizzate(sf, &w, telaio, imp);
+            const std::uint32_t colore = sf.Colori().ColNeroBianco;
+            const double spess = app.Programma.VKSpessLinePass.load();
+            for (const TFile& f : w.LFile) {
+                const double de = f.PT2.Est - f.PT1.Est;
+                const double dn = f.PT2.Nord - f.PT1.Nord;
+                const double l = std::hypot(de, dn);
+                if (!(l > 1e-9))
+                    continue;
+                const double k = c.DimFileProlunga / l;
+                const ViewPoint a = c.Vista.DaPiano(f.PT1.Est - de * k, f.PT1.Nord - dn * k);
+                const ViewPoint b = c.Vista.DaPiano(f.PT2.Est + de * k, f.PT2.Nord + dn * k);
+                sf.TracciaLineaFast1(a.x, a.y, b.x, b.y, spess, colore, f.Fatta == 1 ? 90 : 200);
+            }
+        };
+        livelli.DisegnaTrattore = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
+            DatiTrattore t;
+            t.Pos = c.Pos;
+            t.G = c.DirezioneSoloTrattore;
+            t.TipoCoord = c.TipoCoord;
+            t.VKModalita = app.Programma.VKModalita;
+            t.EstGPSLat = c.Pos.Pos_GPSLatEst;
+            t.NordGPSLat = c.Pos.Pos_GPSLatNord;
+            t.FaseLavorazione = c.Work != nullptr && FaseLavorazioneLavoro(*c.Work);
+            t.MaxSpeed = app.Settings.MaxSpeed.load();
+            s.Trattore->DisegnaTrattore(sf, c.Dati != nullptr ? c.Dati->Work : nullptr, t);
+        };
+        livelli.DisegnaLed = [&app](DrawSurface& sf, const ContestoScena& c) {
+            DatiBarraLed b;
+            b.LavoroAperto = c.Work != nullptr;
+            b.DistBarLed = app.Programma.DistBarLed.load();
+            b.Modalita = c.Work != nullptr ? c.Work->Modalita : 0;
+            DisegnaLed(sf, b);
+        };
+        s.Scena = std::make_unique<ScenaMappa>(*app.ViewPorta, std::move(livelli));
+    }
+    GnssState* gnss = app.Strumento.get();
+    d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
+    d.Livelli.LavoroAperto = [&app] {
+        JobReadLock hold(app.Lavoro.Lock());
+        return app.Lavoro.Work() != nullptr;
+    };
+    d.Livelli.Disegna = s.Scena->Livello([&app](const TDraw&) {
+        TDatiScena dati;
+        // The frame holds the job lock shared.
+        if (app.Lavoro.Lock().HeldByMe())
+            dati.Work = app.Lavoro.Work().get();
+        dati.VKModalita = app.Programma.VKModalita;
+        dati.VKExtendedMode = app.Programma.VKExtendedMode.load();
+        dati.Draw_DirOffset = app.Programma.Draw_DirOffset.load();
+        dati.StrPause = app.Programma.StrPause.get();
+        if (app.Strumento) {
+            const GnssSnapshot g = app.Strumento->Snapshot();
+            dati.LavEstGnss = g.StatoGPS.EstLav;
+            dati.LavNordGnss = g.StatoGPS.NordLav;
+        }
+        dati.Ora = platform::systemClock().now();
+        return dati;
+    });
 }
 
 void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)

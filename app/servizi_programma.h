@@ -15,6 +15,14 @@
 
 #include "core/inizializza.h"
 #include "core/main_shell.h"
+#include "display/draw_thread.h"
+#include "display/scena_mappa.h"
+#include "display/strisce_copertura.h"
+#include "display/trattore.h"
+#include "guidance/aggancio.h"
+#include "guidance/comandi.h"
+#include "guidance/modo_ab.h"
+#include "guidance/thread_calcoli.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
 #include "positioning/correzioni_ntrip.h"
@@ -25,6 +33,32 @@
 
 namespace velkor {
 
+// The command table handed to the computation thread when it is made; the
+// table itself is made later, once the question bar exists (the thread
+// starts only after every creation).
+class InoltroComandi final : public EsecutoreComandi {
+public:
+    void Imposta(EsecutoreComandi* e) { e_.store(e); }
+    void Esegui(InsiemeBottoni insieme, std::int32_t codice, const CicloCalcoli& ciclo) override
+    {
+        if (EsecutoreComandi* e = e_.load())
+            e->Esegui(insieme, codice, ciclo);
+    }
+
+private:
+    std::atomic<EsecutoreComandi*> e_{nullptr};
+};
+
+// The job routines as the command table reaches them (code 122).
+class LavoriDaComandi final : public ServiziLavori {
+public:
+    explicit LavoriDaComandi(std::function<bool(bool)> crea) : crea_(std::move(crea)) {}
+    bool VKCreaNuovoLavoro(bool controllaNome) override { return crea_ && crea_(controllaNome); }
+
+private:
+    std::function<bool(bool)> crea_;
+};
+
 struct ServiziProgramma {
     std::unique_ptr<TClassDatum> Datum;
     std::unique_ptr<GeometriaMacchina> Geometria;
@@ -33,6 +67,20 @@ struct ServiziProgramma {
     std::unique_ptr<GnssChannels> Canali;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     std::unique_ptr<ServiziLavoro> Lavori;
+
+    // Guidance: the modes by job mode, the command table, the hook engine.
+    RegistroModalita Modi;
+    InoltroComandi Inoltro;
+    std::unique_ptr<MotoreAggancio> Motore;
+    std::unique_ptr<MotoreAggancioAB> AggancioAB;
+    std::shared_ptr<ModoAB> AB;
+    std::unique_ptr<LavoriDaComandi> LavoriComandi;
+    std::unique_ptr<Comandi> Tabella;
+
+    // The map page's layers (drawing thread only).
+    std::unique_ptr<ScenaMappa> Scena;
+    std::unique_ptr<StrisceCopertura> Copertura;
+    std::unique_ptr<DisegnoTrattore> Trattore;
 
     // What the job routines also need once the other parts exist (the mode
     // entry routines, the window caption); set by the program.
@@ -48,6 +96,11 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
 // channels with parser and geometry, datum reference from the settings, the
 // job saver (waited for at exit) and the job routines.
 void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s);
+
+// The frame's position and headings from the GNSS state, and the map page's
+// layers (scene, coverage, machine, light bar) into the drawing deps.
+TPosizioneFrame PosizioneFrameDa(const GnssState& gnss);
+void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s);
 
 // The shell's hooks for the channels and the jobs.
 void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s);

@@ -31,6 +31,7 @@
 #include "core/ini_file.h"
 #include "display/image_files.h"
 #include "platform/file_system.h"
+#include "app/support/turno_programmi.h"
 
 extern char** environ;
 
@@ -143,6 +144,7 @@ void termina(pid_t pid)
 
 TEST(Edizioni, EachProgramStartsOnItsStartPageAndClosesInOrderOnSigterm)
 {
+    const test::TurnoProgrammi turno; // no other test's program runs meanwhile
     int id = 0;
     FindProcess("VELKOR", id);
     if (id != 0)
