@@ -175,25 +175,29 @@ std::string codificaFile(std::string_view utf8, bool ansi, std::string_view code
     if (!ansi)
         return platform::encodeText(utf8, platform::TextEncoding::Utf16LE, codePage);
     if (paragrafoInA7(codePage)) {
-        std::string out(utf8.size(), '\0');
-        std::size_t n = 0;
+        std::string out;
+        out.reserve(utf8.size());
         bool semplice = true;
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            if (c < 0x80) {
-                out[n++] = static_cast<char>(c);
-            } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xA7) {
-                out[n++] = '\xA7';
-                ++i;
+        std::size_t i = 0;
+        while (i < utf8.size()) {
+            // A run of ASCII goes over whole.
+            std::size_t j = i;
+            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80)
+                ++j;
+            out.append(utf8.data() + i, j - i);
+            if (j == utf8.size())
+                break;
+            if (static_cast<unsigned char>(utf8[j]) == 0xC2 && j + 1 < utf8.size() &&
+                static_cast<unsigned char>(utf8[j + 1]) == 0xA7) {
+                out += '\xA7';
+                i = j + 2;
             } else {
                 semplice = false;
                 break;
             }
         }
-        if (semplice) {
-            out.resize(n);
+        if (semplice)
             return out;
-        }
     }
     return platform::encodeText(utf8, platform::TextEncoding::Ansi, codePage);
 }
@@ -205,18 +209,22 @@ TestoFile decodificaFile(std::string_view bytes, std::string_view codePage)
     const bool bom8 = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
     if (!bom16 && !bom8 && paragrafoInA7(codePage)) {
         std::string out;
-        out.reserve(bytes.size() + bytes.size() / 64);
+        out.reserve(bytes.size() + bytes.size() / 32);
         bool semplice = true;
-        for (const char ch : bytes) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c < 0x80) {
-                out += ch;
-            } else if (c == 0xA7) {
-                out += kSepPunto;
-            } else {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            std::size_t j = i;
+            while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80)
+                ++j;
+            out.append(bytes.data() + i, j - i);
+            if (j == bytes.size())
+                break;
+            if (static_cast<unsigned char>(bytes[j]) != 0xA7) {
                 semplice = false;
                 break;
             }
+            out += kSepPunto;
+            i = j + 1;
         }
         if (semplice) {
             t.utf8 = std::move(out);

@@ -153,11 +153,13 @@ namespace {
 
 bool contiene(std::string_view riga, std::string_view cosa)
 {
-    // `cosa` is upper case; the line is compared without case.
-    if (cosa.size() > riga.size())
+    // `cosa` is an upper-case tag starting with "<"; the line is compared
+    // without case, only where a "<" stands.
+    if (cosa.empty() || cosa.size() > riga.size())
         return false;
-    for (std::size_t i = 0; i + cosa.size() <= riga.size(); ++i) {
-        std::size_t j = 0;
+    std::size_t i = riga.find(cosa.front());
+    while (i != std::string_view::npos && i + cosa.size() <= riga.size()) {
+        std::size_t j = 1;
         for (; j < cosa.size(); ++j) {
             char c = riga[i + j];
             if (c >= 'a' && c <= 'z')
@@ -167,6 +169,7 @@ bool contiene(std::string_view riga, std::string_view cosa)
         }
         if (j == cosa.size())
             return true;
+        i = riga.find(cosa.front(), i + 1);
     }
     return false;
 }
