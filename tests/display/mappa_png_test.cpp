@@ -235,6 +235,24 @@ TEST(MappaPng, StraightAbJobMidField)
     const TVista vj = vp.Vista();
     EXPECT_NEAR(leggi(s.BmpXVG(), vj.RXPixel(kE0 + 3), vj.RYPixel(kN0 + 151)).r, sopraBianco(0x00), 3);
 
+    // Close to the machine.
+    vp.Zoom_Type = ZT_Tractor;
+    vp.Zoom_Tractor_Larg = 8.0;
+    s.VG().attach(s.BmpXVG());
+    s.VG().clearAll(0xFFFFFF);
+    scena.Disegna(s, dati);
+    ASSERT_TRUE(writePng(s.BmpXVG(), dir / "mappa_ab_macchina.png"));
+    const TVista vm = vp.Vista();
+    // The bonnet top (yellow 0x00FFFF) 2 m ahead of the vehicle centre, the
+    // implement's bar (blue 0xFF0000) at the work point 5 m to the left.
+    const Pixel cofano = leggi(s.BmpXVG(), vm.RXPixel(pos.Pos_GPSCentEst), vm.RYPixel(pos.Pos_GPSCentNord + 2.0));
+    EXPECT_EQ(cofano.r, 255);
+    EXPECT_EQ(cofano.g, 255);
+    EXPECT_LT(cofano.b, 10);
+    const Pixel barra = leggi(s.BmpXVG(), vm.RXPixel(pos.Pos_LavEst - 5), vm.RYPixel(pos.Pos_LavNord));
+    EXPECT_GT(barra.b, 200);
+    EXPECT_LT(barra.r, 100);
+
     if (std::getenv("VELKOR_TEST_OUTPUT") == nullptr)
         std::filesystem::remove_all(dir);
 }
