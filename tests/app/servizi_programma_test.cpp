@@ -1,0 +1,177 @@
+// labels: jobs serial
+//
+// The program's start-up wiring without the window: the registered steps
+// load the tool list and set the datum from the settings, the main
+// receiver's channel opens on the port the settings name and its fixes reach
+// the GNSS state, the shell's automatic-start hooks create a straight AB job
+// (saved, waiting for point A) and resume it, and the exit saves the tool
+// list, waits for the saver and frees the channels.
+
+#include "app/servizi_programma.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/attrezzo.h"
+#include "core/avvio.h"
+#include "core/bottoni.h"
+#include "core/impostazioni.h"
+#include "core/ini_file.h"
+#include "core/program_state.h"
+#include "core/stato_shell.h"
+#include "peers/pty_peer.h"
+#include "platform/clock.h"
+#include "tools/tool_file.h"
+
+namespace velkor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string conChecksum(const std::string& corpo)
+{
+    unsigned char x = 0;
+    for (std::size_t i = 1; i < corpo.size(); ++i)
+        x ^= static_cast<unsigned char>(corpo[i]);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "*%02X\r\n", x);
+    return corpo + buf;
+}
+
+bool contiene(const std::vector<std::string>& v, const std::string& s)
+{
+    for (const std::string& x : v)
+        if (x == s)
+            return true;
+    return false;
+}
+
+TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
+{
+    static std::atomic<int> n{0};
+    const fs::path dir = fs::temp_directory_path() /
+                         ("velkor_servizi_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    testpeers::PtyPair pty;
+    testpeers::ReceiverPeer ascolto(pty);
+
+    {
+        std::ofstream ini(dir / "VELKOR.INI");
+        ini << "[GPS]\r\nSistema=2\r\n[SerialPorts]\r\nCOM1=" << pty.slavePath() << "\r\n";
+    }
+    ProgramState p;
+    p.Directory = dir;
+    p.VKModalita = 1;
+    p.VKBuild = "209";
+    {
+        IniFile ini;
+        ASSERT_TRUE(ini.load(p.fileImpostazioni()));
+        leggiCartelle(ini, p);
+    }
+    CreaCartelle(p);
+    {
+        TAttrezzo due;
+        std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
+        for (const char* nome : {"Seeder", "Sprayer"}) {
+            auto t = std::make_unique<TDatiAttrezzo>();
+            t->Attrezzatura = nome;
+            t->GPSPort_1 = "COM1";
+            t->LargMax = 6.0;
+            tutti.push_back(std::move(t));
+        }
+        due.Sostituisci(std::move(tutti), 0);
+        ASSERT_TRUE(ToolFileSaveList(p.DirDrv, due));
+    }
+    const auto scrittoPrima = fs::last_write_time(p.DirDrv / "DRAVINE.INF");
+
+    Impostazioni settings(p.fileImpostazioni());
+    auto app = std::make_unique<TApp>(p, settings);
+    RegistroSistema registro;
+    ServiziProgramma s;
+    RegistraServiziProgramma(registro, s);
+    VelkorInizializza(*app, registro);
+
+    // The tool list and the datum from the files.
+    ASSERT_TRUE(app->Attrezzo);
+    EXPECT_EQ(app->Attrezzo->Count(), 2);
+    ASSERT_TRUE(s.Datum);
+    EXPECT_EQ(s.Datum->reference().GPSSistema, 2);
+    // Straight AB is the mode every job number falls back to.
+    ASSERT_TRUE(s.AB);
+    EXPECT_EQ(s.Modi.Trova(1), s.AB.get());
+    EXPECT_EQ(s.Modi.Trova(9), s.AB.get());
+
+    // The main receiver on the port the settings name.
+    ShellHooks hooks;
+    CollegaShell(hooks, *app, s);
+    ASSERT_TRUE(hooks.VKApriComunicazione);
+    hooks.VKApriComunicazione(0);
+    bool posizione = false;
+    for (int i = 0; i < 200 && !posizione; ++i) {
+        char ora[16];
+        std::snprintf(ora, sizeof ora, "1000%02d.%02d", i / 10, (i % 10) * 10);
+        pty.send(conChecksum(std::string("$GPGGA,") + ora + ",4500.00000000,N,00900.00000000,E,4,12,0.8,100.0,M,"
+                                                              "45.0,M,1.0,0001"));
+        std::this_thread::sleep_for(50ms);
+        posizione = app->Strumento->Snapshot().StatoGPS.NordGPSLat != 0.0;
+    }
+    EXPECT_TRUE(posizione) << "no fix from the receiver reached the GNSS state";
+
+    // The automatic start: a new job of that name, saved, waiting for A.
+    statoShell().NomeLavoro.set("field 1");
+    ASSERT_TRUE(hooks.VKCreaNuovoLavoro);
+    EXPECT_TRUE(hooks.VKCreaNuovoLavoro(false));
+    s.Salvatore->Attendi();
+    EXPECT_TRUE(fs::exists(p.DirLavori / "FIELD 1.VKW"));
+    {
+        auto l = app->Lavoro.Leggi();
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->Nome, "FIELD 1");
+        EXPECT_EQ(l->Fase, 0);
+        EXPECT_EQ(l->Campitor.Attrezzatura, "Seeder");
+        EXPECT_EQ(l->Ripreso, 0);
+    }
+    EXPECT_EQ(settings.VKUltimoLavoroUsato(), "FIELD 1");
+
+    // The same job again, resumed from its file.
+    hooks.VKWorkContinua(2);
+    {
+        auto l = app->Lavoro.Leggi();
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->Nome, "FIELD 1");
+        EXPECT_EQ(l->Ripreso, 2);
+        EXPECT_EQ(l->Modalita, 1);
+    }
+
+    // The exit: tools saved, saver waited for, channels closed and freed.
+    hooks.VKChiudiComunicazione(0);
+    platform::FakeClock orologio;
+    EXPECT_TRUE(VelkorTermina(*app, registro, AspettoTermina{}, orologio));
+    const auto diario = app->Diario();
+    EXPECT_TRUE(contiene(diario, "salva ListeAttrezzi"));
+    EXPECT_TRUE(contiene(diario, "fermo Lavori"));
+    EXPECT_TRUE(contiene(diario, "libera CanaliGNSS"));
+    EXPECT_FALSE(s.Canali);
+    EXPECT_FALSE(s.Salvatore);
+    EXPECT_GE(fs::last_write_time(p.DirDrv / "DRAVINE.INF"), scrittoPrima);
+    TAttrezzo riletto;
+    EXPECT_EQ(ToolFileLoadList(p.DirDrv, riletto).numero, 2);
+
+    app.reset();
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace velkor
