@@ -370,7 +370,14 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
         }
     });
     premi("Buttons 12");
-    gps.fermo(1.0);
+    // Standing at B until the program has taken it (the passes exist).
+    bool puntoB = false;
+    for (int i = 0; i < 60 && !puntoB; ++i) {
+        gps.fermo(0.5);
+        const auto t = leggiTraccia(uscita / "Velkor_A_trace.txt");
+        puntoB = !t.empty() && t.back().fase == 2;
+    }
+    ASSERT_TRUE(puntoB) << "point B was not taken";
     // Pass 1 south on its line, pass 2 north 0.3 m east of its line, pass 3
     // south on its line.
     gps.inversione(kE0, kE0 + 6.0, kNFine, true);
