@@ -120,7 +120,7 @@ TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
     hooks.VKApriComunicazione(0);
     bool posizione = false;
     for (int i = 0; i < 200 && !posizione; ++i) {
-        char ora[16];
+        char ora[48];
         std::snprintf(ora, sizeof ora, "1000%02d.%02d", i / 10, (i % 10) * 10);
         pty.send(conChecksum(std::string("$GPGGA,") + ora + ",4500.00000000,N,00900.00000000,E,4,12,0.8,100.0,M,"
                                                               "45.0,M,1.0,0001"));

@@ -184,7 +184,7 @@ public:
         lon *= 180.0 / std::numbers::pi;
         const int decimi = decimi_++;
         const int s = decimi / 10;
-        char ora[16];
+        char ora[48];
         std::snprintf(ora, sizeof ora, "%02d%02d%02d.%02d", 10 + s / 3600, (s / 60) % 60, s % 60, (decimi % 10) * 10);
         const std::string la = gradiMinuti(lat, 2);
         const std::string lo = gradiMinuti(lon, 3);
