@@ -665,6 +665,9 @@ void ModoAB::VKModPtABTerminaFila()
         sezioniTutteSpente();
         puntoForzato(*w, g, kNotaPassEnd, adesso);
         w->Agganciato = 0;
+        // A pass ended during an attempt must not leave the attempt's note on
+        // the points recorded after it.
+        w->NotaDefaultPuntiSalvati.clear();
         if (!pandrel() && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
             VKModPtABCreaFileNuove(*w, c_.Imp->NFilePredette.load());
     }

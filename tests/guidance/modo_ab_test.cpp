@@ -200,6 +200,26 @@ TEST(ModoAB, PointBLaysThirtyPassesEachSideAndAPassEndAddsOnlyTheNextOne)
     EXPECT_TRUE(b.salvataggi.back().CopiaSuBuffer);
 }
 
+TEST(ModoAB, PassEndDuringAnAttemptDropsTheAttemptNote)
+{
+    Banco b;
+    b.apri(6.0);
+    b.registraAB();
+    {
+        auto w = b.lavoro.Scrivi();
+        w->FilaCorr = 1;
+        w->Agganciato = 5;
+        w->NotaDefaultPuntiSalvati = "PASS_HOOKTRY_AUTO";
+    }
+    b.posizione(6.0, 80.0, 0);
+    b.modo->VKModPtABTerminaFila();
+    b.leggi([](const TWork& w) {
+        EXPECT_EQ(w.Agganciato, 0);
+        EXPECT_TRUE(w.NotaDefaultPuntiSalvati.empty());
+        return 0;
+    });
+}
+
 TEST(ModoAB, LeftFirstPassRuleOnACentreSectionBoom)
 {
     TWork w;
