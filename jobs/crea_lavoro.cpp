@@ -15,6 +15,7 @@
 #include "core/lavoro.h"
 #include "core/lavoro_corrente.h"
 #include "core/lingue.h"
+#include "core/main_shell.h"
 #include "core/program_state.h"
 #include "core/stato_shell.h"
 #include "core/stringhe.h"
@@ -234,17 +235,7 @@ bool VKCreaNuovoLavoro(ServiziLavoro& s, bool CheckIfExist)
     bool inLavorazione = false;
     if (auto r = s.Lavoro.Leggi()) {
         aperto = true;
-        switch (r->Modalita) {
-        case 3:
-            inLavorazione = r->Fase == 3;
-            break;
-        case 4:
-            inLavorazione = r->Fase == 1;
-            break;
-        default:
-            inLavorazione = r->Fase == 2;
-            break;
-        }
+        inLavorazione = FaseLavorazioneLavoro(*r);
     }
     if (aperto) {
         if (s.VKSalvaLavoroCorrente)
