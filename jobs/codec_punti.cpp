@@ -114,6 +114,14 @@ std::string pulisci(std::string_view text)
             out += static_cast<char>(c);
         }
     }
+    // The reader trims blanks at both ends of a value, so blanks left at the
+    // ends by replaced control characters go now: the text then reads back
+    // exactly as it was written.
+    const std::size_t a = out.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    out.erase(out.find_last_not_of(' ') + 1);
+    out.erase(0, a);
     return out;
 }
 

@@ -152,7 +152,11 @@ TEST(TestoLibero, ReplacesOnlyWhatBreaksTheFile)
         {"a=b", "a-b"},
         {"a\xC2\xA7" "b", "a-b"},
         {"riga1\r\nriga2", "riga1  riga2"},
-        {"tab\there\x7F", "tab here "},
+        {"tab\there\x7F", "tab here"},
+        // Blanks left at the ends would be trimmed by the reader: they go at once.
+        {"Concimazione\x02\x02", "Concimazione"},
+        {"\r\nnota ", "nota"},
+        {"\x01\x02", ""},
         {"\xC3\xA0 \xD0\x96 \xC2\xA9", "\xC3\xA0 \xD0\x96 \xC2\xA9"}, // other letters and signs stay
         {"\xC2", "\xC2"},                                             // a cut sequence is left alone
         {"1,2", "1,2"},
