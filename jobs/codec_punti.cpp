@@ -114,9 +114,9 @@ std::string pulisci(std::string_view text)
             out += static_cast<char>(c);
         }
     }
-    // The reader trims blanks at both ends of a value, so blanks left at the
-    // ends by replaced control characters go now: the text then reads back
-    // exactly as it was written.
+    // The reader trims the blanks at the end of a line, so blanks at the ends
+    // of a text (typed, or left by replaced control characters) go now: the
+    // text then reads back exactly as it was written.
     const std::size_t a = out.find_first_not_of(' ');
     if (a == std::string::npos)
         return {};
@@ -132,6 +132,9 @@ std::string TestoLiberoSenzaVirgole(std::string_view text) { return pulisci<true
 
 bool TestoLiberoPulito(std::string_view text)
 {
+    // A blank at an end would not survive the reader's trimming.
+    if (!text.empty() && (text.front() == ' ' || text.back() == ' '))
+        return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '=' || c < 0x20 || c == 0x7F)

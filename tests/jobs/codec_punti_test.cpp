@@ -157,6 +157,8 @@ TEST(TestoLibero, ReplacesOnlyWhatBreaksTheFile)
         {"Concimazione\x02\x02", "Concimazione"},
         {"\r\nnota ", "nota"},
         {"\x01\x02", ""},
+        {"Campo ", "Campo"},
+        {" Campo", "Campo"},
         {"\xC3\xA0 \xD0\x96 \xC2\xA9", "\xC3\xA0 \xD0\x96 \xC2\xA9"}, // other letters and signs stay
         {"\xC2", "\xC2"},                                             // a cut sequence is left alone
         {"1,2", "1,2"},
