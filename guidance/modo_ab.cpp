@@ -473,7 +473,7 @@ void ModoAB::VKModPtABInitFase0(bool LavoroRipreso)
 
 void ModoAB::VKModPtABIniziaAB(bool LavoroRipreso)
 {
-    if (!c_.Lavoro || attesa_)
+    if (!c_.Lavoro || inAttesa())
         return;
     const GnssSnapshot g = SnapshotAttuale();
     const platform::Tick adesso = Adesso();
@@ -499,7 +499,7 @@ void ModoAB::VKModPtABIniziaAB(bool LavoroRipreso)
         });
     }
     // The rest follows once the wait has passed, in the cycle's step.
-    attesa_ = Attesa{Differito::PuntoA, adesso + kAttesaPuntoA, LavoroRipreso};
+    attendi(Attesa{Differito::PuntoA, adesso + kAttesaPuntoA, LavoroRipreso});
 }
 
 void ModoAB::completaPuntoA(bool ripreso, platform::Tick adesso)
@@ -537,7 +537,7 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
     if (!c_.Lavoro)
         return false;
     // Point A is not taken yet: B cannot be measured from it.
-    if (attesa_ && attesa_->cosa == Differito::PuntoA)
+    if (attesaDi(Differito::PuntoA))
         return false;
     const GnssSnapshot g = SnapshotAttuale();
     const platform::Tick adesso = Adesso();
@@ -697,7 +697,7 @@ void ModoAB::VKModPtABTerminaLavoro()
     }
     if (c_.Vista)
         c_.Vista->Zoom_Type.store(ZT_Job);
-    attesa_ = Attesa{Differito::FineLavoro, Adesso() + kAttesaFineLavoro, false};
+    attendi(Attesa{Differito::FineLavoro, Adesso() + kAttesaFineLavoro, false});
 }
 
 void ModoAB::completaFineLavoro()
@@ -822,15 +822,42 @@ void ModoAB::AggancioManuale()
 
 void ModoAB::TerminaFila() { VKModPtABTerminaFila(); }
 
+bool ModoAB::inAttesa() const
+{
+    std::lock_guard<std::mutex> g(attesaM_);
+    return attesa_.has_value();
+}
+
+bool ModoAB::attesaDi(Differito cosa) const
+{
+    std::lock_guard<std::mutex> g(attesaM_);
+    return attesa_ && attesa_->cosa == cosa;
+}
+
+void ModoAB::attendi(const Attesa& a)
+{
+    std::lock_guard<std::mutex> g(attesaM_);
+    attesa_ = a;
+}
+
+std::optional<ModoAB::Attesa> ModoAB::prendiAttesaScaduta(platform::Tick adesso)
+{
+    std::lock_guard<std::mutex> g(attesaM_);
+    if (!attesa_ || platform::ticksBetween(attesa_->scadenza, adesso) >= 0x80000000u)
+        return std::nullopt;
+    std::optional<Attesa> a = attesa_;
+    attesa_.reset();
+    return a;
+}
+
 void ModoAB::Passo(const CicloCalcoli& ciclo)
 {
     if (!c_.Lavoro || !ciclo.Gnss)
         return;
     const GnssSnapshot& g = *ciclo.Gnss;
     const platform::Tick adesso = ciclo.Adesso;
-    if (attesa_ && platform::ticksBetween(attesa_->scadenza, adesso) < 0x80000000u) {
-        const Attesa a = *attesa_;
-        attesa_.reset();
+    if (const std::optional<Attesa> scaduta = prendiAttesaScaduta(adesso)) {
+        const Attesa& a = *scaduta;
         if (a.cosa == Differito::PuntoA)
             completaPuntoA(a.ripreso, adesso);
         else
@@ -856,7 +883,7 @@ void ModoAB::Passo(const CicloCalcoli& ciclo)
 
     if (fase == 0 || fase == 1) {
         const bool mappa = !c_.Vista || c_.Vista->FormVirtual.load() == kPaginaMappa;
-        if (mappa && c_.Barra && !c_.Barra->Visible() && !attesa_)
+        if (mappa && c_.Barra && !c_.Barra->Visible() && !inAttesa())
             VKModAB_BtSelezAB();
     }
     // The perimeter is written only when it changed enough to be seen, so

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -226,7 +227,15 @@ private:
     void completaFineLavoro();
     void registraPunto(const GnssSnapshot& g, platform::Tick adesso);
 
+    // The wait is set by a routine that may run on the window thread (a job
+    // started or resumed by itself) and taken by the cycle's step.
+    bool inAttesa() const;
+    bool attesaDi(Differito cosa) const;
+    void attendi(const Attesa& a);
+    std::optional<Attesa> prendiAttesaScaduta(platform::Tick adesso);
+
     ContestoAB c_;
+    mutable std::mutex attesaM_;
     std::optional<Attesa> attesa_;
     IndicePassate indice_;
 };
