@@ -343,22 +343,8 @@ platform::Tick ModoAB::Adesso() const { return c_.Orologio ? c_.Orologio->now() 
 
 void ModoAB::puntoForzato(TWork& w, const GnssSnapshot& g, std::string_view nota, platform::Tick adesso) const
 {
-    PuntoDaSalvare p;
-    const TStatoGPS& s = g.StatoGPS;
-    p.NPtEst = s.EstLav;
-    p.NPtNord = s.NordLav;
-    p.NPtQuota = s.QuotaLav;
-    p.NPtDir = s.Direz;
-    p.Dop = static_cast<float>(g.Precisione.PDOP);
-    p.Sat = static_cast<std::uint8_t>(std::clamp(g.SatUsati, 0, 255));
-    p.Fila = w.FilaCorr;
-    p.Fase = w.Fase;
-    p.ForzaSalvataggio = true;
+    PuntoDaSalvare p = PuntoTraccia(w, g, std::string(nota), true);
     p.LargStr = sezioniLive().Leggi()->TrattStr;
-    p.Velocita = s.Speed;
-    p.Nota = std::string(nota);
-    p.NPtOra = s.Ora;
-    p.NPtData = s.Data;
     ContestoRegistrazione ctx;
     if (c_.Registrazione)
         ctx = c_.Registrazione(g, adesso);
@@ -379,20 +365,9 @@ void ModoAB::registraPunto(const GnssSnapshot& g, platform::Tick adesso)
         auto l = c_.Lavoro->Leggi();
         if (!l)
             return;
-        p.Fila = l->FilaCorr;
-        p.Fase = l->Fase;
+        p = PuntoTraccia(*l, g, "", false);
     }
-    const TStatoGPS& s = g.StatoGPS;
-    p.NPtEst = s.EstLav;
-    p.NPtNord = s.NordLav;
-    p.NPtQuota = s.QuotaLav;
-    p.NPtDir = s.Direz;
-    p.Dop = static_cast<float>(g.Precisione.PDOP);
-    p.Sat = static_cast<std::uint8_t>(std::clamp(g.SatUsati, 0, 255));
     p.LargStr = sezioniLive().Leggi()->TrattStr;
-    p.Velocita = s.Speed;
-    p.NPtOra = s.Ora;
-    p.NPtData = s.Data;
     ContestoRegistrazione ctx;
     if (c_.Registrazione)
         ctx = c_.Registrazione(g, adesso);
