@@ -11,6 +11,8 @@
 #include <exception>
 #include <utility>
 
+#include <pthread.h>
+
 #include "core/ini_file.h"
 #include "core/log_errori.h"
 #include "core/traduzioni.h"

@@ -215,4 +215,3 @@ TEST(BluetoothProgramma, TheStartUpOpensTheReceiverThroughTheBridgeAndTheCloseSt
 
 } // namespace
 } // namespace velkor
-
