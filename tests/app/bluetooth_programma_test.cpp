@@ -194,7 +194,9 @@ TEST(BluetoothProgramma, TheStartUpOpensTheReceiverThroughTheBridgeAndTheCloseSt
     EXPECT_NE(chiamate.find(" -m ble_serial.scan \n"), std::string::npos) << chiamate;
     EXPECT_NE(chiamate.find(" -u -m ble_serial -d C4:DE:E2:19:0A:11 -a public "), std::string::npos) << chiamate;
     EXPECT_NE(chiamate.find(" --write-with-response -p " + link.string() + " \n"), std::string::npos) << chiamate;
-    const pid_t bridge = static_cast<pid_t>(std::stoi(chiamate.substr(chiamate.find('\n') + 1)));
+    const auto rigaBridge = chiamate.rfind('\n', chiamate.find(" -m ble_serial -d "));
+    const pid_t bridge = static_cast<pid_t>(
+        std::stoi(chiamate.substr(rigaBridge == std::string::npos ? 0 : rigaBridge + 1)));
     const fs::path status = programma / "TMP" / "Status_1.ble";
     EXPECT_NE(leggi(status).find("Running main loop!"), std::string::npos);
 
