@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/ble_wiring.h"
 #include "core/attrezzo.h"
 #include "core/funzioni_grafiche.h"
 #include "core/impostazioni.h"
@@ -153,6 +154,9 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
                            *s.Parser,
                            *s.Ntrip,
                            risolutoreDalleImpostazioni(a.Programma)};
+        d.hooks.connessioneBLE = [&s](const std::string& porta, int canale) {
+            return s.ConnessioneBLE && s.ConnessioneBLE(porta, canale);
+        };
         s.Canali = std::make_unique<GnssChannels>(std::move(d));
     };
     gnss.Libera = [&s](TApp&) {
@@ -338,6 +342,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.Motore.reset();
     };
     r.Registra(std::move(guida));
+
+    RegistraBluetoothBLE(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)
@@ -475,6 +481,7 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     hooks.VKCreaNuovoLavoro = [&s](bool controllaNome) {
         return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
     };
+    CollegaBluetooth(hooks, s);
 }
 
 } // namespace velkor

@@ -25,6 +25,7 @@
 #include "guidance/thread_calcoli.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
+#include "positioning/ble_bridge.h"
 #include "positioning/correzioni_ntrip.h"
 #include "positioning/datum.h"
 #include "positioning/geometria_macchina.h"
@@ -65,6 +66,9 @@ struct ServiziProgramma {
     std::unique_ptr<NmeaParser> Parser;
     std::unique_ptr<CorrezioniNtrip> Ntrip;
     std::unique_ptr<GnssChannels> Canali;
+    // The Bluetooth LE bridge (app/ble_wiring.h) and the channels' way to it.
+    std::unique_ptr<TBluetoothBLE> BluetoothBLE;
+    std::function<bool(const std::string& porta, int canale)> ConnessioneBLE;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     std::unique_ptr<ServiziLavoro> Lavori;
 

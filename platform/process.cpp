@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,14 +203,16 @@ private:
     bool attrOk_ = false;
 };
 
-int prepare(SpawnSetup& setup, const ProcessOptions& opts, Pipe* out, Pipe* err)
+// outFd and errFd become the program's standard output and error; -1 for
+// both sends them to /dev/null.
+int prepare(SpawnSetup& setup, const std::filesystem::path& workingDir, int outFd, int errFd)
 {
     auto* fa = setup.actions();
     int rc = ::posix_spawn_file_actions_addopen(fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (rc == 0 && out != nullptr && err != nullptr) {
-        rc = ::posix_spawn_file_actions_adddup2(fa, out->write.get(), STDOUT_FILENO);
+    if (rc == 0 && outFd >= 0 && errFd >= 0) {
+        rc = ::posix_spawn_file_actions_adddup2(fa, outFd, STDOUT_FILENO);
         if (rc == 0)
-            rc = ::posix_spawn_file_actions_adddup2(fa, err->write.get(), STDERR_FILENO);
+            rc = ::posix_spawn_file_actions_adddup2(fa, errFd, STDERR_FILENO);
     } else if (rc == 0) {
         rc = ::posix_spawn_file_actions_addopen(fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         if (rc == 0)
@@ -219,8 +222,8 @@ int prepare(SpawnSetup& setup, const ProcessOptions& opts, Pipe* out, Pipe* err)
     // opened by libraries without O_CLOEXEC) stays with us.
     if (rc == 0)
         rc = ::posix_spawn_file_actions_addclosefrom_np(fa, STDERR_FILENO + 1);
-    if (rc == 0 && !opts.workingDir.empty())
-        rc = ::posix_spawn_file_actions_addchdir_np(fa, opts.workingDir.c_str());
+    if (rc == 0 && !workingDir.empty())
+        rc = ::posix_spawn_file_actions_addchdir_np(fa, workingDir.c_str());
 
     // A clean signal state (our ignored or blocked signals are not the
     // program's business) and a process group of its own, so a time-out can
@@ -247,29 +250,57 @@ bool holdsNul(std::string_view s)
     return s.find('\0') != std::string_view::npos;
 }
 
-} // namespace
-
-ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         std::chrono::milliseconds timeout, const ProcessOptions& opts)
+// Why `program` may not be started with these values; empty when it may.
+std::string refusal(const std::filesystem::path& program, const std::filesystem::path& workingDir,
+                    const std::vector<std::string>& args)
 {
-    ProcessResult result;
-    if (program.empty() || !program.is_absolute()) {
-        result.error = "refused to start \"" + program.string() + "\": not an absolute path";
-        return result;
-    }
-    if (holdsNul(program.native()) || holdsNul(opts.workingDir.native()) ||
+    if (program.empty() || !program.is_absolute())
+        return "refused to start \"" + program.string() + "\": not an absolute path";
+    if (holdsNul(program.native()) || holdsNul(workingDir.native()) ||
         std::any_of(args.begin(), args.end(), [](const std::string& a) { return holdsNul(a); })) {
         // The program would get a cut argument, not the one we were given.
-        result.error = "refused to start " + program.string() + ": an argument holds a NUL";
-        return result;
+        return "refused to start " + program.string() + ": an argument holds a NUL";
     }
+    return {};
+}
 
+std::vector<char*> argumentVector(const std::filesystem::path& program, const std::vector<std::string>& args)
+{
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Reaps an ended (or killed) program and says how it ended.
+void reap(pid_t pid, int& exitCode, int& termSignal)
+{
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == pid) {
+        if (WIFEXITED(status))
+            exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            termSignal = WTERMSIG(status);
+    }
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout, const ProcessOptions& opts)
+{
+    ProcessResult result;
+    result.error = refusal(program, opts.workingDir, args);
+    if (!result.error.empty())
+        return result;
+    std::vector<char*> argv = argumentVector(program, args);
 
     Pipe outPipe;
     Pipe errPipe;
@@ -284,7 +315,9 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     pid_t pid = -1;
     {
         SpawnSetup setup;
-        int rc = setup.ok() ? prepare(setup, opts, out, errp) : ENOMEM;
+        int rc = setup.ok() ? prepare(setup, opts.workingDir, out != nullptr ? out->write.get() : -1,
+                                      errp != nullptr ? errp->write.get() : -1)
+                            : ENOMEM;
         // posix_spawn, not posix_spawnp: no PATH search, and since glibc 2.15
         // no retry through /bin/sh for files that are not executables.
         if (rc == 0)
@@ -315,18 +348,111 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     // running may keep the pipes open: we do not wait for them.
     runner.drain(result.output, result.error);
 
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited == pid) {
-        if (WIFEXITED(status))
-            result.exitCode = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status))
-            result.termSignal = WTERMSIG(status);
-    }
+    reap(pid, result.exitCode, result.termSignal);
     return result;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (valid())
+        stop();
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_)
+{
+    other.pid_ = -1;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
+{
+    if (this != &other) {
+        if (valid())
+            stop();
+        pid_ = other.pid_;
+        other.pid_ = -1;
+    }
+    return *this;
+}
+
+ChildProcess ChildProcess::start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& outputFile, std::string* error,
+                                 const std::filesystem::path& workingDir)
+{
+    auto fail = [error](std::string why) {
+        if (error != nullptr)
+            *error = std::move(why);
+        return ChildProcess();
+    };
+    if (std::string why = refusal(program, workingDir, args); !why.empty())
+        return fail(std::move(why));
+    if (outputFile.empty() || holdsNul(outputFile.native()))
+        return fail("refused to start " + program.string() + ": no valid output file");
+
+    // A link planted at the output's name must not redirect what we write.
+    UniqueFd out(::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.open())
+        return fail("cannot create " + outputFile.string() + ": " + errnoText(errno));
+    (void)::fchmod(out.get(), 0600); // an older file of that name keeps no wider rights
+
+    std::vector<char*> argv = argumentVector(program, args);
+    pid_t pid = -1;
+    SpawnSetup setup;
+    int rc = setup.ok() ? prepare(setup, workingDir, out.get(), out.get()) : ENOMEM;
+    if (rc == 0)
+        rc = ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+    if (rc != 0)
+        return fail("cannot start " + program.string() + ": " + errnoText(rc));
+    return ChildProcess(pid);
+}
+
+bool ChildProcess::running() const
+{
+    return valid() && !hasEnded(pid_);
+}
+
+void ChildProcess::requestStop()
+{
+    // Not reaped yet, so its pid and group id still name it.
+    if (valid())
+        signalGroup(pid_, SIGTERM);
+}
+
+ChildProcess::End ChildProcess::finishStop(std::chrono::steady_clock::time_point deadline)
+{
+    End end;
+    if (!valid())
+        return end;
+    UniqueFd pidFd(openPidFd(pid_));
+    while (!hasEnded(pid_)) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            end.killed = true;
+            break;
+        }
+        auto wait = std::chrono::ceil<milliseconds>(deadline - now);
+        if (pidFd.open()) {
+            pollfd p{pidFd.get(), POLLIN, 0};
+            (void)::poll(&p, 1, static_cast<int>(std::min<milliseconds::rep>(wait.count(), INT_MAX)));
+        } else {
+            ::usleep(static_cast<useconds_t>(std::min(wait, exitCheckSlice).count() * 1000));
+        }
+    }
+    // Also ends what it left behind in its group.
+    signalGroup(pid_, SIGKILL);
+    reap(pid_, end.exitCode, end.termSignal);
+    pid_ = -1;
+    return end;
+}
+
+ChildProcess::End ChildProcess::stop(std::chrono::milliseconds grace)
+{
+    requestStop();
+    return finishStop(Clock::now() + std::max(grace, milliseconds::zero()));
+}
+
+void ChildProcess::release()
+{
+    pid_ = -1;
 }
 
 } // namespace velkor::platform

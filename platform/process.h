@@ -44,4 +44,60 @@ struct ProcessResult {
 ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                          std::chrono::milliseconds timeout, const ProcessOptions& opts = {});
 
+// A program that keeps running after the call that started it (the
+// Bluetooth LE bridge helper). It starts by the rules of runProcess (an
+// absolute path, the arguments as given, no shell, standard input
+// /dev/null, none of our other files, a process group of its own); its
+// standard output and error both go to `outputFile`, which is created anew
+// (truncated, mode 0600, never through a link).
+// Its owner stops it: SIGTERM to its group, SIGKILL to the group when it has
+// not ended by the deadline, and it is always reaped. An owner that goes
+// while it runs stops it the same way, unless it was let go with release().
+// Not thread-safe: one owner at a time.
+class ChildProcess {
+public:
+    // How long a stopped program gets between SIGTERM and SIGKILL.
+    static constexpr std::chrono::milliseconds kStopGrace{10000};
+
+    struct End {
+        int exitCode = -1;   // exit status when the program ended normally, else -1
+        int termSignal = 0;  // the signal that ended it, else 0
+        bool killed = false; // it had to be ended with SIGKILL
+    };
+
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts the program; an empty object (valid() false) with the reason in
+    // *error when it cannot be started (the refusals of runProcess, or the
+    // output file cannot be created).
+    static ChildProcess start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                              const std::filesystem::path& outputFile, std::string* error = nullptr,
+                              const std::filesystem::path& workingDir = {});
+
+    // Started and not yet stopped, reaped or let go.
+    bool valid() const { return pid_ > 0; }
+    int pid() const { return pid_; }
+    // True while the program runs; never blocks.
+    bool running() const;
+    // SIGTERM to its group, without waiting.
+    void requestStop();
+    // Waits for its end until `deadline`; past it, SIGKILL to its group.
+    // Then reaps it; the object is empty afterwards.
+    End finishStop(std::chrono::steady_clock::time_point deadline);
+    // requestStop, then finishStop after `grace`.
+    End stop(std::chrono::milliseconds grace = kStopGrace);
+    // Leaves the program running on its own: nobody stops or reaps it any
+    // more (it outlives this process).
+    void release();
+
+private:
+    explicit ChildProcess(int pid) : pid_(pid) {}
+    int pid_ = -1;
+};
+
 } // namespace velkor::platform
