@@ -1,6 +1,7 @@
 #include "display/strisce_copertura.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -123,7 +124,10 @@ void StrisceCopertura::aggiorna(const TWork& w)
     }
     // The strip count only asks whether the section text is empty.
     const std::string_view larghezze = vuote ? std::string_view() : std::string_view("#");
-    punti_.reserve(n);
+    // Room for the new points, growing geometrically: a reserve of exactly
+    // n would copy the whole track at every new point.
+    if (n > punti_.capacity())
+        punti_.reserve(std::max(n, 2 * punti_.capacity()));
     for (std::size_t i = punti_.size(); i < n; ++i) {
         const TPunti& p = lista[i];
         PuntoCache c;
@@ -161,17 +165,27 @@ void StrisceCopertura::aggiorna(const TWork& w)
     coppieNeiBlocchi_ = coppie;
 }
 
+std::size_t StrisceCopertura::coppieDaDisegnare(const TWork& w) const
+{
+    // The walk starts at the newest pair; the current pass's points at the
+    // end are left to the current-pass layer while hooked or attempting.
+    std::ptrdiff_t e = static_cast<std::ptrdiff_t>(punti_.size()) - 2;
+    if (PassataCorrenteAParte(w.Agganciato))
+        while (e >= 0 && punti_[static_cast<std::size_t>(e) + 1].Fila == w.FilaCorr)
+            --e;
+    return static_cast<std::size_t>(e + 1);
+}
+
 void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante var,
-                               const ImpostazioniCopertura& imp)
+                               const ImpostazioniCopertura& imp, std::size_t da, std::size_t fino, bool tessera)
 {
     conteggi_.Coppie = 0;
     conteggi_.Facce = 0;
     conteggi_.Forme = 0;
     conteggi_.BlocchiScartati = 0;
 
-    aggiorna(w);
     const std::size_t n = punti_.size();
-    if (n < 2)
+    if (n < 2 || fino <= da)
         return;
     const TVista& v = s.Vista();
     if (!(v.Rapporto > 0.0) || !std::isfinite(v.Rapporto))
@@ -282,14 +296,11 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
     const auto pixelX = [&v](double x) { return static_cast<double>(v.RXPixel(x)); };
     const auto pixelY = [&v](double y) { return static_cast<double>(v.RYPixel(y)); };
 
-    // The walk, newest pair first; the current pass's points at the end are
-    // left to the current-pass layer while hooked or attempting.
-    std::ptrdiff_t e = static_cast<std::ptrdiff_t>(n) - 2;
-    if (PassataCorrenteAParte(w.Agganciato))
-        while (e >= 0 && punti_[static_cast<std::size_t>(e) + 1].Fila == w.FilaCorr)
-            --e;
+    // The walk, newest pair first, over pairs [da, fino).
+    const auto primo = static_cast<std::ptrdiff_t>(da);
+    std::ptrdiff_t e = static_cast<std::ptrdiff_t>(std::min(fino, n - 1)) - 1;
 
-    while (e >= 0) {
+    while (e >= primo) {
         const std::size_t ue = static_cast<std::size_t>(e);
         // A block out of sight goes whole.
         if (ue < coppieNeiBlocchi_) {
@@ -314,7 +325,7 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
         inDisegno(a.E, a.N, x1, y1);
         inDisegno(b.E, b.N, x2, y2);
-        if (t != nullptr) {
+        if (t != nullptr && !tessera) {
             const double d1 = std::hypot(x1, y1);
             const double d2 = std::hypot(x2, y2);
             const double dm = std::hypot((x1 + x2) / 2.0, (y1 + y2) / 2.0);
@@ -449,7 +460,7 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         }
         // A pass ends where the next pair belongs to another: its shape and
         // line go out before the next pass's faces.
-        if (e >= 0 && punti_[static_cast<std::size_t>(e)].Fila != a.Fila) {
+        if (e >= primo && punti_[static_cast<std::size_t>(e)].Fila != a.Fila) {
             svuotaFacce();
             svuotaLinea();
         }
@@ -458,9 +469,123 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
     svuotaLinea();
 }
 
+namespace {
+
+// What the picture of the layer depends on besides the track itself.
+std::uint64_t improntaImpostazioni(const ImpostazioniCopertura& imp, int modalita, int variante)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mescola = [&h](std::uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    };
+    const auto reale = [&mescola](double d) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &d, sizeof b);
+        mescola(b);
+    };
+    mescola(imp.FinalHookColor);
+    mescola(imp.RunningHookColor);
+    mescola(imp.GradualColor ? 1 : 0);
+    mescola(static_cast<std::uint64_t>(imp.MaxSpeed));
+    mescola(static_cast<std::uint64_t>(imp.TraspPass));
+    reale(imp.SpessLineAree);
+    reale(imp.SpessLinePassCorr);
+    reale(imp.SpessLinePassMezz);
+    mescola(imp.ColNeroBianco);
+    mescola(imp.ColoriDaPunti ? 1 : 0);
+    mescola(static_cast<std::uint64_t>(modalita));
+    mescola(static_cast<std::uint64_t>(variante));
+    return h;
+}
+
+} // namespace
+
+void StrisceCopertura::UsaTessere(bool si)
+{
+    if (!si)
+        tessere_.reset();
+    else if (!tessere_)
+        tessere_ = std::make_unique<TessereMappa>();
+}
+
+void StrisceCopertura::disegnaLivello(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante var,
+                                      const ImpostazioniCopertura& imp)
+{
+    aggiorna(w);
+    const std::size_t fine = coppieDaDisegnare(w);
+    // The special faces follow their devices frame by frame, and the contour
+    // variant numbers its passes at the view's edges: both are drawn straight.
+    const bool speciali = var != Variante::Contorno && (imp.FacciaPandrel || imp.FacciaMalattie);
+    if (!tessere_ || speciali || var == Variante::Contorno) {
+        disegna(s, w, t, var, imp, 0, fine, false);
+        return;
+    }
+    const double R = s.Vista().Rapporto;
+    ChiaveTessere k;
+    k.Rapporto = R;
+    k.Direzione = t != nullptr ? t->Direzione : 0.0;
+    std::uint64_t impronta = improntaImpostazioni(imp, w.Modalita, static_cast<int>(var));
+    impronta ^= generazione_ * 0x100000001b3ull;
+    impronta ^= reinterpret_cast<std::uintptr_t>(lista_) + (larghezzeVuote_ ? 1u : 0u);
+    k.Impronta = impronta;
+    // The tiles are drawn in the straightened frame with its origin at the
+    // plane's origin: the frame's coordinates plus the turned work point.
+    double ox = 0.0;
+    double oy = 0.0;
+    TelaioRaddrizzato griglia;
+    if (t != nullptr) {
+        griglia = TelaioRaddrizzato{0.0, 0.0, t->Direzione};
+        griglia.Trasforma(t->OrigE, t->OrigN, ox, oy);
+    }
+    const TelaioRaddrizzato* tg = t != nullptr ? &griglia : nullptr;
+    const auto disegnatore = [&](DrawSurface& ts, std::size_t da, std::size_t a) {
+        disegna(ts, w, tg, var, imp, da, a, true);
+    };
+    const auto riquadro = [&](std::size_t da, std::size_t a) { return riquadroCoppie(tg, da, a); };
+    if (!tessere_->Disegna(s, s.Pannelli().Pnl_Disegno.Area, k, ox, oy, fine, disegnatore, riquadro))
+        disegna(s, w, t, var, imp, 0, fine, false);
+}
+
+RiquadroMetri StrisceCopertura::riquadroCoppie(const TelaioRaddrizzato* t, std::size_t da, std::size_t a) const
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double minE = inf, minN = inf, maxE = -inf, maxN = -inf;
+    const std::size_t fino = std::min(a + 1, punti_.size());
+    for (std::size_t i = da; i < fino; ++i) {
+        const PuntoCache& p = punti_[i];
+        // A point reaches as far as the strips of its own pair and of the
+        // pair before.
+        double r = gruppi_[p.gruppo].maxAbs;
+        if (i > 0)
+            r = std::max(r, gruppi_[punti_[i - 1].gruppo].maxAbs);
+        if (!std::isfinite(p.E) || !std::isfinite(p.N))
+            continue;
+        minE = std::min(minE, p.E - r);
+        minN = std::min(minN, p.N - r);
+        maxE = std::max(maxE, p.E + r);
+        maxN = std::max(maxN, p.N + r);
+    }
+    if (!(minE <= maxE))
+        return {0.0, 0.0, -1.0, -1.0};  // nothing drawn: touches no tile
+    if (t == nullptr)
+        return {minE, minN, maxE, maxN};
+    RiquadroMetri r{inf, inf, -inf, -inf};
+    for (const double e : {minE, maxE})
+        for (const double n : {minN, maxN}) {
+            double x = 0.0;
+            double y = 0.0;
+            t->Trasforma(e, n, x, y);
+            r.MinX = std::min(r.MinX, x);
+            r.MinY = std::min(r.MinY, y);
+            r.MaxX = std::max(r.MaxX, x);
+            r.MaxY = std::max(r.MaxY, y);
+        }
+    return r;
+}
+
 void StrisceCopertura::DisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp)
 {
-    disegna(s, w, nullptr, Variante::Nord, imp);
+    disegnaLivello(s, w, nullptr, Variante::Nord, imp);
 }
 
 void StrisceCopertura::DisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
@@ -468,7 +593,7 @@ void StrisceCopertura::DisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w
 {
     if (w == nullptr || w->LPunti.size() < 2)
         return;
-    disegna(s, *w, &t, Variante::Raddrizzate, imp);
+    disegnaLivello(s, *w, &t, Variante::Raddrizzate, imp);
 }
 
 void StrisceCopertura::VKModFreeContDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w,
@@ -477,7 +602,7 @@ void StrisceCopertura::VKModFreeContDisegnaFileDettRaddrizzate(DrawSurface& s, c
 {
     if (w == nullptr || w->LPunti.size() < 2)
         return;
-    disegna(s, *w, &t, Variante::Contorno, imp);
+    disegnaLivello(s, *w, &t, Variante::Contorno, imp);
 }
 
 void StrisceCopertura::VKModPTABDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp)

@@ -38,12 +38,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/lavoro.h"
 #include "display/draw_surface.h"
+#include "display/tessere_mappa.h"
 
 namespace velkor {
 
@@ -148,7 +150,16 @@ public:
     void VKModAutocadDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
                                                 const ImpostazioniCopertura& imp);
 
-    // What the last call did, for tests and the benchmark.
+    // The north-up and straightened layers keep their picture in tiles
+    // (display/tessere_mappa.h) and draw only what is new; the view must be
+    // kept on the tiles' pixel grid (the map scene's AllineaVista), else the
+    // layer is drawn straight. Off at creation.
+    void UsaTessere(bool si);
+    // The tiles, null while they are not used.
+    TessereMappa* Tessere() { return tessere_.get(); }
+
+    // What the last call did, for tests and the benchmark (with tiles: the
+    // last tile drawn).
     struct Conteggi {
         std::size_t Coppie = 0;          // pairs looked at
         std::size_t Facce = 0;           // faces handed to the canvas
@@ -182,8 +193,18 @@ private:
 
     void aggiorna(const TWork& w);
     std::uint32_t gruppoDi(const InternedText& testo, std::string_view larghezze);
+    // Pairs [0, n) are this layer's: the rest belong to the current pass.
+    std::size_t coppieDaDisegnare(const TWork& w) const;
+    // The layer of one frame: from the tiles when they are used.
+    void disegnaLivello(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante v,
+                        const ImpostazioniCopertura& imp);
+    // Pairs [da, fino), newest first; `tessera`: the surface shows one tile
+    // (no culling by the distance from the frame's origin).
     void disegna(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante v,
-                 const ImpostazioniCopertura& imp);
+                 const ImpostazioniCopertura& imp, std::size_t da, std::size_t fino, bool tessera);
+    // The box of what pairs [da, a) draw, in the drawn coordinates of `t`
+    // (plane metres when null).
+    RiquadroMetri riquadroCoppie(const TelaioRaddrizzato* t, std::size_t da, std::size_t a) const;
 
     // The cache.
     const void* lista_ = nullptr;
@@ -204,6 +225,7 @@ private:
     std::vector<std::array<double, 4>> latiOra_;
 
     Conteggi conteggi_;
+    std::unique_ptr<TessereMappa> tessere_;
 };
 
 } // namespace velkor
