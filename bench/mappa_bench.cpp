@@ -39,7 +39,7 @@
 #include "display/scena_mappa.h"
 #include "display/strisce_copertura.h"
 #include "display/trattore.h"
-#include "guidance/crea_sezioni.h"
+#include "tests/display/support/lavoro_banco.h"
 
 using namespace velkor;
 
@@ -48,66 +48,7 @@ namespace {
 constexpr int kW = 1280;
 constexpr int kH = 800;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kE0 = 500000.0;
-constexpr double kN0 = 5000000.0;
-constexpr int kPuntiPassata = 1000;  // 500 m at 0.5 m
-constexpr double kPasso = 11.8;      // 12 m boom, 0.2 m overlap
 constexpr double kBudget = 1.0 / 60.0;
-
-const char* const kStrisce[] = {"-6.000;6.000", "-6.000;-3.000#-2.000;6.000", "-6.000;4.000", "-5.000;6.000"};
-
-// The synthetic job: `passate` passes x 1,000 points, 12 sections, and two
-// passes to do; the next pass (the first to do) is where the machine drives.
-std::unique_ptr<TWork> lavoro(int passate)
-{
-    auto w = std::make_unique<TWork>();
-    w->Modalita = 1;
-    w->Fase = 2;
-    w->Campitor.LargSezStr = "1.00#1.00#1.00#1.00#1.00#1.00";
-    w->Campitor.LargMax = 12.0;
-    w->ModPtA.Est = kE0;
-    w->ModPtA.Nord = kN0;
-    w->ModPtB.Est = kE0;
-    w->ModPtB.Nord = kN0 + 500;
-    std::mt19937 rnd(1);
-    std::normal_distribution<double> rumore(0.0, 0.02);  // RTK noise, m
-    std::uniform_int_distribution<int> sezione(0, 199);
-    for (int k = 0; k < passate; ++k) {
-        TFile f;
-        f.Num = k;
-        f.PT1.Est = f.PT2.Est = kE0 + kPasso * k;
-        f.PT1.Nord = kN0;
-        f.PT2.Nord = kN0 + 500;
-        f.Fatta = 1;
-        w->LFile.push_back(f);
-        const bool nord = k % 2 == 0;
-        int tipo = 0;
-        for (int i = 0; i < kPuntiPassata; ++i) {
-            // A section goes off or on now and then, for a while.
-            if (sezione(rnd) == 0)
-                tipo = tipo == 0 ? 1 + sezione(rnd) % 3 : 0;
-            TPunti p;
-            const double n = 0.5 * (nord ? i : kPuntiPassata - 1 - i);
-            p.Est = kE0 + kPasso * k + rumore(rnd);
-            p.Nord = kN0 + n + rumore(rnd);
-            p.Dir = (nord ? 0.0 : 200.0) + rumore(rnd) * 20;
-            p.Velocita = 9.0;
-            p.Fila = k;
-            p.LargAttStr = kStrisce[tipo];
-            w->LPunti.push_back(p);
-        }
-    }
-    for (int k = passate; k < passate + 2; ++k) {
-        TFile f;
-        f.Num = k;
-        f.PT1.Est = f.PT2.Est = kE0 + kPasso * k;
-        f.PT1.Nord = kN0;
-        f.PT2.Nord = kN0 + 500;
-        w->LFile.push_back(f);
-    }
-    w->FilaCorr = passate;
-    return w;
-}
 
 enum class Vista { Lavoro, Trattore, Raddrizzata };
 
@@ -115,7 +56,7 @@ enum class Vista { Lavoro, Trattore, Raddrizzata };
 std::map<std::string, std::map<std::string, double>> g_quote;
 
 struct Banco {
-    Banco(Vista vista, int passate, bool tessere = true) : vista_(vista), passate_(passate)
+    Banco(Vista vista, int passate, bool tessere = true) : vista_(vista)
     {
         vp.CambiaDisposizione([](TDisposizionePannelli& d) { d.Led = true; });
         vp.ImpostaDimensioniClient(kW, kH);
@@ -127,7 +68,7 @@ struct Banco {
         s->BmpXVG().resize(kW, kH);
         s->InizioFrame();
         s->UsaCacheEtichette(tessere);
-        w = lavoro(passate);
+        w = test::LavoroBanco(passate);
         // The machine drives north on the next pass, 100 m into it.
         if (vista == Vista::Raddrizzata)
             w->SubFase = 1;  // hooked: the straightened view
@@ -181,15 +122,7 @@ struct Banco {
     // One more point on the machine's pass; the machine stands on it.
     void avanza()
     {
-        const double n = 0.5 * static_cast<double>(passo_++);
-        TPunti p;
-        p.Est = kE0 + kPasso * passate_ + 0.01 * std::sin(n);
-        p.Nord = kN0 + std::fmod(n, 500.0);
-        p.Dir = 0.0;
-        p.Velocita = 9.0;
-        p.Fila = passate_;
-        p.LargAttStr = kStrisce[0];
-        w->LPunti.push_back(p);
+        const TPunti p = test::AvanzaSullaPassata(*w, passo_++);
         TPosizioneFrame& q = dati.Pos;
         q.Pos_Direz = q.Pos_Direz2 = kPi / 2;
         q.Pos_LavEst = p.Est;
@@ -253,7 +186,6 @@ struct Banco {
     }
 
     Vista vista_;
-    int passate_;
     std::size_t passo_ = 0;
     bool misurando_ = false;
     std::map<std::string, double> quote_;

@@ -30,9 +30,16 @@ struct Stile {
     int alfa = 0;
     std::uint32_t bordo = 0;
     std::int32_t fila = 0;
+    // Faces shorter than this along the track get no border of their own:
+    // the run of faces gets its outline instead.
+    bool sottile = false;
 
     bool operator==(const Stile&) const = default;
 };
+
+// Below this many pixels along the track the borders of consecutive faces
+// fall on each other and turn the strip black.
+constexpr double kFacciaSottile = 2.0;
 
 } // namespace
 
@@ -120,6 +127,7 @@ void StrisceCopertura::aggiorna(const TWork& w)
         gruppoDiTesto_.clear();
         blocchi_.clear();
         coppieNeiBlocchi_ = 0;
+        impegnate_ = 0;
         ++conteggi_.Ricostruzioni;
     }
     // The strip count only asks whether the section text is empty.
@@ -268,22 +276,75 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
     std::vector<Lato>& latiOra = latiOra_;
     latiPrima.clear();
     latiOra.clear();
-    const auto svuotaFacce = [&]() {
+    // The runs of thin faces of the running shape, one per strip: the
+    // corners along the strip's two sides, newest first; closed, the two
+    // sides and the two ends are the run's outline.
+    std::size_t nRun = 0;
+    bool runAperto = false;
+    std::uint32_t gruppoRun = 0;
+    std::size_t ultimaCoppiaRun = 0;
+    xyContorni_.clear();
+    nContorni_.clear();
+    const auto aggiungiSeNuovo = [](std::vector<double>& v, double x, double y) {
+        const std::size_t m = v.size();
+        if (m < 2 || v[m - 2] != x || v[m - 1] != y) {
+            v.push_back(x);
+            v.push_back(y);
+        }
+    };
+    const auto chiudiRun = [&](std::size_t k) {
+        RunStriscia& r = runs_[k];
+        if (!r.sx.empty()) {
+            const std::size_t prima = xyContorni_.size();
+            xyContorni_.insert(xyContorni_.end(), r.sx.begin(), r.sx.end());
+            for (std::size_t i = r.dx.size(); i >= 2; i -= 2) {
+                xyContorni_.push_back(r.dx[i - 2]);
+                xyContorni_.push_back(r.dx[i - 1]);
+            }
+            nContorni_.push_back(static_cast<std::uint32_t>((xyContorni_.size() - prima) / 2));
+        }
+        r.sx.clear();
+        r.dx.clear();
+    };
+    const auto chiudiRuns = [&]() {
+        for (std::size_t k = 0; k < nRun; ++k)
+            chiudiRun(k);
+        runAperto = false;
+    };
+    // Out go the shape's faces and the outlines of the runs that ended. A
+    // shape cut only because its pass turned leaves its runs open: they go
+    // on in the next shape, so the cut draws no ends across the strips.
+    // Out go the shape's faces, the outlines of the runs that ended, then
+    // the centre line drawn so far, always in this order, so the line lies
+    // on its faces wherever the walk breaks off (a tile's edge, a pair out
+    // of sight). A shape cut only because its pass turned leaves its runs
+    // open: they go on in the next shape, and the cut draws no ends across
+    // the strips.
+    const auto svuotaFacce = [&](bool chiudi = true) {
         latiPrima.clear();
         latiOra.clear();
-        if (nFacce_.empty())
-            return;
-        if (s.Attacca()) {
+        if (chiudi)
+            chiudiRuns();
+        if ((!nFacce_.empty() || !nContorni_.empty()) && s.Attacca()) {
             vg.fillColor(stileBatch.riempi, stileBatch.alfa);
-            vg.lineColor(stileBatch.bordo, 255);
+            if (stileBatch.sottile)
+                vg.noLine();
+            else
+                vg.lineColor(stileBatch.bordo, 255);
             vg.lineWidth(imp.SpessLineAree);
             vg.polygons(xyFacce_, nFacce_);
             ++conteggi_.Forme;
+            if (!nContorni_.empty() && s.Attacca()) {
+                vg.noFill();
+                vg.lineColor(stileBatch.bordo, 255);
+                vg.lineWidth(imp.SpessLineAree);
+                vg.polygons(xyContorni_, nContorni_);
+            }
         }
         xyFacce_.clear();
         nFacce_.clear();
-    };
-    const auto svuotaLinea = [&]() {
+        xyContorni_.clear();
+        nContorni_.clear();
         if (xyLinea_.size() >= 4 && s.Attacca()) {
             vg.noFill();
             vg.lineColor(imp.ColNeroBianco, alfaLinea);
@@ -292,6 +353,12 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
             vg.polyline(xyLinea_);
         }
         xyLinea_.clear();
+    };
+    // A break of the centre line: what there is of it goes out, over its
+    // faces (without a line the shape goes on).
+    const auto svuotaLinea = [&]() {
+        if (!xyLinea_.empty())
+            svuotaFacce(false);
     };
     const auto pixelX = [&v](double x) { return static_cast<double>(v.RXPixel(x)); };
     const auto pixelY = [&v](double y) { return static_cast<double>(v.RYPixel(y)); };
@@ -349,6 +416,8 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         if (imp.ColoriDaPunti)
             st.riempi = static_cast<std::uint32_t>(a.FinalColor) & 0xFFFFFF;
         st.bordo = st.riempi == kBianco ? kBianco : 0x000000;
+        // The special faces draw borders of their own: theirs stay per face.
+        st.sottile = !speciali && std::hypot(x2 - x1, y2 - y1) < kFacciaSottile * v.Rapporto;
 
         // A new shape when the style changes, or before the faces of one
         // shape could turn far enough to lie on each other.
@@ -356,7 +425,7 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         if (!std::isfinite(svolta))
             svolta = 0.0;
         if (!(st == stileBatch) || giroBatch + std::fabs(svolta) > kMezzoPi) {
-            svuotaFacce();
+            svuotaFacce(!(st == stileBatch));
             stileBatch = st;
             giroBatch = 0.0;
         }
@@ -365,6 +434,19 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         latiOra.clear();
 
         const Gruppo& g = gruppi_[a.gruppo];
+        if (st.sottile) {
+            // The pair goes on the runs of the pair after it when it has the
+            // same strips; otherwise new runs start.
+            if (!runAperto || gruppoRun != a.gruppo || ultimaCoppiaRun != ue + 1) {
+                chiudiRuns();
+                nRun = g.numero;
+                if (runs_.size() < nRun)
+                    runs_.resize(nRun);
+                runAperto = true;
+                gruppoRun = a.gruppo;
+            }
+            ultimaCoppiaRun = ue;
+        }
         for (std::uint32_t k = 0; k < g.numero; ++k) {
             const auto [iniz, fine] = strisce_[g.inizio + k];
             double c[8];
@@ -392,16 +474,31 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
             bool finiti = true;
             for (double q : c)
                 finiti = finiti && std::isfinite(q);
-            if (!finiti)
+            if (!finiti) {
+                if (st.sottile)
+                    chiudiRun(k);
                 continue;
+            }
             const double px[4] = {pixelX(c[0]), pixelX(c[2]), pixelX(c[4]), pixelX(c[6])};
             const double py[4] = {pixelY(c[1]), pixelY(c[3]), pixelY(c[5]), pixelY(c[7])};
             const auto tutti = [](const double (&q)[4], auto pred) {
                 return pred(q[0]) && pred(q[1]) && pred(q[2]) && pred(q[3]);
             };
             if (tutti(px, [](double q) { return q < 0.0; }) || tutti(px, [&](double q) { return q > larghPic; }) ||
-                tutti(py, [](double q) { return q < 0.0; }) || tutti(py, [&](double q) { return q > altPic; }))
+                tutti(py, [](double q) { return q < 0.0; }) || tutti(py, [&](double q) { return q > altPic; })) {
+                if (st.sottile)
+                    chiudiRun(k);
                 continue;
+            }
+            if (st.sottile) {
+                RunStriscia& r = runs_[k];
+                if (r.sx.empty()) {
+                    r.sx = {px[3], py[3]};
+                    r.dx = {px[2], py[2]};
+                }
+                aggiungiSeNuovo(r.sx, px[0], py[0]);
+                aggiungiSeNuovo(r.dx, px[1], py[1]);
+            }
             // At a small scale consecutive points fall on the same pixel and
             // the face shrinks to its first edge. When that edge is already
             // the first edge of a face of the previous pair in this shape,
@@ -542,8 +639,25 @@ void StrisceCopertura::disegnaLivello(DrawSurface& s, const TWork& w, const Tela
         disegna(ts, w, tg, var, imp, da, a, true);
     };
     const auto riquadro = [&](std::size_t da, std::size_t a) { return riquadroCoppie(tg, da, a); };
-    if (!tessere_->Disegna(s, s.Pannelli().Pnl_Disegno.Area, k, ox, oy, fine, disegnatore, riquadro))
+    // The pairs of the pass being driven stay out of the tiles and are drawn
+    // over them in every frame, as one shape with the rest of their pass; a
+    // pass goes into the tiles whole once the next one begins (a very long
+    // one in pieces of half a tail).
+    std::size_t impegnate = std::min(impegnate_, fine);
+    const std::size_t limite = fine > kCoda ? fine - kCoda : 0;
+    std::size_t inizio = fine;
+    while (inizio > limite && punti_[inizio - 1].Fila == punti_[fine - 1].Fila)
+        --inizio;
+    if (inizio > limite || limite == 0)
+        impegnate = std::max(impegnate, inizio);
+    else if (fine - impegnate > kCoda)
+        impegnate = fine - kCoda / 2;
+    impegnate_ = impegnate;
+    if (!tessere_->Disegna(s, s.Pannelli().Pnl_Disegno.Area, k, ox, oy, impegnate, disegnatore, riquadro)) {
         disegna(s, w, t, var, imp, 0, fine, false);
+        return;
+    }
+    disegna(s, w, t, var, imp, impegnate, fine, false);
 }
 
 RiquadroMetri StrisceCopertura::riquadroCoppie(const TelaioRaddrizzato* t, std::size_t da, std::size_t a) const

@@ -24,7 +24,21 @@
 // and border are handed to the canvas as one shape, so translucent faces
 // that share an edge show no seam between them; a run is cut before the
 // pass turns by more than a right angle, so faces of one shape never lie on
-// each other. The centre lines of a run go out as one line.
+// each other. The centre lines of a run go out as one line, over the
+// run's faces.
+//
+// Faces shorter than 2 pixels along the track (a whole job in view) get no
+// border of their own: four borders to a pixel turned the strips black.
+// Each run of such faces of one strip is outlined instead (its two sides
+// and its two ends).
+//
+// With tiles (UsaTessere) the picture of the layer is kept from frame to
+// frame (display/tessere_mappa.h): a frame lays the tiles and draws over
+// them the pass being driven, which goes into the tiles once the next pass
+// begins (a very long pass in pieces). A new generation of the track,
+// another job, another scale or turn, or other settings make the tiles
+// again; pairs that leave the layer (the pass being hooked) throw away the
+// tiles they touched.
 //
 // Hook state: 0 not hooked, 1 to 99 a hook attempt, 100 hooked. While the
 // job is hooked or attempting (1 to 100) the points of the current pass at
@@ -223,9 +237,19 @@ private:
     std::vector<double> xyLinea_;
     std::vector<std::array<double, 4>> latiPrima_;
     std::vector<std::array<double, 4>> latiOra_;
+    struct RunStriscia {
+        std::vector<double> sx, dx;
+    };
+    std::vector<RunStriscia> runs_;
+    std::vector<double> xyContorni_;
+    std::vector<std::uint32_t> nContorni_;
 
     Conteggi conteggi_;
     std::unique_ptr<TessereMappa> tessere_;
+    // Pairs [0, impegnate_) are in the tiles; the pass being driven (at most
+    // kCoda pairs of it) is drawn over them frame by frame.
+    static constexpr std::size_t kCoda = 512;
+    std::size_t impegnate_ = 0;
 };
 
 } // namespace velkor
