@@ -172,7 +172,7 @@ struct Banco {
         do {
             frame();
             ++n;
-        } while (copertura->Tessere() != nullptr && !copertura->Tessere()->Completo() && n < 1000);
+        } while (!copertura->Completo() && n < 1000);
         return n;
     }
 
@@ -266,16 +266,23 @@ void BM_Map600k_Job_FirstFrame(benchmark::State& state)
     Banco b(Vista::Lavoro, 600);
     b.frame();
     int completa = 0;
+    double msCompleta = 0.0;
     for (auto _ : state) {
         b.copertura = std::make_unique<StrisceCopertura>();
         b.copertura->UsaTessere(true);
+        const auto t0 = std::chrono::steady_clock::now();
         b.frame();
         benchmark::DoNotOptimize(b.s->BmpXVG().bits());
         state.PauseTiming();
-        completa = b.completa();
+        completa = 1 + b.completa();
+        msCompleta = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         state.ResumeTiming();
     }
+    // Frames, and their drawing time, until the view is whole; at 60 frames
+    // a second the view is whole after the larger of this time and the
+    // frames x 16.7 ms.
     state.counters["frames to complete"] = completa;
+    state.counters["ms drawing to complete"] = msCompleta;
 }
 BENCHMARK(BM_Map600k_Job_FirstFrame)
     ->Unit(benchmark::kMillisecond)

@@ -111,7 +111,7 @@ std::uint32_t StrisceCopertura::gruppoDi(const InternedText& testo, std::string_
     return indice;
 }
 
-void StrisceCopertura::aggiorna(const TWork& w)
+bool StrisceCopertura::aggiorna(const TWork& w, std::optional<std::chrono::steady_clock::time_point> entro)
 {
     const TListaPunti& lista = w.LPunti;
     const std::size_t n = lista.size();
@@ -136,7 +136,12 @@ void StrisceCopertura::aggiorna(const TWork& w)
     // n would copy the whole track at every new point.
     if (n > punti_.capacity())
         punti_.reserve(std::max(n, 2 * punti_.capacity()));
+    // With a time limit the points are taken in slices until it passes (a
+    // job of 600,000 points just opened is read over several frames).
+    constexpr std::size_t kFetta = 8192;
     for (std::size_t i = punti_.size(); i < n; ++i) {
+        if (entro && i % kFetta == 0 && i > 0 && std::chrono::steady_clock::now() > *entro)
+            break;
         const TPunti& p = lista[i];
         PuntoCache c;
         c.E = p.Est;
@@ -171,6 +176,7 @@ void StrisceCopertura::aggiorna(const TWork& w)
         k.maxN = std::max({k.maxN, a.N + r, b.N + r});
     }
     coppieNeiBlocchi_ = coppie;
+    return punti_.size() == n;
 }
 
 std::size_t StrisceCopertura::coppieDaDisegnare(const TWork& w) const
@@ -597,6 +603,11 @@ std::uint64_t improntaImpostazioni(const ImpostazioniCopertura& imp, int modalit
 
 } // namespace
 
+bool StrisceCopertura::Completo() const
+{
+    return letto_ && (tessere_ == nullptr || tessere_->Completo());
+}
+
 void StrisceCopertura::UsaTessere(bool si)
 {
     if (!si)
@@ -608,15 +619,20 @@ void StrisceCopertura::UsaTessere(bool si)
 void StrisceCopertura::disegnaLivello(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante var,
                                       const ImpostazioniCopertura& imp)
 {
-    aggiorna(w);
-    const std::size_t fine = coppieDaDisegnare(w);
     // The special faces follow their devices frame by frame, and the contour
     // variant numbers its passes at the view's edges: both are drawn straight.
     const bool speciali = var != Variante::Contorno && (imp.FacciaPandrel || imp.FacciaMalattie);
     if (!tessere_ || speciali || var == Variante::Contorno) {
-        disegna(s, w, t, var, imp, 0, fine, false);
+        aggiorna(w);
+        disegna(s, w, t, var, imp, 0, coppieDaDisegnare(w), false);
         return;
     }
+    // A long track not yet read leaves the layer out of the frame until it
+    // is: the frames go on meanwhile.
+    letto_ = aggiorna(w, std::chrono::steady_clock::now() + kFettaLettura);
+    if (!letto_)
+        return;
+    const std::size_t fine = coppieDaDisegnare(w);
     const double R = s.Vista().Rapporto;
     ChiaveTessere k;
     k.Rapporto = R;

@@ -49,10 +49,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -171,6 +173,9 @@ public:
     void UsaTessere(bool si);
     // The tiles, null while they are not used.
     TessereMappa* Tessere() { return tessere_.get(); }
+    // The last frame showed the whole layer: the track was read to its end
+    // and every tile in view was ready.
+    bool Completo() const;
 
     // What the last call did, for tests and the benchmark (with tiles: the
     // last tile drawn).
@@ -205,7 +210,9 @@ private:
     };
     static constexpr std::size_t kCoppieBlocco = 64;
 
-    void aggiorna(const TWork& w);
+    // Takes the new points of the track into the cache; with a time limit
+    // it may stop before the end. True when the cache holds them all.
+    bool aggiorna(const TWork& w, std::optional<std::chrono::steady_clock::time_point> entro = std::nullopt);
     std::uint32_t gruppoDi(const InternedText& testo, std::string_view larghezze);
     // Pairs [0, n) are this layer's: the rest belong to the current pass.
     std::size_t coppieDaDisegnare(const TWork& w) const;
@@ -250,6 +257,10 @@ private:
     // kCoda pairs of it) is drawn over them frame by frame.
     static constexpr std::size_t kCoda = 512;
     std::size_t impegnate_ = 0;
+    // How long a frame reads a track not yet in the cache, and whether the
+    // last frame read it to the end.
+    static constexpr std::chrono::milliseconds kFettaLettura{4};
+    bool letto_ = true;
 };
 
 } // namespace velkor

@@ -122,7 +122,7 @@ struct Quadro {
     const Image32& completo()
     {
         frame();
-        for (int i = 0; i < 200 && copertura.Tessere() != nullptr && !copertura.Tessere()->Completo(); ++i)
+        for (int i = 0; i < 200 && !copertura.Completo(); ++i)
             frame();
         return s->BmpXVG();
     }
@@ -179,7 +179,7 @@ TEST_P(TessereAccordo, CachedFrameAgreesWithTheFrameDrawnStraight)
     Quadro cache(w.get(), c.tipo, true);
     cache.macchina(ultimo.Est, ultimo.Nord);
     cache.completo();
-    ASSERT_TRUE(cache.copertura.Tessere()->Completo());
+    ASSERT_TRUE(cache.copertura.Completo());
     EXPECT_GT(cache.copertura.Tessere()->UltimoDisegno().TessereMostrate, 0u);
 
     // The job grows by a point a frame and the machine drives on: 25 m,
