@@ -633,6 +633,17 @@ void StrisceCopertura::disegnaLivello(DrawSurface& s, const TWork& w, const Tela
     if (!letto_)
         return;
     const std::size_t fine = coppieDaDisegnare(w);
+    // A view that turns from one frame to the next (along the heading) would
+    // make its tiles again in every frame: such a frame is drawn straight,
+    // and the tiles serve again once the turn holds for a frame.
+    if (t != nullptr) {
+        const bool girata = t->Direzione != direzionePrec_;
+        direzionePrec_ = t->Direzione;
+        if (girata) {
+            disegna(s, w, t, var, imp, 0, fine, false);
+            return;
+        }
+    }
     const double R = s.Vista().Rapporto;
     ChiaveTessere k;
     k.Rapporto = R;

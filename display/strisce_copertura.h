@@ -38,7 +38,10 @@
 // begins (a very long pass in pieces). A new generation of the track,
 // another job, another scale or turn, or other settings make the tiles
 // again; pairs that leave the layer (the pass being hooked) throw away the
-// tiles they touched.
+// tiles they touched. The straightened view keeps tiles of its own, drawn
+// in the turned frame: they serve while the turn holds (the view along the
+// guidance line); a view that turns at every fix (along the heading) is
+// drawn straight.
 //
 // Hook state: 0 not hooked, 1 to 99 a hook attempt, 100 hooked. While the
 // job is hooked or attempting (1 to 100) the points of the current pass at
@@ -53,6 +56,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -261,6 +265,8 @@ private:
     // last frame read it to the end.
     static constexpr std::chrono::milliseconds kFettaLettura{4};
     bool letto_ = true;
+    // The turn of the last straightened frame.
+    double direzionePrec_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 } // namespace velkor

@@ -222,6 +222,31 @@ INSTANTIATE_TEST_SUITE_P(Viste, TessereAccordo,
                                            CasoVista{"raddrizzata", TipoVista::Raddrizzata}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// The straightened view along the heading turns at every fix: its frames
+// are the frames drawn straight, never tiles of an older turn.
+TEST(TessereRaddrizzata, AViewTurningAtEveryFixIsDrawnStraight)
+{
+    auto w = LavoroBanco(10, 200);
+    w->SubFase = 1;
+    TPunti ultimo;
+    for (std::size_t i = 0; i < 40; ++i)
+        ultimo = AvanzaSullaPassata(*w, i);
+    Quadro cache(w.get(), TipoVista::Raddrizzata, true);
+    Quadro diretto(w.get(), TipoVista::Raddrizzata, false);
+    for (Quadro* q : {&cache, &diretto}) {
+        q->dati.Draw_DirGraf = false;  // along the heading
+        q->macchina(ultimo.Est, ultimo.Nord);
+    }
+    cache.completo();
+    for (int i = 0; i < 6; ++i) {
+        const double direz = kPi / 2 + 0.01 * (i + 1);
+        cache.dati.Pos.Pos_Direz = diretto.dati.Pos.Pos_Direz = direz;
+        const Image32& a = cache.frame();
+        const Image32& b = diretto.frame();
+        EXPECT_EQ(pixelDiversi(a, b, 0), 0) << "frame " << i;
+    }
+}
+
 // What must leave the picture, and the frame drawn straight it must then
 // equal.
 enum class Cambio { TracciaTroncata, Aggancio, NuovoLavoro };
