@@ -94,13 +94,14 @@ template <class F>
 void TessereMappa::perTessereDi(const RiquadroMetri& r, F&& f)
 {
     const double R = chiave_.Rapporto;
-    if (!(std::isfinite(r.MinX) && std::isfinite(r.MinY) && std::isfinite(r.MaxX) && std::isfinite(r.MaxY)) ||
-        r.MaxX < r.MinX || r.MaxY < r.MinY) {
+    if (!(std::isfinite(r.MinX) && std::isfinite(r.MinY) && std::isfinite(r.MaxX) && std::isfinite(r.MaxY))) {
         // A box that says nothing: every tile may be touched.
         for (auto& [k, t] : tessere_)
             f(k, t);
         return;
     }
+    if (r.MaxX < r.MinX || r.MaxY < r.MinY)
+        return;  // nothing drawn, nothing touched
     // Two pixels more on every side: strokes and anti-aliasing.
     const double gx0 = std::floor(r.MinX / R) - 2.0;
     const double gx1 = std::ceil(r.MaxX / R) + 2.0;

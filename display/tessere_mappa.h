@@ -67,7 +67,9 @@ public:
     // Draws items [da, a) on a surface that shows one tile (its view is on
     // the grid, the coordinates are the grid's).
     using Disegnatore = std::function<void(DrawSurface& s, std::size_t da, std::size_t a)>;
-    // The box, in the grid's coordinates, of what items [da, a) draw.
+    // The box, in the grid's coordinates, of what items [da, a) draw: empty
+    // (a maximum below its minimum) when they draw nothing, not finite when
+    // it cannot be told (then every tile counts as touched).
     using Riquadro = std::function<RiquadroMetri(std::size_t da, std::size_t a)>;
 
     TessereMappa();
