@@ -371,6 +371,8 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         return;
     if (!s.Scena) {
         s.Copertura = std::make_unique<StrisceCopertura>();
+        // The coverage comes from cached tiles, the view kept on their grid.
+        s.Copertura->UsaTessere(true);
         s.Trattore = std::make_unique<DisegnoTrattore>();
         TLivelliScena livelli = LivelliPredefiniti();
         livelli.DisegnaFileDettNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
@@ -424,6 +426,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             DisegnaLed(sf, b);
         };
         s.Scena = std::make_unique<ScenaMappa>(*app.ViewPorta, std::move(livelli));
+        s.Scena->AllineaVista(true);
     }
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };

@@ -1,31 +1,45 @@
-// One map frame at 1280 x 800 of a long day's job: 150,000 recorded points
-// on 150 straight AB passes of 500 m with a 12-section boom (a section now
-// and then switched off), the guidance lines, the machine and the light bar,
-// drawn by the map scene north-up:
-//  - zoomed to the whole job (every pass in sight: the worst case);
-//  - zoomed to 50 m around the machine;
-// against the frame budget of 33 ms (30 frames per second) and against a
-// blank frame (clearing the picture). For comparison: the job view with the
-// coverage drawn as the plain walk would (every pair, one canvas call per
-// face), and the first frame after a job is opened (the cache is built).
-// The ratios are printed after the runs.
+// One map frame at 1280 x 800 of a long day's job: straight AB passes of
+// 500 m (1,000 points each) with a 12-section boom (a section now and then
+// switched off), the guidance lines with their row numbers, the machine and
+// the light bar, drawn by the map scene as the terminal draws it: the
+// coverage from its cached tiles, the view kept on the tiles' pixel grid.
+// In every timed frame the job grows by one point (the machine drives on
+// along the next pass), so each frame also draws the new faces once.
+//
+//  - whole job in view at 150,000 and 450,000 points (150 and 450 passes);
+//  - 50 m around the machine (tractor view), north up, at 150,000 and
+//    450,000 points;
+//  - the straightened view (the machine hooked on its pass, the view turned
+//    along the line), at 150,000 points;
+//  - the first frame after a job of 600,000 points is opened (the track
+//    cache is made and the tiles in view are started);
+//  - for comparison, the whole-job frame with the coverage drawn straight
+//    (no tiles), as every frame was drawn before.
+//
+// The frame budget is 16.7 ms (60 frames per second). After the runs each
+// case's median time per frame (of the repetitions) is printed against the
+// budget, and the share of each layer in the steady frames.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/view_porta.h"
 #include "display/agg_canvas.h"
 #include "display/barra_led.h"
 #include "display/draw_surface.h"
+#include "display/linee_guida.h"
 #include "display/scena_mappa.h"
 #include "display/strisce_copertura.h"
 #include "display/trattore.h"
-#include "guidance/crea_sezioni.h"
+#include "tests/display/support/lavoro_banco.h"
 
 using namespace velkor;
 
@@ -34,126 +48,57 @@ namespace {
 constexpr int kW = 1280;
 constexpr int kH = 800;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kE0 = 500000.0;
-constexpr double kN0 = 5000000.0;
-constexpr int kPassate = 150;
-constexpr int kPuntiPassata = 1000;  // 500 m at 0.5 m
-constexpr double kPasso = 11.8;      // 12 m boom, 0.2 m overlap
+constexpr double kBudget = 1.0 / 60.0;
 
-// The synthetic job: N passes x M points, K = 12 sections.
-std::unique_ptr<TWork> lavoro()
-{
-    auto w = std::make_unique<TWork>();
-    w->Modalita = 1;
-    w->Fase = 2;
-    w->Campitor.LargSezStr = "1.00#1.00#1.00#1.00#1.00#1.00";
-    w->Campitor.LargMax = 12.0;
-    std::mt19937 rnd(1);
-    std::normal_distribution<double> rumore(0.0, 0.02);  // RTK noise, m
-    std::uniform_int_distribution<int> sezione(0, 199);
-    const char* strisce[] = {"-6.000;6.000", "-6.000;-3.000#-2.000;6.000", "-6.000;4.000", "-5.000;6.000"};
-    for (int k = 0; k < kPassate; ++k) {
-        TFile f;
-        f.Num = k;
-        f.PT1.Est = f.PT2.Est = kE0 + kPasso * k;
-        f.PT1.Nord = kN0;
-        f.PT2.Nord = kN0 + 500;
-        f.Fatta = 1;
-        w->LFile.push_back(f);
-        const bool nord = k % 2 == 0;
-        int tipo = 0;
-        for (int i = 0; i < kPuntiPassata; ++i) {
-            // A section goes off or on now and then, for a while.
-            if (sezione(rnd) == 0)
-                tipo = tipo == 0 ? 1 + sezione(rnd) % 3 : 0;
-            TPunti p;
-            const double n = 0.5 * (nord ? i : kPuntiPassata - 1 - i);
-            p.Est = kE0 + kPasso * k + rumore(rnd);
-            p.Nord = kN0 + n + rumore(rnd);
-            p.Dir = (nord ? 0.0 : 200.0) + rumore(rnd) * 20;
-            p.Velocita = 9.0;
-            p.Fila = k;
-            p.LargAttStr = strisce[tipo];
-            w->LPunti.push_back(p);
-        }
-    }
-    // Two more passes to do.
-    for (int k = kPassate; k < kPassate + 2; ++k) {
-        TFile f;
-        f.Num = k;
-        f.PT1.Est = f.PT2.Est = kE0 + kPasso * k;
-        f.PT1.Nord = kN0;
-        f.PT2.Nord = kN0 + 500;
-        w->LFile.push_back(f);
-    }
-    w->FilaCorr = kPassate;
-    return w;
-}
+enum class Vista { Lavoro, Trattore, Raddrizzata };
 
-// The coverage as the plain walk draws it: every pair, every strip through
-// the plane primitive, newest first.
-void camminoSemplice(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp)
-{
-    const std::size_t n = w.LPunti.size();
-    for (std::size_t e = n - 1; e-- > 0;) {
-        const TPunti& a = w.LPunti[e];
-        const TPunti& b = w.LPunti[e + 1];
-        if (a.Fila != b.Fila)
-            continue;
-        const double r1 = -a.Dir * kPi / 200;
-        const double r2 = -b.Dir * kPi / 200;
-        const int k = ToolLargDentiNum(a.LargAttStr.view(), w.Campitor.LargSezStr);
-        for (int i = 1; i <= k; ++i) {
-            double in = 0, fi = 0;
-            ToolLarg1Dente(a.LargAttStr.view(), w.Campitor.LargSezStr, i, in, fi);
-            s.TracciaFaccia3DPienaFast2(a.Est + fi * std::cos(r1), a.Nord + fi * std::sin(r1), a.Est + in * std::cos(r1),
-                                        a.Nord + in * std::sin(r1), b.Est + in * std::cos(r2), b.Nord + in * std::sin(r2),
-                                        b.Est + fi * std::cos(r2), b.Nord + fi * std::sin(r2), true, imp.FinalHookColor,
-                                        0, imp.SpessLineAree, static_cast<std::uint8_t>(imp.TraspPass));
-        }
-        s.TracciaLineaFast1(a.Est, a.Nord, b.Est, b.Nord, imp.SpessLinePassCorr, imp.ColNeroBianco,
-                            static_cast<std::uint8_t>(imp.TraspPass));
-    }
-}
+// Time spent in each layer of the frame, summed over the timed frames.
+std::map<std::string, std::map<std::string, double>> g_quote;
 
 struct Banco {
-    explicit Banco(std::uint8_t zoom, bool conPunti = true, bool semplice = false)
+    Banco(Vista vista, int passate, bool tessere = true) : vista_(vista)
     {
         vp.CambiaDisposizione([](TDisposizionePannelli& d) { d.Led = true; });
         vp.ImpostaDimensioniClient(kW, kH);
-        vp.Zoom_Type = zoom;
+        vp.Zoom_Type = vista == Vista::Lavoro ? ZT_Job : ZT_Tractor;
         vp.Zoom_Tractor_Larg = 25.0;  // 50 m around the machine
         vp.Zoom_Job_Larg = 10.0;
+        vp.TipoCoord = vista == Vista::Raddrizzata ? 1 : 0;
         s = std::make_unique<DrawSurface>(vp, std::make_unique<AggCanvas>());
         s->BmpXVG().resize(kW, kH);
         s->InizioFrame();
-        w = lavoro();
-        if (!conPunti)
-            w->LPunti.Svuota();
-        // The machine in the middle of the job, starting the next pass.
+        s->UsaCacheEtichette(tessere);
+        w = test::LavoroBanco(passate);
+        // The machine drives north on the next pass, 100 m into it.
+        if (vista == Vista::Raddrizzata)
+            w->SubFase = 1;  // hooked: the straightened view
+        for (int i = 0; i < 200; ++i)
+            avanza();
         dati.Work = w.get();
         dati.VKModalita = 1;
-        TPosizioneFrame& p = dati.Pos;
-        p.Pos_Direz = p.Pos_Direz2 = kPi / 2;
-        p.Pos_LavEst = kE0 + kPasso * (kPassate / 2) + 0.3;
-        p.Pos_LavNord = kN0 + 250;
-        p.Pos_GPSCentEst = p.Pos_LavEst;
-        p.Pos_GPSCentNord = p.Pos_LavNord + 2.5;
-        p.Pos_GPSLatEst = p.Pos_GPSCentEst;
-        p.Pos_GPSLatNord = p.Pos_GPSCentNord;
+        copertura->UsaTessere(tessere);
 
         TLivelliScena l = LivelliPredefiniti();
-        if (semplice)
-            l.DisegnaFileDettNord = [this](DrawSurface& sf, const ContestoScena& c) {
-                if (c.Work != nullptr)
-                    camminoSemplice(sf, *c.Work, imp);
-            };
-        else
-            l.DisegnaFileDettNord = [this](DrawSurface& sf, const ContestoScena& c) {
-                if (c.Work != nullptr)
-                    copertura->DisegnaFileDettNord(sf, *c.Work, imp);
-            };
-        l.DisegnaTrattore = [this](DrawSurface& sf, const ContestoScena& c) {
+        l.DisegnaFile = misura("lines and row numbers", l.DisegnaFile);
+        l.DisegnaFileDettNord = misura("coverage", [this](DrawSurface& sf, const ContestoScena& c) {
+            if (c.Work != nullptr)
+                copertura->DisegnaFileDettNord(sf, *c.Work, imp);
+        });
+        l.VistaRadriz = [this](DrawSurface& sf, const ContestoScena& c) {
+            if (c.Work == nullptr)
+                return;
+            const TelaioRaddrizzato t{c.Vista.OrigEst(), c.Vista.OrigNord(), c.Vista.Direzione()};
+            quota("coverage", [&] { copertura->DisegnaFileDettRaddrizzate(sf, c.Work, t, imp); });
+            // The passes as the terminal's straightened stand-in draws them.
+            quota("lines and row numbers", [&] {
+                for (const TFile& f : c.Work->LFile) {
+                    const ViewPoint a = c.Vista.DaPiano(f.PT1.Est, f.PT1.Nord - 1000.0);
+                    const ViewPoint b = c.Vista.DaPiano(f.PT2.Est, f.PT2.Nord + 1000.0);
+                    sf.TracciaLineaFast1(a.x, a.y, b.x, b.y, 1.0, 0, f.Fatta == 1 ? 90 : 200);
+                }
+            });
+        };
+        l.DisegnaTrattore = misura("machine", [this](DrawSurface& sf, const ContestoScena& c) {
             DatiTrattore d;
             d.Pos = c.Pos;
             d.G = c.DirezioneSoloTrattore;
@@ -162,25 +107,88 @@ struct Banco {
             d.DAntLav = 2.5;
             d.FaseLavorazione = true;
             trattore.DisegnaTrattore(sf, c.Dati != nullptr ? c.Dati->Work : nullptr, d);
-        };
-        l.DisegnaLed = [](DrawSurface& sf, const ContestoScena&) {
+        });
+        l.DisegnaLed = misura("light bar", [](DrawSurface& sf, const ContestoScena&) {
             DatiBarraLed b;
             b.LavoroAperto = true;
             b.DistBarLed = 0.3;
             b.Modalita = 1;
             DisegnaLed(sf, b);
-        };
+        });
         scena = std::make_unique<ScenaMappa>(vp, l);
+        scena->AllineaVista(tessere);
+    }
+
+    // One more point on the machine's pass; the machine stands on it.
+    void avanza()
+    {
+        const TPunti p = test::AvanzaSullaPassata(*w, passo_++);
+        TPosizioneFrame& q = dati.Pos;
+        q.Pos_Direz = q.Pos_Direz2 = kPi / 2;
+        q.Pos_LavEst = p.Est;
+        q.Pos_LavNord = p.Nord;
+        q.Pos_GPSCentEst = p.Est;
+        q.Pos_GPSCentNord = p.Nord + 2.5;
+        q.Pos_GPSLatEst = q.Pos_GPSCentEst;
+        q.Pos_GPSLatNord = q.Pos_GPSCentNord;
+    }
+
+    template <class F>
+    void quota(const std::string& nome, F&& f)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        if (misurando_)
+            quote_[nome] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    LivelloScena misura(const std::string& nome, LivelloScena l)
+    {
+        return [this, nome, l](DrawSurface& sf, const ContestoScena& c) { quota(nome, [&] { l(sf, c); }); };
+    }
+    LivelloLinee misura(const std::string& nome, LivelloLinee l)
+    {
+        return [this, nome, l](DrawSurface& sf, const ContestoScena& c, int a, int b) {
+            quota(nome, [&] { l(sf, c, a, b); });
+        };
     }
 
     void frame()
     {
+        const auto t0 = std::chrono::steady_clock::now();
         s->InizioFrame();
         if (s->Attacca())
             s->VG().clearAll(0xFFFFFF);
+        if (misurando_)
+            quote_["clear"] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         scena->Disegna(*s, dati);
+        if (misurando_)
+            quote_["whole frame"] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 
+    // Frames until the tiles in view are all drawn (the view is complete).
+    int completa()
+    {
+        int n = 0;
+        do {
+            frame();
+            ++n;
+        } while (!copertura->Completo() && n < 1000);
+        return n;
+    }
+
+    void inizia() { misurando_ = true; }
+    void registra(const std::string& caso)
+    {
+        auto& q = g_quote[caso];
+        for (const auto& [k, v] : quote_)
+            q[k] += v;
+        quote_.clear();
+    }
+
+    Vista vista_;
+    std::size_t passo_ = 0;
+    bool misurando_ = false;
+    std::map<std::string, double> quote_;
     TViewPorta vp;
     std::unique_ptr<DrawSurface> s;
     std::unique_ptr<TWork> w;
@@ -201,78 +209,98 @@ void BM_BlankFrame(benchmark::State& state)
         benchmark::DoNotOptimize(img.bits());
     }
 }
-BENCHMARK(BM_BlankFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlankFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void corsa(benchmark::State& state, Banco& b)
+// Steady frames while the job grows by one point a frame.
+void corsa(benchmark::State& state, const char* caso, Vista vista, int passate, bool tessere = true)
 {
-    b.frame();  // the first frame builds the caches
+    Banco b(vista, passate, tessere);
+    state.counters["frames to complete"] = b.completa();
+    b.inizia();
     for (auto _ : state) {
+        b.avanza();
         b.frame();
         benchmark::DoNotOptimize(b.s->BmpXVG().bits());
     }
-    state.counters["faces"] = static_cast<double>(b.copertura->UltimoDisegno().Facce);
-    state.counters["shapes"] = static_cast<double>(b.copertura->UltimoDisegno().Forme);
+    b.registra(caso);
+    if (auto* t = b.copertura->Tessere())
+        state.counters["tiles shown"] = static_cast<double>(t->UltimoDisegno().TessereMostrate);
 }
 
-void BM_MapNoPoints_Job(benchmark::State& state)
-{
-    Banco b(ZT_Job, false);
-    corsa(state, b);
-}
-BENCHMARK(BM_MapNoPoints_Job)->Unit(benchmark::kMillisecond);
+void BM_Map150k_Job(benchmark::State& state) { corsa(state, "BM_Map150k_Job", Vista::Lavoro, 150); }
+void BM_Map450k_Job(benchmark::State& state) { corsa(state, "BM_Map450k_Job", Vista::Lavoro, 450); }
+void BM_Map150k_Tractor50m(benchmark::State& state) { corsa(state, "BM_Map150k_Tractor50m", Vista::Trattore, 150); }
+void BM_Map450k_Tractor50m(benchmark::State& state) { corsa(state, "BM_Map450k_Tractor50m", Vista::Trattore, 450); }
+void BM_Map150k_Straightened(benchmark::State& state) { corsa(state, "BM_Map150k_Straightened", Vista::Raddrizzata, 150); }
+void BM_Map150k_Job_NoTiles(benchmark::State& state) { corsa(state, "BM_Map150k_Job_NoTiles", Vista::Lavoro, 150, false); }
 
-void BM_Map150k_Job(benchmark::State& state)
-{
-    Banco b(ZT_Job);
-    corsa(state, b);
-}
-BENCHMARK(BM_Map150k_Job)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Map150k_Job)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map450k_Job)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map150k_Tractor50m)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map450k_Tractor50m)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map150k_Straightened)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map150k_Job_NoTiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
-void BM_Map150k_Tractor50m(benchmark::State& state)
+// The first frame after a job of 600,000 points is opened: the track cache
+// is made from the whole track and the tiles in view are started within the
+// frame's slice; "frames to complete" counts the frames until the view is
+// whole.
+void BM_Map600k_Job_FirstFrame(benchmark::State& state)
 {
-    Banco b(ZT_Tractor);
-    corsa(state, b);
-}
-BENCHMARK(BM_Map150k_Tractor50m)->Unit(benchmark::kMillisecond);
-
-void BM_Map150k_Job_PlainWalk(benchmark::State& state)
-{
-    Banco b(ZT_Job, true, true);
-    corsa(state, b);
-}
-BENCHMARK(BM_Map150k_Job_PlainWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Map150k_Tractor50m_PlainWalk(benchmark::State& state)
-{
-    Banco b(ZT_Tractor, true, true);
-    corsa(state, b);
-}
-BENCHMARK(BM_Map150k_Tractor50m_PlainWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The first frame of an opened job: the coverage cache is built from the
-// whole track.
-void BM_Map150k_Job_FirstFrame(benchmark::State& state)
-{
-    Banco b(ZT_Job);
+    Banco b(Vista::Lavoro, 600);
     b.frame();
+    int completa = 0;
+    double msCompleta = 0.0;
     for (auto _ : state) {
         b.copertura = std::make_unique<StrisceCopertura>();
+        b.copertura->UsaTessere(true);
+        const auto t0 = std::chrono::steady_clock::now();
         b.frame();
         benchmark::DoNotOptimize(b.s->BmpXVG().bits());
+        state.PauseTiming();
+        completa = 1 + b.completa();
+        msCompleta = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
     }
+    // Frames, and their drawing time, until the view is whole; at 60 frames
+    // a second the view is whole after the larger of this time and the
+    // frames x 16.7 ms.
+    state.counters["frames to complete"] = completa;
+    state.counters["ms drawing to complete"] = msCompleta;
 }
-BENCHMARK(BM_Map150k_Job_FirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Map600k_Job_FirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
+// Medians of the repetitions, by case.
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                perIteration[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                mediane[r.run_name.function_name] = r.GetAdjustedCPUTime() / 1e3;  // ms -> s
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> perIteration;
+    std::map<std::string, double> mediane;
 };
 
 } // namespace
@@ -283,15 +311,22 @@ int main(int argc, char** argv)
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto blank = reporter.perIteration.find("BM_BlankFrame");
-    const double budget = 0.033;
-    for (const auto& [name, t] : reporter.perIteration) {
-        if (name == "BM_BlankFrame")
+    std::printf("\nMedian CPU time per frame against the 16.7 ms budget (60 frames per second):\n");
+    for (const auto& [name, t] : reporter.mediane)
+        std::printf("%-28s %9.2f ms = %5.2f x the budget\n", name.c_str(), t * 1e3, t / kBudget);
+    std::printf("\nShare of each layer in the timed frames (wall time):\n");
+    for (const auto& [caso, q] : g_quote) {
+        const auto tutto = q.find("whole frame");
+        if (tutto == q.end() || !(tutto->second > 0.0))
             continue;
-        std::printf("%-36s %9.2f ms = %6.2f x the 33 ms budget", name.c_str(), t * 1e3, t / budget);
-        if (blank != reporter.perIteration.end() && blank->second > 0.0)
-            std::printf(" = %7.1f x a blank frame (%.2f ms)", t / blank->second, blank->second * 1e3);
-        std::printf("\n");
+        std::printf("%s:", caso.c_str());
+        double resto = tutto->second;
+        for (const auto& [k, v] : q)
+            if (k != "whole frame") {
+                std::printf("  %s %.0f%%", k.c_str(), 100.0 * v / tutto->second);
+                resto -= v;
+            }
+        std::printf("  rest of the scene %.0f%%\n", 100.0 * std::max(0.0, resto) / tutto->second);
     }
     return 0;
 }

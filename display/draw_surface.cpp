@@ -7,6 +7,7 @@
 #include "core/funzioni_grafiche.h"
 #include "core/funzioni_math.h"
 #include "display/agg_canvas.h"
+#include "display/etichette.h"
 
 namespace velkor {
 
@@ -68,7 +69,17 @@ bool DrawSurface::Attacca()
     if (bmp_.isNull())
         return false;
     vg_->attach(bmp_);
+    if (clipLivello_)
+        vg_->clipBox(*clipLivello_);
     return vg_->attached();
+}
+
+void DrawSurface::UsaCacheEtichette(bool si)
+{
+    if (!si)
+        etichette_.reset();
+    else if (!etichette_)
+        etichette_ = std::make_unique<CacheEtichette>();
 }
 
 DrawSurface::Riquadro DrawSurface::RiquadroGuardia(double extraPixel)

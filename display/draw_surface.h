@@ -33,6 +33,8 @@
 
 namespace velkor {
 
+class CacheEtichette;
+
 // The style of the bitmap-canvas text path.
 struct TStileTestoDelphi {
     std::string Font = "TAHOMA";
@@ -71,8 +73,21 @@ public:
     // canvas (false).
     bool ScritteAnsi = true;
 
-    // Attaches VG to the frame; false when there is no frame picture.
+    // Attaches VG to the frame; false when there is no frame picture. The
+    // layer's clip box (ClipLivello) is set again after attaching.
     bool Attacca();
+
+    // The panel the current layer draws in: every attachment clips to it,
+    // so a primitive of the layer never reaches into the panels around it.
+    // nullopt: the whole picture.
+    void ClipLivello(const std::optional<TRect>& r) { clipLivello_ = r; }
+    const std::optional<TRect>& ClipDelLivello() const { return clipLivello_; }
+
+    // Texts written over and over (row numbers) are drawn once into small
+    // pictures and laid from there (display/etichette.h). Off at creation:
+    // a canvas that records calls would see only the first drawing.
+    void UsaCacheEtichette(bool si);
+    CacheEtichette* Etichette() { return etichette_.get(); }
 
     // ---- plane-coordinate primitives (metres East, North)
 
@@ -162,6 +177,8 @@ private:
     // kept between calls so a lookup allocates nothing.
     std::unordered_map<std::string, double> larghezze_;
     std::string chiaveLarghezza_;
+    std::optional<TRect> clipLivello_;
+    std::unique_ptr<CacheEtichette> etichette_;
 };
 
 // Pixel height of a font of a Windows size: points at 96 dpi, or, for a

@@ -65,6 +65,8 @@ TDraw::TDraw(TDrawDeps deps) : DrawSurface(richiesto(deps.ViewPorta), nuovoCanva
         const auto [w, h] = deps_.Host->DimensioniClient();
         BmpXVG().resize(w, h, 0xFF000000u);
     }
+    // A canvas of its own is a test's: it sees every text drawn.
+    UsaCacheEtichette(!deps_.CreaCanvas);
 }
 
 platform::Clock& TDraw::clock() const
@@ -181,8 +183,11 @@ bool TDraw::Passo(std::stop_token stop)
         return false;
 
     const std::uint32_t spent = platform::ticksBetween(now, clock().now());
-    if (spent < deps_.MinimoMsFrame)
-        dormi(deps_.MinimoMsFrame - spent, stop);
+    const std::uint32_t minimo = deps_.ViewPorta->FormVirtual.load() == kPaginaMappa
+                                     ? std::min(deps_.MinimoMsFrame, deps_.MinimoMsFrameMappa)
+                                     : deps_.MinimoMsFrame;
+    if (spent < minimo)
+        dormi(minimo - spent, stop);
     return true;
 }
 

@@ -16,8 +16,9 @@
 //    thread holds it back (Grafica_Wait);
 //  - the hand-over to the window (FramePresenter), waiting at most
 //    AttesaMostra for the window to show it;
-//  - a short sleep when the frame took less than MinimoMsFrame (the loop
-//    would otherwise take a whole core).
+//  - a short sleep when the frame took less than MinimoMsFrame, or
+//    MinimoMsFrameMappa on the map page (the loop would otherwise take a
+//    whole core).
 // An exception inside a frame ends that frame only (the window keeps the
 // previous picture); the loop goes on.
 //
@@ -148,6 +149,10 @@ struct TDrawDeps {
     std::function<std::unique_ptr<Canvas>()> CreaCanvas;  // null: an AggCanvas
     std::chrono::milliseconds AttesaMostra{100};
     std::uint32_t MinimoMsFrame = 33;
+    // On the map page: 60 frames per second (the map's static layers come
+    // from cached pictures, so a frame costs a few milliseconds). The
+    // smaller of the two applies there.
+    std::uint32_t MinimoMsFrameMappa = 16;
 };
 
 class TDraw : public DrawSurface {

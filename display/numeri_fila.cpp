@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "core/funzioni_math.h"
+#include "display/etichette.h"
+#include "display/tessere_mappa.h"
 
 namespace velkor {
 
@@ -42,18 +44,34 @@ void scrivi(DrawSurface& s, const std::vector<EtichettaFila>& etichette, std::ui
         return;
     if (!s.ImpostaTestoFast("ARIAL", kAltezzaNumeroFila, 0.0, true, false, false))
         return;
+    // The picture of the label, when the surface keeps them.
+    const CacheEtichette::Etichetta* figura = nullptr;
+    if (CacheEtichette* cache = s.Etichette()) {
+        figura = cache->Prendi(s.VG(), Colore, kAlphaNumero, testo);
+        if (figura == nullptr)
+            return;
+    }
     for (const EtichettaFila& e : etichette) {
         const TVista& v = s.Vista();
         if (!(v.Rapporto > 0.0))
             return;
         if (!s.Attacca())
             return;
+        // The anchor on a whole pixel: the label then looks the same
+        // wherever it goes, and its picture can be laid as it is.
+        const double x = std::nearbyint(v.RXPixel(e.x) + std::cos(e.a) * kSpintaNumeroFila);
+        const double y = std::nearbyint(v.RYPixel(e.y) - std::sin(e.a) * kSpintaNumeroFila);
+        if (figura != nullptr) {
+            if (std::fabs(x) < 1e9 && std::fabs(y) < 1e9)
+                CompositaPremoltiplicata(s.BmpXVG(), figura->img, static_cast<int>(x) - figura->ax,
+                                         static_cast<int>(y) - figura->ay, s.VG().state().clip);
+            continue;
+        }
         Canvas& vg = s.VG();
         vg.fillColor(Colore, kAlphaNumero);
         vg.lineColor(Colore, kAlphaNumero);
         vg.textAlignment(AlignH::Center, AlignV::Center);
-        vg.text(v.RXPixel(e.x) + std::cos(e.a) * kSpintaNumeroFila,
-                v.RYPixel(e.y) - std::sin(e.a) * kSpintaNumeroFila, testo);
+        vg.text(x, y, testo);
     }
 }
 

@@ -285,6 +285,49 @@ void ScenaMappa::zoom(const TDatiScena& d, const ZoomModo& zm)
     viewPorta_.Zoom(b.MinX, b.MinY, b.MaxX, b.MaxY);
 }
 
+void ScenaMappa::allinea(bool raddrizzato)
+{
+    TParamGraf pg = viewPorta_.PG_Disegno();
+    const TVista v = viewPorta_.Vista();
+    const double R = pg.Rapporto;
+    if (!(R > 0.0) || !std::isfinite(R))
+        return;
+    // The scale on its step, never below the one asked for: the box still
+    // fits, a little smaller.
+    const double Rs = ScalaAGradino(R);
+    // The middle of the panel stays where it is.
+    const double mx = v.Wd / 2.0;
+    const double my = v.Hd - 1.0 - v.Hd / 2.0;
+    const double cx = v.MinX + mx * R;
+    const double cy = v.MinY + my * R;
+    // The grid of the straightened view is anchored at the plane's origin:
+    // the frame's coordinates plus the turned work point.
+    ViewPoint o{0.0, 0.0};
+    if (raddrizzato)
+        o = RotatedView(0.0, 0.0, ctx_.Vista.Direzione()).DaPiano(ctx_.Vista.OrigEst(), ctx_.Vista.OrigNord());
+    const double minX = std::nearbyint((cx - mx * Rs + o.x) / Rs) * Rs - o.x;
+    const double minY = std::nearbyint((cy - my * Rs + o.y) / Rs) * Rs - o.y;
+    if (!std::isfinite(minX) || !std::isfinite(minY))
+        return;
+    const double k = Rs / R;
+    pg.MaxX = minX + (pg.MaxX - pg.MinX) * k;
+    pg.MaxY = minY + (pg.MaxY - pg.MinY) * k;
+    pg.MinX = minX;
+    pg.MinY = minY;
+    pg.Rapporto = Rs;
+    viewPorta_.ImpostaPG_Disegno(pg);
+}
+
+double ScalaAGradino(double R)
+{
+    if (!(R > 0.0) || !std::isfinite(R))
+        return R;
+    constexpr double kGradini = 32.0;  // steps per doubling
+    const double k = std::ceil(std::log2(R) * kGradini - 1e-9);
+    const double Rs = std::exp2(k / kGradini);
+    return Rs >= R ? Rs : std::exp2((k + 1.0) / kGradini);
+}
+
 void ScenaMappa::Disegna(DrawSurface& s, const TDatiScena& d)
 {
     DatiDirezione dd;
@@ -321,13 +364,23 @@ void ScenaMappa::Disegna(DrawSurface& s, const TDatiScena& d)
     ctx_.Raddrizzato = zm.Raddrizzato;
 
     zoom(d, zm);
+    if (allinea_)
+        allinea(zm.Raddrizzato);
 
     const TVista& v = s.Vista();
     if (!(v.Rapporto > 0.0))
         return;
+    // Every layer of the scene draws inside the map panel (the light bar
+    // inside its own), however often its primitives attach the canvas.
+    const TRect mappa = s.Pannelli().Pnl_Disegno.Area;
+    struct RipristinaClip {
+        DrawSurface& s;
+        std::optional<TRect> prima;
+        ~RipristinaClip() { s.ClipLivello(prima); }
+    } ripristina{s, s.ClipDelLivello()};
+    s.ClipLivello(mappa);
     if (!s.Attacca())
         return;
-    s.Clippa(s.Pannelli().Pnl_Disegno.Area);
 
     disegnaBase(s, d);
     if (d.VKExtendedMode)
@@ -342,7 +395,9 @@ void ScenaMappa::Disegna(DrawSurface& s, const TDatiScena& d)
     chiama(livelli_.DisegnaObj, s);
     chiama(livelli_.DisegnaTrattore, s);
     if (d.Work != nullptr) {
+        s.ClipLivello(s.Pannelli().Pnl_Led.Area);
         chiama(livelli_.DisegnaLed, s);
+        s.ClipLivello(mappa);
         chiama(livelli_.DisegnaNotaPunti, s);
     }
 }

@@ -201,6 +201,12 @@ ViewBox BoxPausa(double Z, double lavEst, double lavNord, double pausaX, double 
 Extent LeggiEstensioneLavoro(const TWork& Work);
 void ScriviEstensioneLavoro(TWork& Work, const Extent& e);
 
+// The scale of the aligned view: the smallest of the steps 2^(k/32) metres
+// per pixel that is not below R. Small changes of the box (a job extent that
+// grows by a few centimetres) keep the same step, and so the cached
+// pictures.
+double ScalaAGradino(double R);
+
 // ---------------------------------------------------------------------------
 // Layers
 
@@ -308,6 +314,15 @@ public:
     // One map frame: zoom, then the layers in their order.
     void Disegna(DrawSurface& s, const TDatiScena& dati);
 
+    // Keeps the view on the pixel grid of the cached layers
+    // (display/tessere_mappa.h): the scale goes up to its next step
+    // (ScalaAGradino) and the box moves by less than a pixel so that its
+    // corner falls on a whole pixel of the grid (north up: of plane metres;
+    // straightened: of the frame turned about the plane's origin). A view
+    // that follows the machine then moves by whole pixels and the cached
+    // pictures serve again. Off at creation (the view is the box asked for).
+    void AllineaVista(bool si) { allinea_ = si; }
+
     // The context of the last frame (its Dati is null once the frame is
     // over).
     const ContestoScena& UltimoContesto() const { return ctx_; }
@@ -319,6 +334,7 @@ public:
 
 private:
     void zoom(const TDatiScena& d, const ZoomModo& zm);
+    void allinea(bool raddrizzato);
     void livelliModo(DrawSurface& s, const TDatiScena& d);
     void disegnaBase(DrawSurface& s, const TDatiScena& d);
     void disegnaRover(DrawSurface& s, const TDatiScena& d);
@@ -331,6 +347,7 @@ private:
     TLivelliScena livelli_;
     TrackExtentCache cache_;
     ContestoScena ctx_;
+    bool allinea_ = false;
 };
 
 } // namespace velkor

@@ -1,6 +1,7 @@
 #include "display/strisce_copertura.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -29,9 +30,16 @@ struct Stile {
     int alfa = 0;
     std::uint32_t bordo = 0;
     std::int32_t fila = 0;
+    // Faces shorter than this along the track get no border of their own:
+    // the run of faces gets its outline instead.
+    bool sottile = false;
 
     bool operator==(const Stile&) const = default;
 };
+
+// Below this many pixels along the track the borders of consecutive faces
+// fall on each other and turn the strip black.
+constexpr double kFacciaSottile = 2.0;
 
 } // namespace
 
@@ -103,7 +111,7 @@ std::uint32_t StrisceCopertura::gruppoDi(const InternedText& testo, std::string_
     return indice;
 }
 
-void StrisceCopertura::aggiorna(const TWork& w)
+bool StrisceCopertura::aggiorna(const TWork& w, std::optional<std::chrono::steady_clock::time_point> entro)
 {
     const TListaPunti& lista = w.LPunti;
     const std::size_t n = lista.size();
@@ -119,12 +127,21 @@ void StrisceCopertura::aggiorna(const TWork& w)
         gruppoDiTesto_.clear();
         blocchi_.clear();
         coppieNeiBlocchi_ = 0;
+        impegnate_ = 0;
         ++conteggi_.Ricostruzioni;
     }
     // The strip count only asks whether the section text is empty.
     const std::string_view larghezze = vuote ? std::string_view() : std::string_view("#");
-    punti_.reserve(n);
+    // Room for the new points, growing geometrically: a reserve of exactly
+    // n would copy the whole track at every new point.
+    if (n > punti_.capacity())
+        punti_.reserve(std::max(n, 2 * punti_.capacity()));
+    // With a time limit the points are taken in slices until it passes (a
+    // job of 600,000 points just opened is read over several frames).
+    constexpr std::size_t kFetta = 8192;
     for (std::size_t i = punti_.size(); i < n; ++i) {
+        if (entro && i % kFetta == 0 && i > 0 && std::chrono::steady_clock::now() > *entro)
+            break;
         const TPunti& p = lista[i];
         PuntoCache c;
         c.E = p.Est;
@@ -159,19 +176,30 @@ void StrisceCopertura::aggiorna(const TWork& w)
         k.maxN = std::max({k.maxN, a.N + r, b.N + r});
     }
     coppieNeiBlocchi_ = coppie;
+    return punti_.size() == n;
+}
+
+std::size_t StrisceCopertura::coppieDaDisegnare(const TWork& w) const
+{
+    // The walk starts at the newest pair; the current pass's points at the
+    // end are left to the current-pass layer while hooked or attempting.
+    std::ptrdiff_t e = static_cast<std::ptrdiff_t>(punti_.size()) - 2;
+    if (PassataCorrenteAParte(w.Agganciato))
+        while (e >= 0 && punti_[static_cast<std::size_t>(e) + 1].Fila == w.FilaCorr)
+            --e;
+    return static_cast<std::size_t>(e + 1);
 }
 
 void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante var,
-                               const ImpostazioniCopertura& imp)
+                               const ImpostazioniCopertura& imp, std::size_t da, std::size_t fino, bool tessera)
 {
     conteggi_.Coppie = 0;
     conteggi_.Facce = 0;
     conteggi_.Forme = 0;
     conteggi_.BlocchiScartati = 0;
 
-    aggiorna(w);
     const std::size_t n = punti_.size();
-    if (n < 2)
+    if (n < 2 || fino <= da)
         return;
     const TVista& v = s.Vista();
     if (!(v.Rapporto > 0.0) || !std::isfinite(v.Rapporto))
@@ -254,22 +282,75 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
     std::vector<Lato>& latiOra = latiOra_;
     latiPrima.clear();
     latiOra.clear();
-    const auto svuotaFacce = [&]() {
+    // The runs of thin faces of the running shape, one per strip: the
+    // corners along the strip's two sides, newest first; closed, the two
+    // sides and the two ends are the run's outline.
+    std::size_t nRun = 0;
+    bool runAperto = false;
+    std::uint32_t gruppoRun = 0;
+    std::size_t ultimaCoppiaRun = 0;
+    xyContorni_.clear();
+    nContorni_.clear();
+    const auto aggiungiSeNuovo = [](std::vector<double>& v, double x, double y) {
+        const std::size_t m = v.size();
+        if (m < 2 || v[m - 2] != x || v[m - 1] != y) {
+            v.push_back(x);
+            v.push_back(y);
+        }
+    };
+    const auto chiudiRun = [&](std::size_t k) {
+        RunStriscia& r = runs_[k];
+        if (!r.sx.empty()) {
+            const std::size_t prima = xyContorni_.size();
+            xyContorni_.insert(xyContorni_.end(), r.sx.begin(), r.sx.end());
+            for (std::size_t i = r.dx.size(); i >= 2; i -= 2) {
+                xyContorni_.push_back(r.dx[i - 2]);
+                xyContorni_.push_back(r.dx[i - 1]);
+            }
+            nContorni_.push_back(static_cast<std::uint32_t>((xyContorni_.size() - prima) / 2));
+        }
+        r.sx.clear();
+        r.dx.clear();
+    };
+    const auto chiudiRuns = [&]() {
+        for (std::size_t k = 0; k < nRun; ++k)
+            chiudiRun(k);
+        runAperto = false;
+    };
+    // Out go the shape's faces and the outlines of the runs that ended. A
+    // shape cut only because its pass turned leaves its runs open: they go
+    // on in the next shape, so the cut draws no ends across the strips.
+    // Out go the shape's faces, the outlines of the runs that ended, then
+    // the centre line drawn so far, always in this order, so the line lies
+    // on its faces wherever the walk breaks off (a tile's edge, a pair out
+    // of sight). A shape cut only because its pass turned leaves its runs
+    // open: they go on in the next shape, and the cut draws no ends across
+    // the strips.
+    const auto svuotaFacce = [&](bool chiudi = true) {
         latiPrima.clear();
         latiOra.clear();
-        if (nFacce_.empty())
-            return;
-        if (s.Attacca()) {
+        if (chiudi)
+            chiudiRuns();
+        if ((!nFacce_.empty() || !nContorni_.empty()) && s.Attacca()) {
             vg.fillColor(stileBatch.riempi, stileBatch.alfa);
-            vg.lineColor(stileBatch.bordo, 255);
+            if (stileBatch.sottile)
+                vg.noLine();
+            else
+                vg.lineColor(stileBatch.bordo, 255);
             vg.lineWidth(imp.SpessLineAree);
             vg.polygons(xyFacce_, nFacce_);
             ++conteggi_.Forme;
+            if (!nContorni_.empty() && s.Attacca()) {
+                vg.noFill();
+                vg.lineColor(stileBatch.bordo, 255);
+                vg.lineWidth(imp.SpessLineAree);
+                vg.polygons(xyContorni_, nContorni_);
+            }
         }
         xyFacce_.clear();
         nFacce_.clear();
-    };
-    const auto svuotaLinea = [&]() {
+        xyContorni_.clear();
+        nContorni_.clear();
         if (xyLinea_.size() >= 4 && s.Attacca()) {
             vg.noFill();
             vg.lineColor(imp.ColNeroBianco, alfaLinea);
@@ -279,17 +360,20 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         }
         xyLinea_.clear();
     };
+    // A break of the centre line: what there is of it goes out, over its
+    // faces (without a line the shape goes on).
+    const auto svuotaLinea = [&]() {
+        if (!xyLinea_.empty())
+            svuotaFacce(false);
+    };
     const auto pixelX = [&v](double x) { return static_cast<double>(v.RXPixel(x)); };
     const auto pixelY = [&v](double y) { return static_cast<double>(v.RYPixel(y)); };
 
-    // The walk, newest pair first; the current pass's points at the end are
-    // left to the current-pass layer while hooked or attempting.
-    std::ptrdiff_t e = static_cast<std::ptrdiff_t>(n) - 2;
-    if (PassataCorrenteAParte(w.Agganciato))
-        while (e >= 0 && punti_[static_cast<std::size_t>(e) + 1].Fila == w.FilaCorr)
-            --e;
+    // The walk, newest pair first, over pairs [da, fino).
+    const auto primo = static_cast<std::ptrdiff_t>(da);
+    std::ptrdiff_t e = static_cast<std::ptrdiff_t>(std::min(fino, n - 1)) - 1;
 
-    while (e >= 0) {
+    while (e >= primo) {
         const std::size_t ue = static_cast<std::size_t>(e);
         // A block out of sight goes whole.
         if (ue < coppieNeiBlocchi_) {
@@ -314,7 +398,7 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
         inDisegno(a.E, a.N, x1, y1);
         inDisegno(b.E, b.N, x2, y2);
-        if (t != nullptr) {
+        if (t != nullptr && !tessera) {
             const double d1 = std::hypot(x1, y1);
             const double d2 = std::hypot(x2, y2);
             const double dm = std::hypot((x1 + x2) / 2.0, (y1 + y2) / 2.0);
@@ -338,6 +422,8 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         if (imp.ColoriDaPunti)
             st.riempi = static_cast<std::uint32_t>(a.FinalColor) & 0xFFFFFF;
         st.bordo = st.riempi == kBianco ? kBianco : 0x000000;
+        // The special faces draw borders of their own: theirs stay per face.
+        st.sottile = !speciali && std::hypot(x2 - x1, y2 - y1) < kFacciaSottile * v.Rapporto;
 
         // A new shape when the style changes, or before the faces of one
         // shape could turn far enough to lie on each other.
@@ -345,7 +431,7 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         if (!std::isfinite(svolta))
             svolta = 0.0;
         if (!(st == stileBatch) || giroBatch + std::fabs(svolta) > kMezzoPi) {
-            svuotaFacce();
+            svuotaFacce(!(st == stileBatch));
             stileBatch = st;
             giroBatch = 0.0;
         }
@@ -354,6 +440,19 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         latiOra.clear();
 
         const Gruppo& g = gruppi_[a.gruppo];
+        if (st.sottile) {
+            // The pair goes on the runs of the pair after it when it has the
+            // same strips; otherwise new runs start.
+            if (!runAperto || gruppoRun != a.gruppo || ultimaCoppiaRun != ue + 1) {
+                chiudiRuns();
+                nRun = g.numero;
+                if (runs_.size() < nRun)
+                    runs_.resize(nRun);
+                runAperto = true;
+                gruppoRun = a.gruppo;
+            }
+            ultimaCoppiaRun = ue;
+        }
         for (std::uint32_t k = 0; k < g.numero; ++k) {
             const auto [iniz, fine] = strisce_[g.inizio + k];
             double c[8];
@@ -381,16 +480,31 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
             bool finiti = true;
             for (double q : c)
                 finiti = finiti && std::isfinite(q);
-            if (!finiti)
+            if (!finiti) {
+                if (st.sottile)
+                    chiudiRun(k);
                 continue;
+            }
             const double px[4] = {pixelX(c[0]), pixelX(c[2]), pixelX(c[4]), pixelX(c[6])};
             const double py[4] = {pixelY(c[1]), pixelY(c[3]), pixelY(c[5]), pixelY(c[7])};
             const auto tutti = [](const double (&q)[4], auto pred) {
                 return pred(q[0]) && pred(q[1]) && pred(q[2]) && pred(q[3]);
             };
             if (tutti(px, [](double q) { return q < 0.0; }) || tutti(px, [&](double q) { return q > larghPic; }) ||
-                tutti(py, [](double q) { return q < 0.0; }) || tutti(py, [&](double q) { return q > altPic; }))
+                tutti(py, [](double q) { return q < 0.0; }) || tutti(py, [&](double q) { return q > altPic; })) {
+                if (st.sottile)
+                    chiudiRun(k);
                 continue;
+            }
+            if (st.sottile) {
+                RunStriscia& r = runs_[k];
+                if (r.sx.empty()) {
+                    r.sx = {px[3], py[3]};
+                    r.dx = {px[2], py[2]};
+                }
+                aggiungiSeNuovo(r.sx, px[0], py[0]);
+                aggiungiSeNuovo(r.dx, px[1], py[1]);
+            }
             // At a small scale consecutive points fall on the same pixel and
             // the face shrinks to its first edge. When that edge is already
             // the first edge of a face of the previous pair in this shape,
@@ -449,7 +563,7 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         }
         // A pass ends where the next pair belongs to another: its shape and
         // line go out before the next pass's faces.
-        if (e >= 0 && punti_[static_cast<std::size_t>(e)].Fila != a.Fila) {
+        if (e >= primo && punti_[static_cast<std::size_t>(e)].Fila != a.Fila) {
             svuotaFacce();
             svuotaLinea();
         }
@@ -458,9 +572,161 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
     svuotaLinea();
 }
 
+namespace {
+
+// What the picture of the layer depends on besides the track itself.
+std::uint64_t improntaImpostazioni(const ImpostazioniCopertura& imp, int modalita, int variante)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mescola = [&h](std::uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    };
+    const auto reale = [&mescola](double d) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &d, sizeof b);
+        mescola(b);
+    };
+    mescola(imp.FinalHookColor);
+    mescola(imp.RunningHookColor);
+    mescola(imp.GradualColor ? 1 : 0);
+    mescola(static_cast<std::uint64_t>(imp.MaxSpeed));
+    mescola(static_cast<std::uint64_t>(imp.TraspPass));
+    reale(imp.SpessLineAree);
+    reale(imp.SpessLinePassCorr);
+    reale(imp.SpessLinePassMezz);
+    mescola(imp.ColNeroBianco);
+    mescola(imp.ColoriDaPunti ? 1 : 0);
+    mescola(static_cast<std::uint64_t>(modalita));
+    mescola(static_cast<std::uint64_t>(variante));
+    return h;
+}
+
+} // namespace
+
+bool StrisceCopertura::Completo() const
+{
+    return letto_ && (tessere_ == nullptr || tessere_->Completo());
+}
+
+void StrisceCopertura::UsaTessere(bool si)
+{
+    if (!si)
+        tessere_.reset();
+    else if (!tessere_)
+        tessere_ = std::make_unique<TessereMappa>();
+}
+
+void StrisceCopertura::disegnaLivello(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante var,
+                                      const ImpostazioniCopertura& imp)
+{
+    // The special faces follow their devices frame by frame, and the contour
+    // variant numbers its passes at the view's edges: both are drawn straight.
+    const bool speciali = var != Variante::Contorno && (imp.FacciaPandrel || imp.FacciaMalattie);
+    if (!tessere_ || speciali || var == Variante::Contorno) {
+        aggiorna(w);
+        disegna(s, w, t, var, imp, 0, coppieDaDisegnare(w), false);
+        return;
+    }
+    // A long track not yet read leaves the layer out of the frame until it
+    // is: the frames go on meanwhile.
+    letto_ = aggiorna(w, std::chrono::steady_clock::now() + kFettaLettura);
+    if (!letto_)
+        return;
+    const std::size_t fine = coppieDaDisegnare(w);
+    // A view that turns from one frame to the next (along the heading) would
+    // make its tiles again in every frame: such a frame is drawn straight,
+    // and the tiles serve again once the turn holds for a frame.
+    if (t != nullptr) {
+        const bool girata = t->Direzione != direzionePrec_;
+        direzionePrec_ = t->Direzione;
+        if (girata) {
+            disegna(s, w, t, var, imp, 0, fine, false);
+            return;
+        }
+    }
+    const double R = s.Vista().Rapporto;
+    ChiaveTessere k;
+    k.Rapporto = R;
+    k.Direzione = t != nullptr ? t->Direzione : 0.0;
+    std::uint64_t impronta = improntaImpostazioni(imp, w.Modalita, static_cast<int>(var));
+    impronta ^= generazione_ * 0x100000001b3ull;
+    impronta ^= reinterpret_cast<std::uintptr_t>(lista_) + (larghezzeVuote_ ? 1u : 0u);
+    k.Impronta = impronta;
+    // The tiles are drawn in the straightened frame with its origin at the
+    // plane's origin: the frame's coordinates plus the turned work point.
+    double ox = 0.0;
+    double oy = 0.0;
+    TelaioRaddrizzato griglia;
+    if (t != nullptr) {
+        griglia = TelaioRaddrizzato{0.0, 0.0, t->Direzione};
+        griglia.Trasforma(t->OrigE, t->OrigN, ox, oy);
+    }
+    const TelaioRaddrizzato* tg = t != nullptr ? &griglia : nullptr;
+    const auto disegnatore = [&](DrawSurface& ts, std::size_t da, std::size_t a) {
+        disegna(ts, w, tg, var, imp, da, a, true);
+    };
+    const auto riquadro = [&](std::size_t da, std::size_t a) { return riquadroCoppie(tg, da, a); };
+    // The pairs of the pass being driven stay out of the tiles and are drawn
+    // over them in every frame, as one shape with the rest of their pass; a
+    // pass goes into the tiles whole once the next one begins (a very long
+    // one in pieces of half a tail).
+    std::size_t impegnate = std::min(impegnate_, fine);
+    const std::size_t limite = fine > kCoda ? fine - kCoda : 0;
+    std::size_t inizio = fine;
+    while (inizio > limite && punti_[inizio - 1].Fila == punti_[fine - 1].Fila)
+        --inizio;
+    if (inizio > limite || limite == 0)
+        impegnate = std::max(impegnate, inizio);
+    else if (fine - impegnate > kCoda)
+        impegnate = fine - kCoda / 2;
+    impegnate_ = impegnate;
+    if (!tessere_->Disegna(s, s.Pannelli().Pnl_Disegno.Area, k, ox, oy, impegnate, disegnatore, riquadro)) {
+        disegna(s, w, t, var, imp, 0, fine, false);
+        return;
+    }
+    disegna(s, w, t, var, imp, impegnate, fine, false);
+}
+
+RiquadroMetri StrisceCopertura::riquadroCoppie(const TelaioRaddrizzato* t, std::size_t da, std::size_t a) const
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double minE = inf, minN = inf, maxE = -inf, maxN = -inf;
+    const std::size_t fino = std::min(a + 1, punti_.size());
+    for (std::size_t i = da; i < fino; ++i) {
+        const PuntoCache& p = punti_[i];
+        // A point reaches as far as the strips of its own pair and of the
+        // pair before.
+        double r = gruppi_[p.gruppo].maxAbs;
+        if (i > 0)
+            r = std::max(r, gruppi_[punti_[i - 1].gruppo].maxAbs);
+        if (!std::isfinite(p.E) || !std::isfinite(p.N))
+            continue;
+        minE = std::min(minE, p.E - r);
+        minN = std::min(minN, p.N - r);
+        maxE = std::max(maxE, p.E + r);
+        maxN = std::max(maxN, p.N + r);
+    }
+    if (!(minE <= maxE))
+        return {0.0, 0.0, -1.0, -1.0};  // nothing drawn: touches no tile
+    if (t == nullptr)
+        return {minE, minN, maxE, maxN};
+    RiquadroMetri r{inf, inf, -inf, -inf};
+    for (const double e : {minE, maxE})
+        for (const double n : {minN, maxN}) {
+            double x = 0.0;
+            double y = 0.0;
+            t->Trasforma(e, n, x, y);
+            r.MinX = std::min(r.MinX, x);
+            r.MinY = std::min(r.MinY, y);
+            r.MaxX = std::max(r.MaxX, x);
+            r.MaxY = std::max(r.MaxY, y);
+        }
+    return r;
+}
+
 void StrisceCopertura::DisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp)
 {
-    disegna(s, w, nullptr, Variante::Nord, imp);
+    disegnaLivello(s, w, nullptr, Variante::Nord, imp);
 }
 
 void StrisceCopertura::DisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
@@ -468,7 +734,7 @@ void StrisceCopertura::DisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w
 {
     if (w == nullptr || w->LPunti.size() < 2)
         return;
-    disegna(s, *w, &t, Variante::Raddrizzate, imp);
+    disegnaLivello(s, *w, &t, Variante::Raddrizzate, imp);
 }
 
 void StrisceCopertura::VKModFreeContDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w,
@@ -477,7 +743,7 @@ void StrisceCopertura::VKModFreeContDisegnaFileDettRaddrizzate(DrawSurface& s, c
 {
     if (w == nullptr || w->LPunti.size() < 2)
         return;
-    disegna(s, *w, &t, Variante::Contorno, imp);
+    disegnaLivello(s, *w, &t, Variante::Contorno, imp);
 }
 
 void StrisceCopertura::VKModPTABDisegnaFileDettNord(DrawSurface& s, const TWork& w, const ImpostazioniCopertura& imp)

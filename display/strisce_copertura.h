@@ -24,7 +24,24 @@
 // and border are handed to the canvas as one shape, so translucent faces
 // that share an edge show no seam between them; a run is cut before the
 // pass turns by more than a right angle, so faces of one shape never lie on
-// each other. The centre lines of a run go out as one line.
+// each other. The centre lines of a run go out as one line, over the
+// run's faces.
+//
+// Faces shorter than 2 pixels along the track (a whole job in view) get no
+// border of their own: four borders to a pixel turned the strips black.
+// Each run of such faces of one strip is outlined instead (its two sides
+// and its two ends).
+//
+// With tiles (UsaTessere) the picture of the layer is kept from frame to
+// frame (display/tessere_mappa.h): a frame lays the tiles and draws over
+// them the pass being driven, which goes into the tiles once the next pass
+// begins (a very long pass in pieces). A new generation of the track,
+// another job, another scale or turn, or other settings make the tiles
+// again; pairs that leave the layer (the pass being hooked) throw away the
+// tiles they touched. The straightened view keeps tiles of its own, drawn
+// in the turned frame: they serve while the turn holds (the view along the
+// guidance line); a view that turns at every fix (along the heading) is
+// drawn straight.
 //
 // Hook state: 0 not hooked, 1 to 99 a hook attempt, 100 hooked. While the
 // job is hooked or attempting (1 to 100) the points of the current pass at
@@ -35,15 +52,20 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/lavoro.h"
 #include "display/draw_surface.h"
+#include "display/tessere_mappa.h"
 
 namespace velkor {
 
@@ -148,7 +170,19 @@ public:
     void VKModAutocadDisegnaFileDettRaddrizzate(DrawSurface& s, const TWork* w, const TelaioRaddrizzato& t,
                                                 const ImpostazioniCopertura& imp);
 
-    // What the last call did, for tests and the benchmark.
+    // The north-up and straightened layers keep their picture in tiles
+    // (display/tessere_mappa.h) and draw only what is new; the view must be
+    // kept on the tiles' pixel grid (the map scene's AllineaVista), else the
+    // layer is drawn straight. Off at creation.
+    void UsaTessere(bool si);
+    // The tiles, null while they are not used.
+    TessereMappa* Tessere() { return tessere_.get(); }
+    // The last frame showed the whole layer: the track was read to its end
+    // and every tile in view was ready.
+    bool Completo() const;
+
+    // What the last call did, for tests and the benchmark (with tiles: the
+    // last tile drawn).
     struct Conteggi {
         std::size_t Coppie = 0;          // pairs looked at
         std::size_t Facce = 0;           // faces handed to the canvas
@@ -180,10 +214,22 @@ private:
     };
     static constexpr std::size_t kCoppieBlocco = 64;
 
-    void aggiorna(const TWork& w);
+    // Takes the new points of the track into the cache; with a time limit
+    // it may stop before the end. True when the cache holds them all.
+    bool aggiorna(const TWork& w, std::optional<std::chrono::steady_clock::time_point> entro = std::nullopt);
     std::uint32_t gruppoDi(const InternedText& testo, std::string_view larghezze);
+    // Pairs [0, n) are this layer's: the rest belong to the current pass.
+    std::size_t coppieDaDisegnare(const TWork& w) const;
+    // The layer of one frame: from the tiles when they are used.
+    void disegnaLivello(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante v,
+                        const ImpostazioniCopertura& imp);
+    // Pairs [da, fino), newest first; `tessera`: the surface shows one tile
+    // (no culling by the distance from the frame's origin).
     void disegna(DrawSurface& s, const TWork& w, const TelaioRaddrizzato* t, Variante v,
-                 const ImpostazioniCopertura& imp);
+                 const ImpostazioniCopertura& imp, std::size_t da, std::size_t fino, bool tessera);
+    // The box of what pairs [da, a) draw, in the drawn coordinates of `t`
+    // (plane metres when null).
+    RiquadroMetri riquadroCoppie(const TelaioRaddrizzato* t, std::size_t da, std::size_t a) const;
 
     // The cache.
     const void* lista_ = nullptr;
@@ -202,8 +248,25 @@ private:
     std::vector<double> xyLinea_;
     std::vector<std::array<double, 4>> latiPrima_;
     std::vector<std::array<double, 4>> latiOra_;
+    struct RunStriscia {
+        std::vector<double> sx, dx;
+    };
+    std::vector<RunStriscia> runs_;
+    std::vector<double> xyContorni_;
+    std::vector<std::uint32_t> nContorni_;
 
     Conteggi conteggi_;
+    std::unique_ptr<TessereMappa> tessere_;
+    // Pairs [0, impegnate_) are in the tiles; the pass being driven (at most
+    // kCoda pairs of it) is drawn over them frame by frame.
+    static constexpr std::size_t kCoda = 512;
+    std::size_t impegnate_ = 0;
+    // How long a frame reads a track not yet in the cache, and whether the
+    // last frame read it to the end.
+    static constexpr std::chrono::milliseconds kFettaLettura{4};
+    bool letto_ = true;
+    // The turn of the last straightened frame.
+    double direzionePrec_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 } // namespace velkor

@@ -568,3 +568,22 @@ TEST_F(Disegno, StopIsNotHeldUpByAWindowThatNeverShows)
     thr.ThreadGraficoFerma();
     EXPECT_EQ(thr.InSospeso(), 0);  // it ended within the stop's bound
 }
+
+// The map page runs at 60 frames a second, the other pages keep the longer
+// floor: a frame that takes no time sleeps 16 ms on the map, 33 elsewhere.
+TEST_F(Disegno, MapPageSleepsToASixtiethOfASecond)
+{
+    TDrawDeps d = deps();
+    d.MinimoMsFrame = 33;
+    TDraw draw(std::move(d));
+    const struct {
+        int pagina;
+        platform::Tick atteso;
+    } casi[] = {{kPaginaMappa, 16}, {kPaginaSettaggi, 33}, {kPaginaMappa, 16}};
+    for (const auto& c : casi) {
+        vp.FormVirtual = c.pagina;
+        const platform::Tick prima = clock.now();
+        ASSERT_TRUE(draw.Passo(stop.get_token()));
+        EXPECT_EQ(clock.now() - prima, c.atteso) << "page " << c.pagina;
+    }
+}

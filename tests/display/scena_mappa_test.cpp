@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/funzioni_math.h"
+#include "display/agg_canvas.h"
 #include "display/recording_canvas.h"
 #include "guidance/funzioni_guida.h"
 
@@ -761,6 +762,46 @@ TEST(ScenaNelThread, TheMapLayerDrawsTheSceneWithTheFramesPosition)
     const TParamGraf pg = vp.PG_Disegno();
     EXPECT_NEAR((pg.MinX + pg.MaxX) / 2.0, 321.0, 0.1);
     EXPECT_NEAR((pg.MinY + pg.MaxY) / 2.0, 654.0, 0.1);
+}
+
+// Each layer of the scene stays inside its panel, however often its
+// primitives attach the canvas: a pass line that runs down the whole view
+// stops at the map panel's bottom, above the button bar.
+TEST(ScenaClip, PassLinesStopAtTheMapPanel)
+{
+    TViewPorta vp;
+    vp.ImpostaDimensioniClient(640, 480);
+    DrawSurface s(vp, std::make_unique<AggCanvas>());
+    s.BmpXVG().resize(640, 480);
+    s.InizioFrame();
+    ASSERT_TRUE(s.Attacca());
+    s.VG().clearAll(0xFFFFFF);
+    TWork w;
+    w.Modalita = 1;
+    w.Fase = 2;
+    TFile f;
+    f.Num = 1;
+    f.PT1.Est = f.PT2.Est = 100.0;
+    f.PT1.Nord = -5000.0;
+    f.PT2.Nord = 5000.0;
+    w.LFile.push_back(f);
+    ScenaMappa scena(vp);
+    TDatiScena d;
+    d.Work = &w;
+    d.Pos.Pos_LavEst = 100.0;
+    d.Pos.Pos_LavNord = 0.0;
+    scena.Disegna(s, d);
+    const TPannelli p = *vp.Pannelli();
+    const int x = vp.Vista().RXPixel(100.0);
+    const auto inchiostro = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int dx = -2; dx <= 2; ++dx)
+                n += (s.BmpXVG().pixel(x + dx, y) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    };
+    EXPECT_GT(inchiostro(p.Pnl_Disegno.Area.Top, p.Pnl_Disegno.Area.Bottom), 100);
+    EXPECT_EQ(inchiostro(p.Pnl_Disegno.Area.Bottom, 480), 0);
 }
 
 } // namespace

@@ -442,7 +442,8 @@ TEST_F(Copertura, CacheAndCullingDrawWhatThePlainWalkDraws)
         strisce.DisegnaFileDettNord(*s, w, imp);
         std::vector<Faccia> out;
         for (const auto& c : rec->callsOf("polygon"))
-            out.push_back({c.args, c.state.fillColour});
+            if (c.state.fillOn)  // the outlines of runs of thin faces are strokes only
+                out.push_back({c.args, c.state.fillColour});
         std::sort(out.begin(), out.end());
         return out;
     };
@@ -535,7 +536,8 @@ TEST_F(Copertura, StraightenedWalkDrawsWhatThePlainWalkDraws)
     strisce.DisegnaFileDettRaddrizzate(*s, &w, t, imp);
     std::vector<Faccia> nostre;
     for (const auto& call : rec->callsOf("polygon"))
-        nostre.push_back({call.args, call.state.fillColour});
+        if (call.state.fillOn)  // the outlines of runs of thin faces are strokes only
+            nostre.push_back({call.args, call.state.fillColour});
     std::sort(nostre.begin(), nostre.end());
     ASSERT_GT(attese.size(), 20u);
     EXPECT_EQ(nostre, attese);
@@ -665,7 +667,8 @@ TEST(CoperturaPixel, OnlyFacesShrunkOntoAnEdgeOfTheShapeAreLeftOut)
     strisce.DisegnaFileDettNord(s, w, imp);
     std::vector<Faccia> nostre;
     for (const auto& c : rec->callsOf("polygon"))
-        nostre.push_back({c.args, c.state.fillColour});
+        if (c.state.fillOn)  // the outlines of runs of thin faces are strokes only
+            nostre.push_back({c.args, c.state.fillColour});
     const std::vector<Faccia> tutte = camminoSemplice(w, imp, vp);
     ASSERT_LT(nostre.size(), tutte.size() / 2);
     std::sort(nostre.begin(), nostre.end());
