@@ -261,6 +261,16 @@ TEST(FinApertura, KeepsThePicturesProportions)
     // Centred in the picture area (800 x 560 above the notice).
     EXPECT_NEAR((sinistra + destra) / 2.0, 400.0, 3.0);
     EXPECT_NEAR((alto + basso) / 2.0, 280.0, 3.0);
+
+    // The edition's own picture (640 x 360) is shown at 800 x 450.
+    const QImage edizione(QString::fromStdString(std::string(VELKOR_SOURCE_DIR) + "/data/Pictures/VELKOR_A.png"));
+    ASSERT_FALSE(edizione.isNull());
+    TFinApertura g(edizione, "2026", false);
+    QSize mostrata;
+    for (const QLabel* l : g.findChildren<QLabel*>())
+        if (!l->pixmap().isNull())
+            mostrata = l->pixmap().size();
+    EXPECT_EQ(mostrata, QSize(800, 450));
 }
 
 // ---------------------------------------------------------------------------
