@@ -423,10 +423,13 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
 {
     const std::vector<std::string> argomenti(argv + std::min(argc, 1), argv + argc);
 
-    // 1. Another copy of any edition runs: end at once, showing nothing.
+    // 1. Another copy of any edition runs: end at once, showing no window;
+    // one line on the error output says why to whoever started this copy.
     int id = 0;
-    if (FindProcess("VELKOR", id))
+    if (FindProcess("VELKOR", id)) {
+        std::fprintf(stderr, "%s: the terminal is already running; this copy ends.\n", titoloEdizione);
         return 0;
+    }
 
     ProgramState& p = programState();
     installaSegnali(p.AppStatus);

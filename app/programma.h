@@ -22,7 +22,7 @@
 namespace velkor {
 
 // The whole program; its exit code (0 also for a second copy that ends at
-// once).
+// once, saying on stderr that the terminal is already running).
 int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione);
 
 } // namespace velkor

@@ -1,12 +1,12 @@
-// The receiver path at full tilt: every shared recorded log concatenated and
+// The receiver path at full tilt: every recorded log concatenated and
 // repeated to about 50 MB, fed in 4 KB blocks (as a reader thread reads
 // them) through line assembly and the parser into the GNSS state, with the
 // projection of every position. Against it, the floor: one plain pass over
 // the same bytes that only finds the line ends and checks the checksums.
 // Prints bytes and sentences per second of both and their ratio.
 //
-// The logs are read from ../shared/testdata/gnss-logs beside the source
-// tree, or from the folder in VELKOR_GNSS_LOGS_DIR.
+// The logs are read from the project's tests/data/gnss-logs, or from the
+// folder in VELKOR_GNSS_LOGS_DIR.
 
 #include <benchmark/benchmark.h>
 
@@ -36,8 +36,7 @@ std::filesystem::path cartellaLog()
 {
     if (const char* d = std::getenv("VELKOR_GNSS_LOGS_DIR"); d != nullptr)
         return d;
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "testdata" /
-           "gnss-logs";
+    return std::filesystem::path(VELKOR_TESTDATA_DIR) / "gnss-logs";
 }
 
 const std::string& dati()

@@ -6,24 +6,36 @@
 # Every stage runs even when an earlier one failed; the exit code says whether all passed.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+echo "== setup: checking the Debian packages"
 bash scripts/setup.sh || exit 1
 
 jobs=$(nproc)
 start=$(date +%s)
 failed=()
 
+# One stage: configure, build (ninja shows its progress) and run the tests of
+# one preset, each step announced.
 stage() {
-  local preset=$1
-  shift
-  echo "== $preset"
-  cmake --preset "$preset" >/dev/null &&
-    cmake --build --preset "$preset" -j "$jobs" &&
-    ctest --preset "$preset" -j "$jobs" "$@" || failed+=("$preset")
+  local preset=$1 what=$2
+  shift 2
+  echo "== $preset: $what"
+  echo "== $preset: configuring (build/$preset)"
+  if ! cmake --preset "$preset" >/dev/null; then
+    failed+=("$preset")
+    return
+  fi
+  echo "== $preset: building"
+  if ! cmake --build --preset "$preset" -j "$jobs"; then
+    failed+=("$preset")
+    return
+  fi
+  echo "== $preset: running the tests"
+  ctest --preset "$preset" -j "$jobs" "$@" || failed+=("$preset")
 }
 
-stage fuzz
-stage tsan --no-tests=ignore
-stage asan
+stage fuzz "fuzz targets, a bounded smoke run each (clang + libFuzzer)"
+stage tsan "threaded tests under ThreadSanitizer" --no-tests=ignore
+stage asan "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
 
 echo "== test run took $(( $(date +%s) - start )) s"
 if [ ${#failed[@]} -gt 0 ]; then

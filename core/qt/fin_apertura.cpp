@@ -21,9 +21,12 @@ TFinApertura::TFinApertura(const QImage& immagine, std::string_view anno, bool d
     setStyleSheet("QDialog#FinApertura { background: white; }");
     auto* figura = new QLabel(this);
     figura->setGeometry(0, 0, 800, 560);
-    figura->setScaledContents(true);
+    // As large as fits, with its own proportions (a round badge stays
+    // round), centred on the white panel.
+    figura->setAlignment(Qt::AlignCenter);
     if (!immagine.isNull())
-        figura->setPixmap(QPixmap::fromImage(immagine));
+        figura->setPixmap(QPixmap::fromImage(
+            immagine.scaled(figura->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     LbAvviso = new QLabel(this);
     LbAvviso->setObjectName("LbAvviso");
     LbAvviso->setGeometry(0, 560, 800, 40);

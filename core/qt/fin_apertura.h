@@ -1,6 +1,7 @@
-// The splash window (TFinApertura): borderless 800 x 600, centred, a
-// stretched picture and the maker's notice, faded in and out in 25 ms steps
-// (DissolvenzaApertura). Shown modally; returns when it has faded out.
+// The splash window (TFinApertura): borderless 800 x 600, centred, the
+// picture fitted with its proportions kept and the maker's notice, faded in
+// and out in 25 ms steps (DissolvenzaApertura). Shown modally; returns when
+// it has faded out.
 #pragma once
 
 #include <QDialog>

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -224,6 +226,51 @@ TEST(FinApertura, FadesInHoldsAndClosesByItself)
     TFinApertura f(QImage(), "2026", false);
     EXPECT_TRUE(f.LbAvviso->text().contains("2026"));
     EXPECT_EQ(f.exec(), QDialog::Accepted);
+}
+
+// A round badge on a picture twice as wide as high stays round in the
+// splash: fitted to the width (800 x 400), centred, never stretched to the
+// panel's 800 x 560.
+TEST(FinApertura, KeepsThePicturesProportions)
+{
+    QImage immagine(200, 100, QImage::Format_ARGB32);
+    immagine.fill(Qt::white);
+    for (int y = 0; y < immagine.height(); ++y)
+        for (int x = 0; x < immagine.width(); ++x)
+            if (std::hypot(x + 0.5 - 100.0, y + 0.5 - 50.0) <= 48.0)
+                immagine.setPixel(x, y, qRgb(255, 0, 0));
+    TFinApertura f(immagine, "2026", false);
+    const QImage schermo = f.grab().toImage();
+    ASSERT_EQ(schermo.size(), QSize(800, 600));
+    int sinistra = schermo.width(), destra = -1, alto = schermo.height(), basso = -1;
+    for (int y = 0; y < schermo.height(); ++y)
+        for (int x = 0; x < schermo.width(); ++x) {
+            const QColor c = schermo.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                sinistra = std::min(sinistra, x);
+                destra = std::max(destra, x);
+                alto = std::min(alto, y);
+                basso = std::max(basso, y);
+            }
+        }
+    ASSERT_GE(destra, 0) << "no badge drawn";
+    const int larghezza = destra - sinistra + 1;
+    const int altezza = basso - alto + 1;
+    EXPECT_NEAR(larghezza, 384, 6);  // 4 x the badge's 96
+    EXPECT_NEAR(altezza, larghezza, 3) << "the badge is an oval";
+    // Centred in the picture area (800 x 560 above the notice).
+    EXPECT_NEAR((sinistra + destra) / 2.0, 400.0, 3.0);
+    EXPECT_NEAR((alto + basso) / 2.0, 280.0, 3.0);
+
+    // The edition's own picture (640 x 360) is shown at 800 x 450.
+    const QImage edizione(QString::fromStdString(std::string(VELKOR_SOURCE_DIR) + "/data/Pictures/VELKOR_A.png"));
+    ASSERT_FALSE(edizione.isNull());
+    TFinApertura g(edizione, "2026", false);
+    QSize mostrata;
+    for (const QLabel* l : g.findChildren<QLabel*>())
+        if (!l->pixmap().isNull())
+            mostrata = l->pixmap().size();
+    EXPECT_EQ(mostrata, QSize(800, 450));
 }
 
 // ---------------------------------------------------------------------------

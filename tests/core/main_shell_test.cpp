@@ -229,8 +229,9 @@ TEST_F(ShellTest, TouchRoutingPerPageQuestionAndJobMode)
         const auto [x, y] = c.tocco >= 0 ? centroRisposta(c.tocco) : fuoriBarra();
         shell_->DisegnoMouseDown(x, y);
         EXPECT_EQ(app_.ViewPorta->Buttons.LastPressed.load(), c.atteso);
-        if (*c.domanda != '\0')
+        if (*c.domanda != '\0') {
             EXPECT_TRUE(app_.GraphButton->Visible());  // the computation thread removes it
+        }
     }
 }
 

@@ -45,8 +45,9 @@ TEST(IdentificativoTerminale, StablePerMachineAndNotTheRawIdentifier)
     EXPECT_EQ(IdentificativoDaMachineId("0123456789abcdef0123456789abcdeX"), "");
     EXPECT_EQ(IdentificativoDaMachineId("0123"), "");
     EXPECT_EQ(IdentificativoTerminale("/nonexistent/machine-id"), "");
-    if (fs::exists("/etc/machine-id") && !IdentificativoTerminale().empty())
+    if (fs::exists("/etc/machine-id") && !IdentificativoTerminale().empty()) {
         EXPECT_EQ(IdentificativoTerminale(), IdentificativoTerminale());
+    }
 }
 
 TEST(ScegliTastiera, SettingThenTabletThenSystemThenOnboard)

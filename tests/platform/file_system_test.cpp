@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,15 +225,36 @@ TEST_F(FileSystemTest, FailuresReportAReasonAndKeepTheOldState)
 
 TEST_F(FileSystemTest, ReadOnlyFolderFailsAndKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     const fs::path target = dir_ / "settings.ini";
     plainWrite(target, "old");
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-    std::string error;
-    EXPECT_FALSE(writeFileAtomic(target, "new", &error));
-    EXPECT_FALSE(error.empty());
+    if (::geteuid() != 0) {
+        std::string error;
+        EXPECT_FALSE(writeFileAtomic(target, "new", &error));
+        EXPECT_FALSE(error.empty());
+    } else {
+        // Root writes into read-only folders: the write is tried by a child
+        // that has become the unprivileged user "nobody" (65534).
+        enum : int { kRefused = 0, kWritten = 1, kNoMessage = 2, kStillRoot = 3 };
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(kStillRoot);
+            std::string error;
+            const bool written = writeFileAtomic(target, "new", &error);
+            ::_exit(written ? kWritten : error.empty() ? kNoMessage : kRefused);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kStillRoot)
+            GTEST_SKIP() << "running as root, which writes into read-only folders, and the check cannot "
+                            "become the unprivileged user nobody (65534) here";
+        EXPECT_EQ(WEXITSTATUS(status), kRefused) << "1: the write went through; 2: it failed without a message";
+    }
     EXPECT_EQ(readFileBytes(target), "old");
+    EXPECT_EQ(namesIn(dir_), std::set<std::string>{"settings.ini"});
 }
 
 // ---- readFileBytes -----------------------------------------------------------

@@ -19,10 +19,10 @@ namespace velkor::testing {
 // The whole file as bytes; empty when it cannot be read.
 std::string leggiFile(const std::filesystem::path& path);
 
-// The shared folder of recorded logs.
+// The project's folder of recorded logs (tests/data/gnss-logs).
 std::filesystem::path cartellaGnssLogs();
 
-// The *.log files of the shared folder and of every folder named in
+// The *.log files of that folder and of every folder named in
 // VELKOR_GNSS_LOGS (separated by ":"), sorted within each folder.
 std::vector<std::filesystem::path> fileGnssLogs();
 
