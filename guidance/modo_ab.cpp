@@ -285,7 +285,21 @@ bool SezioneSuLavorato(int SetOverlap, bool medio, bool minimo, bool massimo)
 
 // ---- the mode
 
-ModoAB::ModoAB(ContestoAB c) : c_(std::move(c)) {}
+ModoAB::ModoAB(ContestoAB c, VarianteAB v) : c_(std::move(c)), v_(v) {}
+
+VarianteAB VarianteCurvAB()
+{
+    VarianteAB v;
+    v.DomandaInizio = "CURVEDAB_AB_START";
+    v.DomandaFine = "CURVEDAB_AB_END";
+    v.CodiceA = 21;
+    v.CodiceB = 22;
+    v.LarghezzaBottoni = 50;
+    v.BottoneCartella = false;
+    v.NotaInizio = kNotaPassStart;
+    v.NotaInizioSoloInMoto = false;
+    return v;
+}
 
 std::shared_ptr<ModoAB> RegistraModoAB(RegistroModalita& registro, ContestoAB contesto)
 {
@@ -393,16 +407,19 @@ void ModoAB::VKModAB_BtSelezAB()
     TVkMainButtons& b = *c_.Barra;
     b.Clear();
     constexpr std::uint32_t lime = 0x00FF00, grigio = 0x808080, verde = 0x008000, nero = 0;
+    const std::int32_t larg = v_.LarghezzaBottoni;
     if (fase == 0) {
-        b.SetDomanda("STRAIGHTAB_AB_START", trad("StrMoveToStartingPointA"));
-        b.Add(trad("BtPointA"), -1, 40, 11, kBtnAttivo, lime, nero);
-        b.Add(trad("BtPointB"), -1, 40, 12, kBtnDisabilitato, grigio, nero);
-        b.Add("IMG_FOLDER", -1, 20, 13, kBtnDisabilitato, grigio, nero);
+        b.SetDomanda(v_.DomandaInizio, trad("StrMoveToStartingPointA"));
+        b.Add(trad("BtPointA"), -1, larg, v_.CodiceA, kBtnAttivo, lime, nero);
+        b.Add(trad("BtPointB"), -1, larg, v_.CodiceB, kBtnDisabilitato, grigio, nero);
+        if (v_.BottoneCartella)
+            b.Add("IMG_FOLDER", -1, 20, 13, kBtnDisabilitato, grigio, nero);
     } else {
-        b.SetDomanda("STRAIGHTAB_AB_END", trad("StrMoveToEndingPointB"));
-        b.Add(trad("BtPointA"), -1, 40, 11, kBtnNormale, verde, nero);
-        b.Add(trad("BtPointB"), -1, 40, 12, kBtnAttivo, lime, nero);
-        b.Add("IMG_FOLDER", -1, 20, 13, kBtnAttivo, lime, nero);
+        b.SetDomanda(v_.DomandaFine, trad("StrMoveToEndingPointB"));
+        b.Add(trad("BtPointA"), -1, larg, v_.CodiceA, kBtnNormale, verde, nero);
+        b.Add(trad("BtPointB"), -1, larg, v_.CodiceB, kBtnAttivo, lime, nero);
+        if (v_.BottoneCartella)
+            b.Add("IMG_FOLDER", -1, 20, 13, kBtnAttivo, lime, nero);
     }
 }
 
@@ -465,8 +482,8 @@ void ModoAB::VKModPtABIniziaAB(bool LavoroRipreso)
             return;
         w->IsWorking = true;
         w->Fase = 1;
-        if (moveNoto(g))
-            puntoForzato(*w, g, kNotaBeginJob, adesso);
+        if (!v_.NotaInizioSoloInMoto || moveNoto(g))
+            puntoForzato(*w, g, v_.NotaInizio, adesso);
         const std::string primaPass = w->Campitor.SezPrimaPass;
         sezioniLive().Modifica([&](TSezioni& t) {
             t.SezAttiveStr = primaPass;
@@ -803,6 +820,18 @@ bool ModoAB::inAttesa() const
     return attesa_.has_value();
 }
 
+bool ModoAB::AttesaPuntoA() const { return attesaDi(Differito::PuntoA); }
+
+void ModoAB::EseguiAttese(platform::Tick adesso)
+{
+    if (const std::optional<Attesa> scaduta = prendiAttesaScaduta(adesso)) {
+        if (scaduta->cosa == Differito::PuntoA)
+            completaPuntoA(scaduta->ripreso, adesso);
+        else
+            completaFineLavoro();
+    }
+}
+
 bool ModoAB::attesaDi(Differito cosa) const
 {
     std::lock_guard<std::mutex> g(attesaM_);
@@ -831,13 +860,7 @@ void ModoAB::Passo(const CicloCalcoli& ciclo)
         return;
     const GnssSnapshot& g = *ciclo.Gnss;
     const platform::Tick adesso = ciclo.Adesso;
-    if (const std::optional<Attesa> scaduta = prendiAttesaScaduta(adesso)) {
-        const Attesa& a = *scaduta;
-        if (a.cosa == Differito::PuntoA)
-            completaPuntoA(a.ripreso, adesso);
-        else
-            completaFineLavoro();
-    }
+    EseguiAttese(adesso);
 
     int fase = 0, subFase = 0, agganciato = 0;
     std::size_t passate = 0;
