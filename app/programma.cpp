@@ -37,6 +37,7 @@
 #include "core/traduzioni.h"
 #include "core/funzioni_grafiche.h"
 #include "display/draw_thread.h"
+#include "guidance/modo_curv_ab.h"
 #include "guidance/thread_calcoli.h"
 #include "display/frame_presenter.h"
 #include "display/image_files.h"
@@ -482,6 +483,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
         r.Trad_LoadCADMain = Trad_LoadCADMain;
         r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
         r.Trad_LoadVKLavNew = Trad_LoadCreaLavoro;
+        r.Trad_LoadVKMod_CurvAB = Trad_LoadVKMod_CurvAB;
         Trad_InizializzaVoci(t, r);
     };
     CollegaShell(hooks, app, servizi);

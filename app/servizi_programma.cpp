@@ -1,5 +1,7 @@
 #include "app/servizi_programma.h"
 
+#include "app/modo_curvo_wiring.h"
+
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -279,6 +281,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
         s.AB = RegistraModoAB(s.Modi, c);
         CollegaMotoreAggancio(*s.Motore, *s.AB);
+        CollegaModoCurvo(s, c);
 
         s.LavoriComandi = std::make_unique<LavoriDaComandi>([&s](bool controllaNome) {
             return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
@@ -292,6 +295,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.Barra = a.GraphButton.get();
         d.Modi = &s.Modi;
         d.Rettilineo = s.AB.get();
+        d.AltriModi = s.AltriModi.get();
         d.Lavori = s.LavoriComandi.get();
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
@@ -307,6 +311,10 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
 
         // A job starts or comes back in its mode.
         s.EntraModalita = [&s](TWork&, const ChiamataModalita& ch) {
+            if (ch.Famiglia == FamigliaModalita::CurvAB && s.CurvAB) {
+                EntraModalitaCurva(*s.CurvAB, ch);
+                return;
+            }
             if (ch.Famiglia != FamigliaModalita::PtAB || !s.AB)
                 return; // the other modes come with their own routines
             switch (ch.Routine) {
@@ -334,6 +342,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.LavoriComandi.reset();
         // The registry keeps its own share of the mode.
         s.AB.reset();
+        s.AltriModi.reset();
+        s.CurvAB.reset();
         s.AggancioAB.reset();
         s.Motore.reset();
     };
