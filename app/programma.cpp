@@ -23,6 +23,7 @@
 #include "core/aggiornamento_avvio.h"
 #include "core/attrezzo.h"
 #include "core/avvio.h"
+#include "core/bottoni.h"
 #include "core/impostazioni.h"
 #include "core/inizializza.h"
 #include "core/program_state.h"
@@ -410,6 +411,17 @@ void scriviTraccia(const UscitaTest& u, TApp& app)
                       g.StatoGPS.EstLav, g.StatoGPS.NordLav, l->LPunti.size(), l->LFile.size(),
                       static_cast<int>(g.StatoGPS.GetMoveStatus()), g.StatoGPS.Direz);
         riga = buf;
+    }
+    // The question bar as the operator reads it (code, title, captions).
+    if (app.GraphButton) {
+        const TBarraDomanda b = app.GraphButton->Copia();
+        if (b.Visible) {
+            riga.pop_back();
+            riga += " Barra=" + b.Code + "|" + b.Title;
+            for (const TVKBtn& t : b.Btns)
+                riga += "|" + t.Text;
+            riga += "\n";
+        }
     }
     std::FILE* f = std::fopen(u.file("_trace.txt").c_str(), "a");
     if (f == nullptr)
