@@ -397,6 +397,21 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             const std::uint32_t colore = sf.Colori().ColNeroBianco;
             const double spess = app.Programma.VKSpessLinePass.load();
             for (const TFile& f : w.LFile) {
+                const std::uint8_t alfa = f.Fatta == 1 ? 90 : 200;
+                // Curved passes follow their polylines, circles their centre.
+                if (w.Modalita == 2) {
+                    if (w.SubModalita == 12) {
+                        const ViewPoint cc = c.Vista.DaPiano(w.Centro.Est, w.Centro.Nord);
+                        sf.TracciaCerchioFast(cc.x, cc.y, f.CalcolaRaggio(w.Centro), spess, false, alfa, 0, colore,
+                                              colore);
+                    }
+                    for (std::size_t k = 0; w.SubModalita != 12 && k + 1 < f.LPtPrg.size(); ++k) {
+                        const ViewPoint a = c.Vista.DaPiano(f.LPtPrg[k].Est, f.LPtPrg[k].Nord);
+                        const ViewPoint b = c.Vista.DaPiano(f.LPtPrg[k + 1].Est, f.LPtPrg[k + 1].Nord);
+                        sf.TracciaLineaFast1(a.x, a.y, b.x, b.y, spess, colore, alfa);
+                    }
+                    continue;
+                }
                 const double de = f.PT2.Est - f.PT1.Est;
                 const double dn = f.PT2.Nord - f.PT1.Nord;
                 const double l = std::hypot(de, dn);

@@ -33,6 +33,7 @@
 #include "core/attrezzo.h"
 #include "core/avvio.h"
 #include "core/lavoro.h"
+#include "display/image_files.h"
 #include "jobs/file_lavoro.h"
 #include "peers/pty_peer.h"
 #include "platform/file_system.h"
@@ -62,7 +63,7 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     TempDir programma("curva_prog");
     TempDir temp("curva_out");
     const fs::path uscita = cartellaUscita(temp);
-    for (const char* f : {"Velkor_B_trace.txt", "Velkor_B_close.txt"})
+    for (const char* f : {"Velkor_B_trace.txt", "Velkor_B_close.txt", "Velkor_B_map.png"})
         fs::remove(uscita / f);
     testpeers::PtyPair pty;
     testpeers::ReceiverPeer ascolto(pty);
@@ -132,6 +133,8 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     gps.arco(kEC, kN0, kRaggio + 6.0, kPi / 2, kPi);
     gps.dritto(kE0 - 6.0, kN0, kN0 - 15.0);
     gps.fermo(1.0);
+    premi("PNG Velkor_B_map");
+    gps.fermo(1.0);
 
     ASSERT_EQ(::kill(prog.pid, SIGTERM), 0);
     const auto codice = attendiFine(prog.pid, 60s);
@@ -177,6 +180,21 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
         if (p.Fila == -1)
             ++coperti;
     EXPECT_GE(coperti, 20) << "the outer pass was recorded";
+
+    // The map frame of the working view: the passes drawn as curves and
+    // the coverage, not blank.
+    const auto mappa = readPng(uscita / "Velkor_B_map.png");
+    ASSERT_TRUE(mappa);
+    long verdi = 0;
+    for (int y = 0; y < mappa->height(); ++y) {
+        const std::uint8_t* riga = mappa->bits() + static_cast<std::ptrdiff_t>(y) * mappa->stride();
+        for (int x = 0; x < mappa->width(); ++x) {
+            const int b = riga[4 * x], g = riga[4 * x + 1], r = riga[4 * x + 2];
+            if (g > r + 30 && g > b + 30)
+                ++verdi;
+        }
+    }
+    EXPECT_GT(verdi, 100L) << "no coverage on the map frame " << (uscita / "Velkor_B_map.png");
 }
 
 } // namespace
