@@ -232,14 +232,11 @@ void MotoreAggancio::VKAgganciaAB(const CicloAggancio& c, std::int32_t IndFila, 
         if (!w || !indiceValido(*w, IndFila))
             return;
         TWork& W = *w;
-        primo = inizioAggancio(c, W, IndFila, Tentativo);
-        ContestoRegistrazione reg = c.Registrazione;
-        reg.Adesso = c.Adesso;
-        const std::string nota = NotaAggancio(Tentativo, Automatico);
-        if (primo)
-            VKSalvaPunto(W, PuntoTraccia(W, *c.Gnss, nota, true), reg);
+        const InizioAggancio inizio = inizioAggancio(c, W, IndFila, Tentativo, Automatico);
+        primo = inizio.Primo;
+        const ContestoRegistrazione& reg = inizio.Registrazione;
+        const std::string& nota = inizio.Nota;
         W.PInizFila = P1oP2;
-        W.Agganciato = Tentativo ? kStatoTentativo : kStatoAgganciato;
 
         TFile& fila = W.LFile[static_cast<std::size_t>(IndFila)];
         double xi = gps.EstLav;
@@ -268,9 +265,11 @@ void MotoreAggancio::VKAgganciaAB(const CicloAggancio& c, std::int32_t IndFila, 
     }
 }
 
-bool MotoreAggancio::inizioAggancio(const CicloAggancio& c, TWork& W, std::int32_t IndFila, bool Tentativo)
+MotoreAggancio::InizioAggancio MotoreAggancio::inizioAggancio(const CicloAggancio& c, TWork& W, std::int32_t IndFila,
+                                                              bool Tentativo, bool Automatico)
 {
-    const bool primo = Tentativo ? W.Agganciato == 0 : W.Agganciato <= 0;
+    InizioAggancio r;
+    r.Primo = Tentativo ? W.Agganciato == 0 : W.Agganciato <= 0;
     if (Tentativo) {
         suona(kSuonoTentativoAggancio);
         d_.LastSoundTimeHook.store(c.Adesso);
@@ -292,7 +291,13 @@ bool MotoreAggancio::inizioAggancio(const CicloAggancio& c, TWork& W, std::int32
     } else {
         inizio_.reset();
     }
-    return primo;
+    r.Registrazione = c.Registrazione;
+    r.Registrazione.Adesso = c.Adesso;
+    r.Nota = NotaAggancio(Tentativo, Automatico);
+    if (r.Primo)
+        VKSalvaPunto(W, PuntoTraccia(W, *c.Gnss, r.Nota, true), r.Registrazione);
+    W.Agganciato = Tentativo ? kStatoTentativo : kStatoAgganciato;
+    return r;
 }
 
 void MotoreAggancio::VKAgganciaCerchiAB(const CicloAggancio& c, std::int32_t IndFila, bool Tentativo, bool Automatico)
@@ -305,17 +310,12 @@ void MotoreAggancio::VKAgganciaCerchiAB(const CicloAggancio& c, std::int32_t Ind
         if (!w || !indiceValido(*w, IndFila))
             return;
         TWork& W = *w;
-        primo = inizioAggancio(c, W, IndFila, Tentativo);
-        ContestoRegistrazione reg = c.Registrazione;
-        reg.Adesso = c.Adesso;
-        const std::string nota = NotaAggancio(Tentativo, Automatico);
-        if (primo)
-            VKSalvaPunto(W, PuntoTraccia(W, *c.Gnss, nota, true), reg);
-        W.Agganciato = Tentativo ? kStatoTentativo : kStatoAgganciato;
+        const InizioAggancio inizio = inizioAggancio(c, W, IndFila, Tentativo, Automatico);
+        primo = inizio.Primo;
         // A circle is worked with the whole boom.
         W.Campitor.SezAttiveStr = ToolLargStrAttivaAllSez(W.Campitor.SezioniMax, ToolTypeSection(W.Campitor) == 1);
         ToolExtensionCalc(W.Campitor);
-        VKSalvaPunto(W, PuntoTraccia(W, *c.Gnss, nota, primo), reg);
+        VKSalvaPunto(W, PuntoTraccia(W, *c.Gnss, inizio.Nota, primo), inizio.Registrazione);
         W.TickStart = c.Adesso;
     }
     if (primo && c.Imp.ZoomChange && d_.Vista != nullptr) {

@@ -204,8 +204,14 @@ private:
     FilaVicinaTrovata filaVicina(const TWork& w, double E, double N, bool soloNonFatte) const;
     const OperazioniModoAB& operazioni(const TWork& w) const;
     // The common start of a hook: sounds, current pass, where an attempt
-    // began; true on a first hook.
-    bool inizioAggancio(const CicloAggancio& c, TWork& W, std::int32_t IndFila, bool Tentativo);
+    // began, the first-hook point and the hook state.
+    struct InizioAggancio {
+        bool Primo = false; // a first hook
+        ContestoRegistrazione Registrazione;
+        std::string Nota;
+    };
+    InizioAggancio inizioAggancio(const CicloAggancio& c, TWork& W, std::int32_t IndFila, bool Tentativo,
+                                  bool Automatico);
     double distanzaFila(const TWork& w, const TFile& f, double E, double N) const;
     // The firm hook of the job's mode (straight or circle).
     void agganciaFermo(const CicloAggancio& c, std::int32_t IndFila, std::int32_t P1oP2, bool Automatico);

@@ -854,27 +854,26 @@ std::optional<ModoAB::Attesa> ModoAB::prendiAttesaScaduta(platform::Tick adesso)
     return a;
 }
 
-void ModoAB::Passo(const CicloCalcoli& ciclo)
+EsitoPasso ModoAB::PassoComune(const CicloCalcoli& ciclo, const CercaFilaModo& cerca, bool perimetro)
 {
+    EsitoPasso esito;
     if (!c_.Lavoro || !ciclo.Gnss)
-        return;
+        return esito;
     const GnssSnapshot& g = *ciclo.Gnss;
     const platform::Tick adesso = ciclo.Adesso;
     EseguiAttese(adesso);
 
     int fase = 0, subFase = 0, agganciato = 0;
-    std::size_t passate = 0;
-    double distA = 0.0, perimetro = 0.0;
+    double distA = 0.0, perimetroOra = 0.0;
     {
         auto l = c_.Lavoro->Leggi();
         if (!l)
-            return;
+            return esito;
         fase = l->Fase;
         subFase = l->SubFase;
         agganciato = l->Agganciato;
-        passate = l->LFile.size();
-        distA = Distanza2D(l->ModPtA.Est, l->ModPtA.Nord, g.StatoGPS.EstLav, g.StatoGPS.NordLav);
-        perimetro = l->Perimetro;
+        distA = perimetro ? Distanza2D(l->ModPtA.Est, l->ModPtA.Nord, g.StatoGPS.EstLav, g.StatoGPS.NordLav) : 0.0;
+        perimetroOra = l->Perimetro;
     }
     const std::uint8_t moto = g.StatoGPS.GetMoveStatus();
     const bool inMoto = moto != kMoveSconosciuto;
@@ -886,7 +885,7 @@ void ModoAB::Passo(const CicloCalcoli& ciclo)
     }
     // The perimeter is written only when it changed enough to be seen, so
     // the drive from A to B does not pause the drawing every cycle.
-    if (fase == 1 && inMoto && agganciato == 100 && std::fabs(distA - perimetro) >= 0.01) {
+    if (fase == 1 && inMoto && agganciato == 100 && std::fabs(distA - perimetroOra) >= 0.01) {
         auto w = c_.Lavoro->Scrivi();
         if (w)
             w->Perimetro = distA;
@@ -907,17 +906,15 @@ void ModoAB::Passo(const CicloCalcoli& ciclo)
             const bool box = c_.AggancioDaBox && c_.AggancioDaBox();
             if (agganciato == 0 && guida && autoHook && !box) {
                 const bool sempre = c_.Imp && c_.Imp->AgganciaSempre.load();
-                int ind = -1, p1op2 = 1;
-                double d = -1.0;
+                FilaVicinaTrovata f;
                 {
                     auto l = c_.Lavoro->Leggi();
                     if (l)
-                        d = VKModPtABFilaVicina(l->LFile, g.StatoGPS.EstLav, g.StatoGPS.NordLav, !sempre,
-                                                VKModalitaDXFAttiva(l.get()), ind, p1op2);
+                        f = cerca(*l, g, !sempre);
                 }
                 const double soglia = (c_.Derivati ? *c_.Derivati : valoriDerivati()).PrecDistAggancio.load();
-                if (ind >= 0 && d < soglia && c_.Aggancio && c_.Aggancio->DirezioneOK(ind, g))
-                    c_.Aggancio->Aggancia(ind, p1op2, true, true, g, adesso);
+                if (f.Trovata() && f.Distanza < soglia && c_.Aggancio && c_.Aggancio->DirezioneOK(f.IndFila, g))
+                    c_.Aggancio->Aggancia(f.IndFila, f.P1oP2, true, true, g, adesso);
             } else if (agganciato >= 1 && agganciato <= 99 && autoHook) {
                 if (c_.Aggancio)
                     c_.Aggancio->TentativoContinua(g, adesso);
@@ -930,14 +927,32 @@ void ModoAB::Passo(const CicloCalcoli& ciclo)
     {
         auto l = c_.Lavoro->Leggi();
         if (!l)
-            return;
-        agganciato = l->Agganciato;
-        passate = l->LFile.size();
+            return esito;
+        esito.Valido = true;
+        esito.Agganciato = l->Agganciato;
+        esito.Passate = l->LFile.size();
     }
-    if (agganciato > 0 && inMoto)
+    if (esito.Agganciato > 0 && inMoto)
         registraPunto(g, adesso);
-    if (agganciato == 100 && passate > 0) {
-        if (VKModABGestDist(g, adesso) && c_.Vista && !c_.Vista->Disposizione().Led && c_.Imp)
+    return esito;
+}
+
+void ModoAB::Passo(const CicloCalcoli& ciclo)
+{
+    const EsitoPasso e = PassoComune(
+        ciclo,
+        [](const TWork& w, const GnssSnapshot& g, bool soloNonFatte) {
+            FilaVicinaTrovata f;
+            int ind = -1, p1op2 = 1;
+            f.Distanza = VKModPtABFilaVicina(w.LFile, g.StatoGPS.EstLav, g.StatoGPS.NordLav, soloNonFatte,
+                                             VKModalitaDXFAttiva(&w), ind, p1op2);
+            f.IndFila = ind;
+            f.P1oP2 = p1op2;
+            return f;
+        },
+        true);
+    if (e.Valido && e.Agganciato == 100 && e.Passate > 0) {
+        if (VKModABGestDist(*ciclo.Gnss, ciclo.Adesso) && c_.Vista && !c_.Vista->Disposizione().Led && c_.Imp)
             VKAbilitaBarraLed(*c_.Vista, c_.Imp->InfoBarLed.load(), false);
     }
 }

@@ -191,6 +191,18 @@ struct VarianteAB {
 // The curved mode's variant of the shared routines.
 VarianteAB VarianteCurvAB();
 
+// The nearest pass a mode's step tries to hook, from the cycle's work
+// point (done passes skipped when soloNonFatte).
+using CercaFilaModo = std::function<FilaVicinaTrovata(const TWork& Work, const GnssSnapshot& g, bool soloNonFatte)>;
+
+// What the shared part of a step leaves: the hook state and the pass count
+// after it (Valido false when there was no job).
+struct EsitoPasso {
+    bool Valido = false;
+    std::int32_t Agganciato = 0;
+    std::size_t Passate = 0;
+};
+
 class ModoAB final : public PassoModalita {
 public:
     explicit ModoAB(ContestoAB c, VarianteAB v = {});
@@ -224,6 +236,11 @@ public:
     // Finishes a deferred step whose deadline has passed (the step does it
     // first of all).
     void EseguiAttese(platform::Tick adesso);
+
+    // The step up to the cross-track distance: the waits, the question bar
+    // of phases 0 and 1, the distance from A (when `perimetro`), phase 2's
+    // start, section rule and hook step with `cerca`, and the track point.
+    EsitoPasso PassoComune(const CicloCalcoli& ciclo, const CercaFilaModo& cerca, bool perimetro);
 
     // Helpers the curved mode shares.
     void Suona(int codice) const { suona(codice); }

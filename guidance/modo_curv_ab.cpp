@@ -30,8 +30,6 @@ constexpr std::int32_t kColoreCentro = 16776960;
 
 double nan() { return std::numeric_limits<double>::quiet_NaN(); }
 
-bool inMoto(const GnssSnapshot& g) { return g.StatoGPS.GetMoveStatus() != kMoveSconosciuto; }
-
 TPunti puntoDi(double E, double N, double Q = 0.0)
 {
     TPunti p;
@@ -157,83 +155,76 @@ OperazioniModoAB ModoCurvAB::OperazioniAggancio()
 
 // ---- point B
 
-bool ModoCurvAB::VKModCurvABCompletaAB(bool LavoroRipreso)
+bool ModoCurvAB::puntoBAmmesso(const TWork& w, const TStatoGPS& s, double distanzaMinima, std::size_t puntiMinimi) const
 {
-    if (!c_.Lavoro || base_.AttesaPuntoA())
+    if (Distanza2D(s.EstLav, s.NordLav, w.ModPtA.Est, w.ModPtA.Nord) < distanzaMinima) {
+        if (c_.Vista)
+            c_.Vista->FlashMsg(base_.Trad("StrPtATooClosetoPtB"), 0, kDurataMsg);
         return false;
-    bool cerchi = false;
-    {
-        auto l = c_.Lavoro->Leggi();
-        if (!l)
-            return false;
-        cerchi = ModoCerchi(*l);
     }
-    if (cerchi)
-        return VKModCerchiABCompletaAB(LavoroRipreso);
+    if (w.LPunti.size() < puntiMinimi) {
+        if (c_.Vista)
+            c_.Vista->FlashMsg(base_.Trad("StrRecordMorePoints"), 0, kDurataMsgPunti);
+        return false;
+    }
+    return true;
+}
 
-    const GnssSnapshot g = base_.SnapshotAttuale();
-    const platform::Tick adesso = base_.Adesso();
+void ModoCurvAB::fissaPuntoB(const GnssSnapshot& g, platform::Tick adesso, const TPunti& first, const TPunti& last,
+                             const TPunti* centro)
+{
     const TStatoGPS& s = g.StatoGPS;
-    // A resumed job takes up where it was, wherever the machine stands.
-    if (!LavoroRipreso) {
-        auto l = c_.Lavoro->Leggi();
-        if (!l)
-            return false;
-        if (Distanza2D(s.EstLav, s.NordLav, l->ModPtA.Est, l->ModPtA.Nord) < kDistanzaMinimaAB) {
-            if (c_.Vista)
-                c_.Vista->FlashMsg(base_.Trad("StrPtATooClosetoPtB"), 0, kDurataMsg);
-            return false;
-        }
-        if (l->LPunti.size() < kPuntiMinimiCurva) {
-            if (c_.Vista)
-                c_.Vista->FlashMsg(base_.Trad("StrRecordMorePoints"), 0, kDurataMsgPunti);
-            return false;
-        }
+    TPunti b;
+    double larg = 0.0;
+    {
+        auto w = c_.Lavoro->Scrivi();
+        if (!w)
+            return;
+        w->IsWorking = true;
+        w->Fase = 2;
+        w->SubFase = 0;
+        w->Agganciato = 0;
+        w->FilaCorr = kFilaRiferimento;
+        w->FilaUltimaFinita = kFilaRiferimento;
+        w->ModPtB = puntoDi(s.EstLav, s.NordLav, s.QuotaLav);
+        if (centro)
+            w->Centro = *centro;
+        const TPunti a = w->ModPtA;
+        b = w->ModPtB;
+        larg = w->Campitor.LargMax;
+        TFile rif = CreaFilaAB(w->Campitor, kFilaRiferimento, 1, a.Est, a.Nord, b.Est, b.Nord);
+        rif.First = centro ? first : a;
+        rif.Last = centro ? last : b;
+        w->LFile.push_back(std::move(rif));
+        TFile& primo = w->LFile.front();
+        primo.DistSx = -larg / 2.0;
+        primo.DistDx = larg / 2.0;
+        base_.PuntoForzato(*w, g, kNotaPointB, adesso);
+        ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.front());
+        // Point B pauses the drawing already: the passes go in at once.
+        ApplicaFileNuove(*w, CalcolaFileNuoveCurve(*w, parametri(*w)));
+        w->FileFatte += 1;
+        w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
+        ToolExtensionCalc(w->Campitor);
+        base_.PuntoForzato(*w, g, kNotaPassEnd, adesso);
     }
-    base_.Suona(403);
-    if (!LavoroRipreso) {
-        TPunti b;
-        double larg = 0.0;
-        {
-            auto w = c_.Lavoro->Scrivi();
-            if (!w)
-                return false;
-            w->IsWorking = true;
-            w->Fase = 2;
-            w->SubFase = 0;
-            w->Agganciato = 0;
-            w->FilaCorr = kFilaRiferimento;
-            w->FilaUltimaFinita = kFilaRiferimento;
-            w->ModPtB = puntoDi(s.EstLav, s.NordLav, s.QuotaLav);
-            const TPunti a = w->ModPtA;
-            b = w->ModPtB;
-            larg = w->Campitor.LargMax;
-            TFile rif = CreaFilaAB(w->Campitor, kFilaRiferimento, 1, a.Est, a.Nord, b.Est, b.Nord);
-            rif.First = a;
-            rif.Last = b;
-            w->LFile.push_back(std::move(rif));
-            TFile& primo = w->LFile.front();
-            primo.DistSx = -larg / 2.0;
-            primo.DistDx = larg / 2.0;
-            base_.PuntoForzato(*w, g, kNotaPointB, adesso);
-            ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.front());
-            // Point B pauses the drawing already: the passes go in at once.
-            ApplicaFileNuove(*w, CalcolaFileNuoveCurve(*w, parametri(*w)));
-            w->FileFatte += 1;
-            w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
-            ToolExtensionCalc(w->Campitor);
-            base_.PuntoForzato(*w, g, kNotaPassEnd, adesso);
-        }
-        base_.SezioniTutteSpente();
-        if (c_.Vista) {
-            c_.Vista->Zoom_Type.store(ZT_Tractor);
-            base_.Flash(base_.Trad("StrGoToNewPass"));
-            c_.Vista->VKElGr.AddObj(tipo_ogg::PtTextR, b.Est, b.Nord, b.Quota, s.Direz, 30, 1, 0, tipo_ogg::ColRosso,
-                                    tipo_ogg::ColRosso, "B");
-            c_.Vista->VKElGr.AddObj(tipo_ogg::Start, b.Est, b.Nord, b.Quota, s.Direz, larg, 0, 0,
-                                    tipo_ogg::ColStartIn, tipo_ogg::ColStartOut, "");
-        }
-    }
+    base_.SezioniTutteSpente();
+    if (!c_.Vista)
+        return;
+    c_.Vista->Zoom_Type.store(ZT_Tractor);
+    base_.Flash(base_.Trad("StrGoToNewPass"));
+    c_.Vista->VKElGr.AddObj(tipo_ogg::PtTextR, b.Est, b.Nord, b.Quota, s.Direz, 30, 1, 0, tipo_ogg::ColRosso,
+                            tipo_ogg::ColRosso, "B");
+    if (centro)
+        c_.Vista->VKElGr.AddObj(tipo_ogg::PtTextR, centro->Est, centro->Nord, 0, 0, 30, 1, 0, kColoreCentro,
+                                kColoreCentro, "C");
+    else
+        c_.Vista->VKElGr.AddObj(tipo_ogg::Start, b.Est, b.Nord, b.Quota, s.Direz, larg, 0, 0, tipo_ogg::ColStartIn,
+                                tipo_ogg::ColStartOut, "");
+}
+
+bool ModoCurvAB::chiudiPuntoB(platform::Tick adesso)
+{
     if (c_.Barra)
         c_.Barra->Clear();
     {
@@ -245,6 +236,31 @@ bool ModoCurvAB::VKModCurvABCompletaAB(bool LavoroRipreso)
     return true;
 }
 
+bool ModoCurvAB::VKModCurvABCompletaAB(bool LavoroRipreso)
+{
+    if (!c_.Lavoro || base_.AttesaPuntoA())
+        return false;
+    bool cerchi = false;
+    {
+        auto l = c_.Lavoro->Leggi();
+        if (!l)
+            return false;
+        cerchi = ModoCerchi(*l);
+        // A resumed job takes up where it was, wherever the machine stands.
+        if (!cerchi && !LavoroRipreso && !puntoBAmmesso(*l, base_.SnapshotAttuale().StatoGPS, kDistanzaMinimaAB,
+                                                        kPuntiMinimiCurva))
+            return false;
+    }
+    if (cerchi)
+        return VKModCerchiABCompletaAB(LavoroRipreso);
+    const GnssSnapshot g = base_.SnapshotAttuale();
+    const platform::Tick adesso = base_.Adesso();
+    base_.Suona(403);
+    if (!LavoroRipreso)
+        fissaPuntoB(g, adesso, TPunti{}, TPunti{}, nullptr);
+    return chiudiPuntoB(adesso);
+}
+
 bool ModoCurvAB::VKModCerchiABCompletaAB(bool LavoroRipreso)
 {
     if (!c_.Lavoro)
@@ -252,27 +268,16 @@ bool ModoCurvAB::VKModCerchiABCompletaAB(bool LavoroRipreso)
     const GnssSnapshot g = base_.SnapshotAttuale();
     const platform::Tick adesso = base_.Adesso();
     const TStatoGPS& s = g.StatoGPS;
-    const TPunti b = puntoDi(s.EstLav, s.NordLav, s.QuotaLav);
     TPunti centro, medio;
     if (!LavoroRipreso) {
         auto l = c_.Lavoro->Leggi();
-        if (!l)
+        if (!l || !puntoBAmmesso(*l, s, kDistanzaMinimaCerchioAB, kPuntiMinimiCerchio))
             return false;
-        if (Distanza2D(b.Est, b.Nord, l->ModPtA.Est, l->ModPtA.Nord) < kDistanzaMinimaCerchioAB) {
-            if (c_.Vista)
-                c_.Vista->FlashMsg(base_.Trad("StrPtATooClosetoPtB"), 0, kDurataMsg);
-            return false;
-        }
-        if (l->LPunti.size() < kPuntiMinimiCerchio) {
-            if (c_.Vista)
-                c_.Vista->FlashMsg(base_.Trad("StrRecordMorePoints"), 0, kDurataMsgPunti);
-            return false;
-        }
         // The centre before anything changes: points in a line give no
         // circle, and the job stays where it is with the operator told to
         // record more of the arc.
         medio = l->LPunti[l->LPunti.size() / 2];
-        if (!CentroCerchioAB(l->ModPtA, medio, b, centro)) {
+        if (!CentroCerchioAB(l->ModPtA, medio, puntoDi(s.EstLav, s.NordLav), centro)) {
             base_.Suona(200);
             if (c_.Vista)
                 c_.Vista->FlashMsg(base_.Trad("StrRecordMorePoints"), 0, kDurataMsgPunti);
@@ -280,56 +285,9 @@ bool ModoCurvAB::VKModCerchiABCompletaAB(bool LavoroRipreso)
         }
     }
     base_.Suona(403);
-    if (!LavoroRipreso) {
-        double larg = 0.0;
-        {
-            auto w = c_.Lavoro->Scrivi();
-            if (!w)
-                return false;
-            w->IsWorking = true;
-            w->Fase = 2;
-            w->SubFase = 0;
-            w->Agganciato = 0;
-            w->FilaCorr = kFilaRiferimento;
-            w->FilaUltimaFinita = kFilaRiferimento;
-            w->ModPtB = b;
-            w->Centro = centro;
-            const TPunti a = w->ModPtA;
-            larg = w->Campitor.LargMax;
-            TFile rif = CreaFilaAB(w->Campitor, kFilaRiferimento, 1, a.Est, a.Nord, b.Est, b.Nord);
-            rif.First = centro;
-            rif.Last = medio;
-            w->LFile.push_back(std::move(rif));
-            TFile& primo = w->LFile.front();
-            primo.DistSx = -larg / 2.0;
-            primo.DistDx = larg / 2.0;
-            base_.PuntoForzato(*w, g, kNotaPointB, adesso);
-            ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.front());
-            ApplicaFileNuove(*w, CalcolaCerchiNuovi(*w));
-            w->FileFatte += 1;
-            w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
-            ToolExtensionCalc(w->Campitor);
-            base_.PuntoForzato(*w, g, kNotaPassEnd, adesso);
-        }
-        base_.SezioniTutteSpente();
-        if (c_.Vista) {
-            c_.Vista->Zoom_Type.store(ZT_Tractor);
-            base_.Flash(base_.Trad("StrGoToNewPass"));
-            c_.Vista->VKElGr.AddObj(tipo_ogg::PtTextR, b.Est, b.Nord, b.Quota, s.Direz, 30, 1, 0, tipo_ogg::ColRosso,
-                                    tipo_ogg::ColRosso, "B");
-            c_.Vista->VKElGr.AddObj(tipo_ogg::PtTextR, centro.Est, centro.Nord, 0, 0, 30, 1, 0, kColoreCentro,
-                                    kColoreCentro, "C");
-        }
-    }
-    if (c_.Barra)
-        c_.Barra->Clear();
-    {
-        auto w = c_.Lavoro->Scrivi();
-        if (w)
-            w->TickStart = adesso;
-    }
-    base_.Salva(false);
-    return true;
+    if (!LavoroRipreso)
+        fissaPuntoB(g, adesso, centro, medio, &centro);
+    return chiudiPuntoB(adesso);
 }
 
 // ---- new passes, pass end
@@ -475,85 +433,23 @@ void ModoCurvAB::Passo(const CicloCalcoli& ciclo)
 {
     if (!c_.Lavoro || !ciclo.Gnss)
         return;
-    const GnssSnapshot& g = *ciclo.Gnss;
-    const platform::Tick adesso = ciclo.Adesso;
-    base_.EseguiAttese(adesso);
-
-    int fase = 0, subFase = 0, agganciato = 0;
-    double distA = 0.0, perimetro = 0.0;
     bool cerchi = false;
     {
         auto l = c_.Lavoro->Leggi();
         if (!l)
             return;
-        fase = l->Fase;
-        subFase = l->SubFase;
-        agganciato = l->Agganciato;
         cerchi = ModoCerchi(*l);
-        distA = cerchi ? 0.0 : Distanza2D(l->ModPtA.Est, l->ModPtA.Nord, g.StatoGPS.EstLav, g.StatoGPS.NordLav);
-        perimetro = l->Perimetro;
     }
-    const std::uint8_t moto = g.StatoGPS.GetMoveStatus();
-
-    if (fase == 0 || fase == 1) {
-        const bool mappa = !c_.Vista || c_.Vista->FormVirtual.load() == kPaginaMappa;
-        if (mappa && c_.Barra && !c_.Barra->Visible() && !base_.AttesaInCorso())
-            VKModCurvAB_BtSelezAB();
-    }
-    // Written only when it changed enough to be seen (no pause every cycle).
-    if (fase == 1 && inMoto(g) && agganciato == 100 && std::fabs(distA - perimetro) >= 0.01) {
-        auto w = c_.Lavoro->Scrivi();
-        if (w)
-            w->Perimetro = distA;
-    }
-    if (fase == 2) {
-        if (subFase == 0) {
-            if (c_.Vista) {
-                c_.Vista->CounterMsg("", 0);
-                c_.Vista->TipoCoord.store(1);
-            }
-            auto w = c_.Lavoro->Scrivi();
-            if (w)
-                w->SubFase = 1;
-        } else if (subFase == 1) {
-            base_.VKModPtAb_IsSectionsActive(g);
-            const bool guida = moto == kMoveAvanti || moto == kMoveIndietro;
-            const bool autoHook = c_.Imp && c_.Imp->AutoHook.load();
-            const bool box = c_.AggancioDaBox && c_.AggancioDaBox();
-            if (agganciato == 0 && guida && autoHook && !box) {
-                const bool sempre = c_.Imp && c_.Imp->AgganciaSempre.load();
-                FilaVicinaTrovata f;
-                {
-                    auto l = c_.Lavoro->Leggi();
-                    if (l)
-                        f = FilaVicina(*l, g.StatoGPS.EstLav, g.StatoGPS.NordLav, dirCorrente(g), !sempre);
-                }
-                const double soglia = (c_.Derivati ? *c_.Derivati : valoriDerivati()).PrecDistAggancio.load();
-                if (f.Trovata() && f.Distanza < soglia && c_.Aggancio && c_.Aggancio->DirezioneOK(f.IndFila, g))
-                    c_.Aggancio->Aggancia(f.IndFila, f.P1oP2, true, true, g, adesso);
-            } else if (agganciato >= 1 && agganciato <= 99 && autoHook) {
-                if (c_.Aggancio)
-                    c_.Aggancio->TentativoContinua(g, adesso);
-            } else if (agganciato == 100) {
-                if (c_.Aggancio)
-                    c_.Aggancio->GestioneAggancio(g, adesso);
-            }
-        }
-    }
-    std::size_t passate = 0;
-    {
-        auto l = c_.Lavoro->Leggi();
-        if (!l)
-            return;
-        agganciato = l->Agganciato;
-        passate = l->LFile.size();
-    }
-    if (agganciato > 0 && inMoto(g))
-        base_.RegistraPuntoOra(g, adesso);
+    const EsitoPasso e = base_.PassoComune(
+        ciclo,
+        [this](const TWork& w, const GnssSnapshot& g, bool soloNonFatte) {
+            return FilaVicina(w, g.StatoGPS.EstLav, g.StatoGPS.NordLav, dirCorrente(g), soloNonFatte);
+        },
+        !cerchi);
     // The distance follows the last pass also while unhooked.
-    if (passate > 0) {
-        const bool ok = VKModCurvABGestDist(g, adesso);
-        if (ok && agganciato == 100 && c_.Vista && !c_.Vista->Disposizione().Led && c_.Imp)
+    if (e.Valido && e.Passate > 0) {
+        const bool ok = VKModCurvABGestDist(*ciclo.Gnss, ciclo.Adesso);
+        if (ok && e.Agganciato == 100 && c_.Vista && !c_.Vista->Disposizione().Led && c_.Imp)
             VKAbilitaBarraLed(*c_.Vista, c_.Imp->InfoBarLed.load(), false);
     }
 }

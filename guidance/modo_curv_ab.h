@@ -72,6 +72,14 @@ public:
     const ContestoAB& Contesto() const { return c_; }
 
 private:
+    // Point B's checks (with their messages).
+    bool puntoBAmmesso(const TWork& w, const TStatoGPS& s, double distanzaMinima, std::size_t puntiMinimi) const;
+    // Point B taken: phase 2, the reference pass (First and Last: A and B,
+    // or with a circle the centre and the middle track point), the passes,
+    // the map objects.
+    void fissaPuntoB(const GnssSnapshot& g, platform::Tick adesso, const TPunti& first, const TPunti& last,
+                     const TPunti* centro);
+    bool chiudiPuntoB(platform::Tick adesso);
     ParametriPassateCurve parametri(const TWork& w) const;
     double dimFileProlunga() const;
     double dirCorrente(const GnssSnapshot& g) const;

@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -30,14 +29,11 @@
 
 #include "app/support/guida_programma.h"
 #include "app/support/turno_programmi.h"
-#include "core/attrezzo.h"
 #include "core/avvio.h"
 #include "core/lavoro.h"
-#include "display/image_files.h"
 #include "jobs/file_lavoro.h"
 #include "peers/pty_peer.h"
 #include "platform/file_system.h"
-#include "tools/tool_file.h"
 
 namespace velkor {
 namespace {
@@ -60,58 +56,14 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     if (id != 0)
         GTEST_SKIP() << "another Velkor program runs on this machine (pid " << id << ")";
 
-    TempDir programma("curva_prog");
-    TempDir temp("curva_out");
-    const fs::path uscita = cartellaUscita(temp);
-    for (const char* f : {"Velkor_B_trace.txt", "Velkor_B_close.txt", "Velkor_B_map.png"})
-        fs::remove(uscita / f);
     testpeers::PtyPair pty;
     testpeers::ReceiverPeer ascolto(pty);
-    {
-        std::ofstream ini(programma.path() / "VELKOR.INI");
-        ini << "[GENERAL]\r\nAutoStart=1\r\n"
-            << "[SerialPorts]\r\nCOM1=" << pty.slavePath() << "\r\n"
-            << "[PRECISION]\r\nSecRecord=0\r\n"
-            << "[VIEW]\r\nZoomChange=0\r\n";
-    }
-    {
-        TAttrezzo attrezzo;
-        auto t = std::make_unique<TDatiAttrezzo>();
-        t->Macchina = "Tractor";
-        t->Attrezzatura = "Seeder 6 m";
-        t->LargMax = 6.0;
-        t->LargSezStr = "";
-        t->GPSPort_1 = "COM1";
-        t->GPSBaudRate_1 = 115200;
-        t->GPSFrequency = 10;
-        std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
-        tutti.push_back(std::move(t));
-        attrezzo.Sostituisci(std::move(tutti), 0);
-        ASSERT_TRUE(ToolFileSaveList(programma.path() / "DRV", attrezzo));
-    }
-    const fs::path comandi = temp.path() / "comandi.txt";
-    std::ofstream(comandi).close();
-    auto premi = [&](const std::string& riga) {
-        std::ofstream f(comandi, std::ios::app);
-        f << riga << "\n";
-    };
-
-    Processo prog;
-    prog.pid = avvia(fs::path(VELKOR_APP_DIR) / "Velkor_B",
-                     {{"QT_QPA_PLATFORM", "offscreen"},
-                      {"VELKOR_DIRECTORY", programma.path().string()},
-                      {"VELKOR_TEST_OUTPUT", uscita.string()},
-                      {"VELKOR_TEST_COMMANDS", comandi.string()}});
-    ASSERT_GT(prog.pid, 0);
+    ProgrammaInProva prog("B", pty.slavePath(), "Seeder 6 m");
+    ASSERT_TRUE(prog.Avvia());
+    auto premi = [&prog](const std::string& riga) { prog.Premi(riga); };
 
     Ricevitore gps(pty, kE0, kN0 - 30.0);
-    const fs::path dati = programma.path() / "Data";
-    std::optional<fs::path> lavoro;
-    for (int i = 0; i < 600 && !lavoro; ++i) {
-        ASSERT_TRUE(inEsecuzione(prog.pid)) << "the program ended";
-        gps.fix(kE0, kN0 - 30.0, 0.0, 0.0);
-        lavoro = fileLavoro(dati);
-    }
+    const std::optional<fs::path> lavoro = prog.AttendiLavoro(gps, kE0, kN0 - 30.0);
     ASSERT_TRUE(lavoro) << "no job was started when the start page was left";
     gps.fermo(1.0);
 
@@ -120,13 +72,7 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     premi("Buttons 21");
     gps.arco(kEC, kN0, kRaggio, kPi, kPi / 2);
     premi("Buttons 22");
-    bool puntoB = false;
-    for (int i = 0; i < 60 && !puntoB; ++i) {
-        gps.fermo(0.5);
-        const auto t = leggiTraccia(uscita / "Velkor_B_trace.txt");
-        puntoB = !t.empty() && t.back().fase == 2;
-    }
-    ASSERT_TRUE(puntoB) << "point B was not taken";
+    ASSERT_TRUE(prog.AttendiFase(gps, 2)) << "point B was not taken";
     // A U-turn to the north, back along the outer pass (left of A-B), and
     // on south past its end.
     gps.arco(kEC, kN0 + kRaggio + 3.0, 3.0, -kPi / 2, kPi / 2);
@@ -136,16 +82,14 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     premi("PNG Velkor_B_map");
     gps.fermo(1.0);
 
-    ASSERT_EQ(::kill(prog.pid, SIGTERM), 0);
-    const auto codice = attendiFine(prog.pid, 60s);
+    const auto codice = prog.Chiudi();
     ASSERT_TRUE(codice) << "the program did not end after SIGTERM";
-    prog.pid = -1;
     EXPECT_EQ(*codice, 0);
-    const auto chiusura = platform::readFileBytes(uscita / "Velkor_B_close.txt");
+    const auto chiusura = platform::readFileBytes(prog.Uscita("_close.txt"));
     ASSERT_TRUE(chiusura);
     EXPECT_NE(chiusura->find("CodiceUscita=0\n"), std::string::npos);
 
-    const auto traccia = leggiTraccia(uscita / "Velkor_B_trace.txt");
+    const auto traccia = prog.Traccia();
     ASSERT_FALSE(traccia.empty());
     EXPECT_TRUE(std::any_of(traccia.begin(), traccia.end(), [](const RigaTraccia& r) {
         return r.barra == "CURVEDAB_AB_START|Move to starting point A|Point A|Point B";
@@ -183,18 +127,7 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
 
     // The map frame of the working view: the passes drawn as curves and
     // the coverage, not blank.
-    const auto mappa = readPng(uscita / "Velkor_B_map.png");
-    ASSERT_TRUE(mappa);
-    long verdi = 0;
-    for (int y = 0; y < mappa->height(); ++y) {
-        const std::uint8_t* riga = mappa->bits() + static_cast<std::ptrdiff_t>(y) * mappa->stride();
-        for (int x = 0; x < mappa->width(); ++x) {
-            const int b = riga[4 * x], g = riga[4 * x + 1], r = riga[4 * x + 2];
-            if (g > r + 30 && g > b + 30)
-                ++verdi;
-        }
-    }
-    EXPECT_GT(verdi, 100L) << "no coverage on the map frame " << (uscita / "Velkor_B_map.png");
+    EXPECT_GT(PixelVerdi(prog.Uscita("_map.png")), 100L) << "no coverage on the map frame " << prog.Uscita("_map.png");
 }
 
 } // namespace

@@ -76,64 +76,15 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     if (id != 0)
         GTEST_SKIP() << "another Velkor program runs on this machine (pid " << id << ")";
 
-    TempDir programma("prog");
-    TempDir temp("out");
-    const fs::path uscita = cartellaUscita(temp);
-    for (const char* f : {"Velkor_A_trace.txt", "Velkor_A_map.png", "Velkor_A_close.txt"})
-        fs::remove(uscita / f);
     testpeers::PtyPair pty;
     testpeers::ReceiverPeer ascolto(pty); // takes what the program sends the receiver
-
-    // The settings: automatic start, the main receiver's port, a point at
-    // every move of the machine, the zoom left where the operator puts it.
-    {
-        std::ofstream ini(programma.path() / "VELKOR.INI");
-        ini << "[GENERAL]\r\nAutoStart=1\r\n"
-            << "[SerialPorts]\r\nCOM1=" << pty.slavePath() << "\r\n"
-            << "[PRECISION]\r\nSecRecord=0\r\n"
-            << "[VIEW]\r\nZoomChange=0\r\n";
-    }
-    // The tool: a 6 m boom, the receiver on COM1 at 10 Hz, the antenna over
-    // the work point.
-    {
-        TAttrezzo attrezzo;
-        auto t = std::make_unique<TDatiAttrezzo>();
-        t->Macchina = "Tractor";
-        t->Attrezzatura = "Sprayer 6 m";
-        t->LargMax = 6.0;
-        t->LargSezStr = "";
-        t->GPSPort_1 = "COM1";
-        t->GPSBaudRate_1 = 115200;
-        t->GPSFrequency = 10;
-        std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
-        tutti.push_back(std::move(t));
-        attrezzo.Sostituisci(std::move(tutti), 0);
-        ASSERT_TRUE(ToolFileSaveList(programma.path() / "DRV", attrezzo));
-    }
-    const fs::path comandi = temp.path() / "comandi.txt";
-    std::ofstream(comandi).close();
-    auto premi = [&](const std::string& riga) {
-        std::ofstream f(comandi, std::ios::app);
-        f << riga << "\n";
-    };
-
-    Processo prog;
-    prog.pid = avvia(fs::path(VELKOR_APP_DIR) / "Velkor_A",
-                     {{"QT_QPA_PLATFORM", "offscreen"},
-                      {"VELKOR_DIRECTORY", programma.path().string()},
-                      {"VELKOR_TEST_OUTPUT", uscita.string()},
-                      {"VELKOR_TEST_COMMANDS", comandi.string()}});
-    ASSERT_GT(prog.pid, 0);
+    ProgrammaInProva prog("A", pty.slavePath(), "Sprayer 6 m");
+    ASSERT_TRUE(prog.Avvia());
+    auto premi = [&prog](const std::string& riga) { prog.Premi(riga); };
 
     // Standing south of A until the job has started by itself.
     Ricevitore gps(pty, kE0, kN0 - 30.0);
-    const fs::path dati = programma.path() / "Data";
-    std::optional<fs::path> lavoro;
-    for (int i = 0; i < 600 && !lavoro; ++i) {
-        ASSERT_TRUE(inEsecuzione(prog.pid)) << "the program ended";
-        gps.fix(kE0, kN0 - 30.0, 0.0, 0.0);
-        lavoro = fileLavoro(dati);
-    }
+    const std::optional<fs::path> lavoro = prog.AttendiLavoro(gps, kE0, kN0 - 30.0);
     ASSERT_TRUE(lavoro) << "no job was started when the start page was left";
     const std::string nome = lavoro->stem().string();
     EXPECT_EQ(nome.size(), 16u) << nome; // yyyy_mm_dd_hh_nn
@@ -149,13 +100,7 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     });
     premi("Buttons 12");
     // Standing at B until the program has taken it (the passes exist).
-    bool puntoB = false;
-    for (int i = 0; i < 60 && !puntoB; ++i) {
-        gps.fermo(0.5);
-        const auto t = leggiTraccia(uscita / "Velkor_A_trace.txt");
-        puntoB = !t.empty() && t.back().fase == 2;
-    }
-    ASSERT_TRUE(puntoB) << "point B was not taken";
+    ASSERT_TRUE(prog.AttendiFase(gps, 2)) << "point B was not taken";
     // Pass 1 south on its line, pass 2 north 0.3 m east of its line, pass 3
     // south on its line.
     gps.inversione(kE0, kE0 + 6.0, kNFine, true);
@@ -175,12 +120,10 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     gps.fermo(1.0);
 
     // The orderly close.
-    ASSERT_EQ(::kill(prog.pid, SIGTERM), 0);
-    const auto codice = attendiFine(prog.pid, 60s);
+    const auto codice = prog.Chiudi();
     ASSERT_TRUE(codice) << "the program did not end after SIGTERM";
-    prog.pid = -1;
     EXPECT_EQ(*codice, 0);
-    const auto chiusura = platform::readFileBytes(uscita / "Velkor_A_close.txt");
+    const auto chiusura = platform::readFileBytes(prog.Uscita("_close.txt"));
     ASSERT_TRUE(chiusura);
     EXPECT_NE(chiusura->find("salva ListeAttrezzi\n"), std::string::npos);
     EXPECT_NE(chiusura->find("fermo Lavori\n"), std::string::npos);
@@ -188,7 +131,7 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     EXPECT_NE(chiusura->find("CodiceUscita=0\n"), std::string::npos);
 
     // What the light bar showed, pass by pass, well inside each pass.
-    const auto traccia = leggiTraccia(uscita / "Velkor_A_trace.txt");
+    const auto traccia = prog.Traccia();
     ASSERT_FALSE(traccia.empty());
     // The question bar before A spoke the operator's language.
     EXPECT_TRUE(std::any_of(traccia.begin(), traccia.end(), [](const RigaTraccia& r) {
@@ -248,19 +191,10 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     EXPECT_GT(job.AreaFatta.load(), 6.0 * 250.0 * 0.8);
 
     // The map frame: coverage shows as a green wash over a good part of it.
-    const auto mappa = readPng(uscita / "Velkor_A_map.png");
+    const auto mappa = readPng(prog.Uscita("_map.png"));
     ASSERT_TRUE(mappa);
-    long verdi = 0;
-    for (int y = 0; y < mappa->height(); ++y) {
-        const std::uint8_t* riga = mappa->bits() + static_cast<std::ptrdiff_t>(y) * mappa->stride();
-        for (int x = 0; x < mappa->width(); ++x) {
-            const int b = riga[4 * x], g = riga[4 * x + 1], r = riga[4 * x + 2];
-            if (g > r + 30 && g > b + 30)
-                ++verdi;
-        }
-    }
-    EXPECT_GT(verdi, static_cast<long>(mappa->width()) * mappa->height() / 100)
-        << "no coverage on the map frame " << (uscita / "Velkor_A_map.png");
+    EXPECT_GT(PixelVerdi(prog.Uscita("_map.png")), static_cast<long>(mappa->width()) * mappa->height() / 100)
+        << "no coverage on the map frame " << prog.Uscita("_map.png");
 }
 
 } // namespace

@@ -28,8 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/attrezzo.h"
+#include "display/image_files.h"
 #include "peers/pty_peer.h"
 #include "positioning/datum.h"
+#include "tools/tool_file.h"
 
 extern char** environ;
 
@@ -283,5 +286,127 @@ inline fs::path cartellaUscita(const TempDir& temp)
     }
     return temp.path();
 }
+
+// Pixels of a saved frame that are clearly green (the coverage); -1 when
+// the picture cannot be read.
+inline long PixelVerdi(const fs::path& png)
+{
+    const auto mappa = readPng(png);
+    if (!mappa)
+        return -1;
+    long verdi = 0;
+    for (int y = 0; y < mappa->height(); ++y) {
+        const std::uint8_t* riga = mappa->bits() + static_cast<std::ptrdiff_t>(y) * mappa->stride();
+        for (int x = 0; x < mappa->width(); ++x) {
+            const int b = riga[4 * x], g = riga[4 * x + 1], r = riga[4 * x + 2];
+            if (g > r + 30 && g > b + 30)
+                ++verdi;
+        }
+    }
+    return verdi;
+}
+
+// One edition program under test in a fresh program folder: automatic
+// start, the main receiver on `porta`, a point at every move of the
+// machine, the zoom left where the operator puts it, and one tool (a 6 m
+// implement, the receiver on COM1 at 10 Hz, the antenna over the work
+// point). Its outputs go to VELKOR_TEST_OUTPUT (or a temporary folder);
+// Premi writes a line of the test command file the program reads.
+class ProgrammaInProva {
+public:
+    ProgrammaInProva(std::string lettera, const std::string& porta, const std::string& attrezzatura)
+        : lettera_(std::move(lettera)), programma_("prog" + lettera_), temp_("out" + lettera_),
+          uscita_(cartellaUscita(temp_)), comandi_(temp_.path() / "comandi.txt")
+    {
+        for (const char* f : {"_trace.txt", "_map.png", "_close.txt"})
+            fs::remove(Uscita(f));
+        {
+            std::ofstream ini(programma_.path() / "VELKOR.INI");
+            ini << "[GENERAL]\r\nAutoStart=1\r\n"
+                << "[SerialPorts]\r\nCOM1=" << porta << "\r\n"
+                << "[PRECISION]\r\nSecRecord=0\r\n"
+                << "[VIEW]\r\nZoomChange=0\r\n";
+        }
+        TAttrezzo attrezzo;
+        auto t = std::make_unique<TDatiAttrezzo>();
+        t->Macchina = "Tractor";
+        t->Attrezzatura = attrezzatura;
+        t->LargMax = 6.0;
+        t->LargSezStr = "";
+        t->GPSPort_1 = "COM1";
+        t->GPSBaudRate_1 = 115200;
+        t->GPSFrequency = 10;
+        std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
+        tutti.push_back(std::move(t));
+        attrezzo.Sostituisci(std::move(tutti), 0);
+        pronto_ = ToolFileSaveList(programma_.path() / "DRV", attrezzo);
+        std::ofstream(comandi_).close();
+    }
+
+    // The files are in place and the program started.
+    bool Avvia()
+    {
+        if (!pronto_)
+            return false;
+        prog_.pid = avvia(fs::path(VELKOR_APP_DIR) / ("Velkor_" + lettera_),
+                          {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"VELKOR_DIRECTORY", programma_.path().string()},
+                           {"VELKOR_TEST_OUTPUT", uscita_.string()},
+                           {"VELKOR_TEST_COMMANDS", comandi_.string()}});
+        return prog_.pid > 0;
+    }
+    void Premi(const std::string& riga) const
+    {
+        std::ofstream f(comandi_, std::ios::app);
+        f << riga << "\n";
+    }
+    // Velkor_<letter><suffix> in the output folder.
+    fs::path Uscita(const std::string& suffisso) const { return uscita_ / ("Velkor_" + lettera_ + suffisso); }
+    std::vector<RigaTraccia> Traccia() const { return leggiTraccia(Uscita("_trace.txt")); }
+    // Fixes at (E, N), standing, until the job the program started by
+    // itself has its file; nullopt when it did not come or the program
+    // ended.
+    std::optional<fs::path> AttendiLavoro(Ricevitore& gps, double E, double N)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (!inEsecuzione(prog_.pid))
+                return std::nullopt;
+            gps.fix(E, N, 0.0, 0.0);
+            if (auto f = fileLavoro(programma_.path() / "Data"))
+                return f;
+        }
+        return std::nullopt;
+    }
+    // Stands still until the trace shows the job in `fase`.
+    bool AttendiFase(Ricevitore& gps, int fase)
+    {
+        for (int i = 0; i < 60; ++i) {
+            gps.fermo(0.5);
+            const auto t = Traccia();
+            if (!t.empty() && t.back().fase == fase)
+                return true;
+        }
+        return false;
+    }
+    // SIGTERM, then the exit code (nullopt when it did not end in 60 s).
+    std::optional<int> Chiudi()
+    {
+        if (::kill(prog_.pid, SIGTERM) != 0)
+            return std::nullopt;
+        const auto codice = attendiFine(prog_.pid, std::chrono::seconds(60));
+        if (codice)
+            prog_.pid = -1;
+        return codice;
+    }
+
+private:
+    std::string lettera_;
+    TempDir programma_;
+    TempDir temp_;
+    fs::path uscita_;
+    fs::path comandi_;
+    Processo prog_;
+    bool pronto_ = false;
+};
 
 } // namespace velkor::test
