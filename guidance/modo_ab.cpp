@@ -626,6 +626,33 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
     return true;
 }
 
+void ModoAB::ChiudiFilaCorrente(TWork& w, const GnssSnapshot& g, platform::Tick adesso, const PuntoFineFila& fine)
+{
+    puntoForzato(w, g, kNotaPassEnd, adesso);
+    if (c_.Vista)
+        VKTogliBarraLed(*c_.Vista);
+    w.FileFatte += 1;
+    if (w.Agganciato == 100)
+        w.FilaUltimaFinita = w.FilaCorr;
+    const int i = VKModPtABTrovaIndiceFila(w, w.FilaCorr);
+    if (i >= 0) {
+        TFile& f = w.LFile[static_cast<std::size_t>(i)];
+        f.Fatta = 1;
+        if (const std::optional<TPunti> p = fine(w, f)) {
+            f.Last.Est = p->Est;
+            f.Last.Nord = p->Nord;
+        }
+    }
+    w.Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
+    ToolExtensionCalc(w.Campitor);
+    sezioniTutteSpente();
+    puntoForzato(w, g, kNotaPassEnd, adesso);
+    w.Agganciato = 0;
+    // A pass ended during an attempt must not leave the attempt's note on
+    // the points recorded after it.
+    w.NotaDefaultPuntiSalvati.clear();
+}
+
 void ModoAB::VKModPtABTerminaFila()
 {
     if (!c_.Lavoro)
@@ -637,29 +664,13 @@ void ModoAB::VKModPtABTerminaFila()
         auto w = c_.Lavoro->Scrivi();
         if (!w)
             return;
-        puntoForzato(*w, g, kNotaPassEnd, adesso);
-        if (c_.Vista)
-            VKTogliBarraLed(*c_.Vista);
-        w->FileFatte += 1;
-        if (w->Agganciato == 100)
-            w->FilaUltimaFinita = w->FilaCorr;
-        const int i = VKModPtABTrovaIndiceFila(*w, w->FilaCorr);
-        if (i >= 0) {
-            TFile& f = w->LFile[static_cast<std::size_t>(i)];
-            f.Fatta = 1;
-            double px = g.StatoGPS.EstLav, py = g.StatoGPS.NordLav;
-            IntersezPRetta(g.StatoGPS.EstLav, g.StatoGPS.NordLav, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, px, py);
-            f.Last.Est = px;
-            f.Last.Nord = py;
-        }
-        w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
-        ToolExtensionCalc(w->Campitor);
-        sezioniTutteSpente();
-        puntoForzato(*w, g, kNotaPassEnd, adesso);
-        w->Agganciato = 0;
-        // A pass ended during an attempt must not leave the attempt's note on
-        // the points recorded after it.
-        w->NotaDefaultPuntiSalvati.clear();
+        ChiudiFilaCorrente(*w, g, adesso, [&g](const TWork&, const TFile& f) -> std::optional<TPunti> {
+            TPunti p;
+            p.Est = g.StatoGPS.EstLav;
+            p.Nord = g.StatoGPS.NordLav;
+            IntersezPRetta(p.Est, p.Nord, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, p.Est, p.Nord);
+            return p;
+        });
         if (!pandrel() && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
             VKModPtABCreaFileNuove(*w, c_.Imp->NFilePredette.load());
     }

@@ -242,6 +242,13 @@ public:
     // start, section rule and hook step with `cerca`, and the track point.
     EsitoPasso PassoComune(const CicloCalcoli& ciclo, const CercaFilaModo& cerca, bool perimetro);
 
+    // The pass end common to the straight and curved modes (exclusive hold
+    // of the job): the pass-end points, the current pass done with its end
+    // point from `fine` (none: unchanged), every section off, the hook
+    // state 0 and the attempt's note gone.
+    using PuntoFineFila = std::function<std::optional<TPunti>(const TWork& w, const TFile& fila)>;
+    void ChiudiFilaCorrente(TWork& w, const GnssSnapshot& g, platform::Tick adesso, const PuntoFineFila& fine);
+
     // Helpers the curved mode shares.
     void Suona(int codice) const { suona(codice); }
     std::string Trad(std::string_view codice) const { return trad(codice); }

@@ -321,31 +321,12 @@ void ModoCurvAB::VKModCurvABTerminaFila()
         auto w = c_.Lavoro->Scrivi();
         if (!w)
             return;
-        base_.PuntoForzato(*w, g, kNotaPassEnd, adesso);
-        if (c_.Vista)
-            VKTogliBarraLed(*c_.Vista);
-        w->FileFatte += 1;
-        if (w->Agganciato == 100)
-            w->FilaUltimaFinita = w->FilaCorr;
-        const int i = VKModPtABTrovaIndiceFila(*w, w->FilaCorr);
-        if (i >= 0) {
-            const PuntoFila p =
-                puntoDiFila(*w, w->FilaCorr, g.StatoGPS.EstLav, g.StatoGPS.NordLav, dirCorrente(g), prolunga);
-            TFile& f = w->LFile[static_cast<std::size_t>(i)];
-            f.Fatta = 1;
-            if (p.Trovato) {
-                f.Last.Est = p.X;
-                f.Last.Nord = p.Y;
-            }
-        }
-        w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
-        ToolExtensionCalc(w->Campitor);
-        base_.SezioniTutteSpente();
-        base_.PuntoForzato(*w, g, kNotaPassEnd, adesso);
-        w->Agganciato = 0;
-        // A pass ended during an attempt must not leave the attempt's note on
-        // the points recorded after it.
-        w->NotaDefaultPuntiSalvati.clear();
+        base_.ChiudiFilaCorrente(*w, g, adesso, [&](const TWork& l, const TFile& f) -> std::optional<TPunti> {
+            const PuntoFila p = puntoDiFila(l, f.Num, g.StatoGPS.EstLav, g.StatoGPS.NordLav, dirCorrente(g), prolunga);
+            if (!p.Trovato)
+                return std::nullopt;
+            return puntoDi(p.X, p.Y);
+        });
     }
     VKModCurvABCreaFileNuove();
     if (c_.Imp && c_.Vista && c_.Imp->ZoomChange.load()) {
