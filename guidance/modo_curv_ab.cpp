@@ -122,8 +122,15 @@ FilaVicinaTrovata ModoCurvAB::FilaVicina(const TWork& w, double E, double N, dou
         t.Distanza = VKModCerchiABFilaVicina(w, E, N, dir, soloNonFatte, ind, p);
     } else {
         std::lock_guard<std::mutex> g(indiceM_);
-        if (indice_.Superato(w))
+        // Held weakly, the job's memory cannot be taken by another job, so
+        // its address tells the job the index was built on.
+        const std::shared_ptr<TWork> corrente = c_.Lavoro ? c_.Lavoro->Work() : nullptr;
+        if (corrente.get() != &w || lavoroIndice_.lock() != corrente)
+            indice_ = IndiceFileCurve{};
+        if (indice_.Superato(w)) {
             indice_.Costruisci(w);
+            lavoroIndice_ = corrente;
+        }
         t.Distanza = VKModCurvABFilaVicina(w, E, N, soloNonFatte, ind, p, &indice_);
     }
     t.IndFila = ind;

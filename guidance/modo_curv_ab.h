@@ -88,6 +88,7 @@ private:
     ModoAB base_;
     mutable std::mutex indiceM_;
     mutable IndiceFileCurve indice_;
+    mutable std::weak_ptr<TWork> lavoroIndice_; // the job the index was built on
 };
 
 // Registers the curved mode as mode 2 and lends the engine its operations
