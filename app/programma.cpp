@@ -23,6 +23,7 @@
 #include "core/aggiornamento_avvio.h"
 #include "core/attrezzo.h"
 #include "core/avvio.h"
+#include "core/bottoni.h"
 #include "core/impostazioni.h"
 #include "core/inizializza.h"
 #include "core/program_state.h"
@@ -37,6 +38,7 @@
 #include "core/traduzioni.h"
 #include "core/funzioni_grafiche.h"
 #include "display/draw_thread.h"
+#include "guidance/modo_curv_ab.h"
 #include "guidance/thread_calcoli.h"
 #include "display/frame_presenter.h"
 #include "display/image_files.h"
@@ -410,6 +412,17 @@ void scriviTraccia(const UscitaTest& u, TApp& app)
                       static_cast<int>(g.StatoGPS.GetMoveStatus()), g.StatoGPS.Direz);
         riga = buf;
     }
+    // The question bar as the operator reads it (code, title, captions).
+    if (app.GraphButton) {
+        const TBarraDomanda b = app.GraphButton->Copia();
+        if (b.Visible) {
+            riga.pop_back();
+            riga += " Barra=" + b.Code + "|" + b.Title;
+            for (const TVKBtn& t : b.Btns)
+                riga += "|" + t.Text;
+            riga += "\n";
+        }
+    }
     std::FILE* f = std::fopen(u.file("_trace.txt").c_str(), "a");
     if (f == nullptr)
         return;
@@ -485,6 +498,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
         r.Trad_LoadCADMain = Trad_LoadCADMain;
         r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
         r.Trad_LoadVKLavNew = Trad_LoadCreaLavoro;
+        r.Trad_LoadVKMod_CurvAB = Trad_LoadVKMod_CurvAB;
         Trad_InizializzaVoci(t, r);
     };
     CollegaShell(hooks, app, servizi);

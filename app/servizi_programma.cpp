@@ -1,5 +1,7 @@
 #include "app/servizi_programma.h"
 
+#include "app/modo_curvo_wiring.h"
+
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -283,6 +285,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
         s.AB = RegistraModoAB(s.Modi, c);
         CollegaMotoreAggancio(*s.Motore, *s.AB);
+        CollegaModoCurvo(s, c);
 
         s.LavoriComandi = std::make_unique<LavoriDaComandi>([&s](bool controllaNome) {
             return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
@@ -296,6 +299,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.Barra = a.GraphButton.get();
         d.Modi = &s.Modi;
         d.Rettilineo = s.AB.get();
+        d.AltriModi = s.AltriModi.get();
         d.Lavori = s.LavoriComandi.get();
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
@@ -311,6 +315,10 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
 
         // A job starts or comes back in its mode.
         s.EntraModalita = [&s](TWork&, const ChiamataModalita& ch) {
+            if (ch.Famiglia == FamigliaModalita::CurvAB && s.CurvAB) {
+                EntraModalitaCurva(*s.CurvAB, ch);
+                return;
+            }
             if (ch.Famiglia != FamigliaModalita::PtAB || !s.AB)
                 return; // the other modes come with their own routines
             switch (ch.Routine) {
@@ -338,6 +346,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.LavoriComandi.reset();
         // The registry keeps its own share of the mode.
         s.AB.reset();
+        s.AltriModi.reset();
+        s.CurvAB.reset();
         s.AggancioAB.reset();
         s.Motore.reset();
     };
@@ -395,6 +405,21 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             const std::uint32_t colore = sf.Colori().ColNeroBianco;
             const double spess = app.Programma.VKSpessLinePass.load();
             for (const TFile& f : w.LFile) {
+                const std::uint8_t alfa = f.Fatta == 1 ? 90 : 200;
+                // Curved passes follow their polylines, circles their centre.
+                if (w.Modalita == 2) {
+                    if (w.SubModalita == 12) {
+                        const ViewPoint cc = c.Vista.DaPiano(w.Centro.Est, w.Centro.Nord);
+                        sf.TracciaCerchioFast(cc.x, cc.y, f.CalcolaRaggio(w.Centro), spess, false, alfa, 0, colore,
+                                              colore);
+                    }
+                    for (std::size_t k = 0; w.SubModalita != 12 && k + 1 < f.LPtPrg.size(); ++k) {
+                        const ViewPoint a = c.Vista.DaPiano(f.LPtPrg[k].Est, f.LPtPrg[k].Nord);
+                        const ViewPoint b = c.Vista.DaPiano(f.LPtPrg[k + 1].Est, f.LPtPrg[k + 1].Nord);
+                        sf.TracciaLineaFast1(a.x, a.y, b.x, b.y, spess, colore, alfa);
+                    }
+                    continue;
+                }
                 const double de = f.PT2.Est - f.PT1.Est;
                 const double dn = f.PT2.Nord - f.PT1.Nord;
                 const double l = std::hypot(de, dn);

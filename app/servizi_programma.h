@@ -22,6 +22,8 @@
 #include "guidance/aggancio.h"
 #include "guidance/comandi.h"
 #include "guidance/modo_ab.h"
+#include "guidance/modo_curv_ab.h"
+#include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
@@ -78,6 +80,9 @@ struct ServiziProgramma {
     std::unique_ptr<MotoreAggancio> Motore;
     std::unique_ptr<MotoreAggancioAB> AggancioAB;
     std::shared_ptr<ModoAB> AB;
+    std::shared_ptr<ModoCurvAB> CurvAB;
+    // The other modes as the command table reaches them.
+    std::unique_ptr<ServiziAltriModi> AltriModi;
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
     std::unique_ptr<Comandi> Tabella;
 

@@ -1,5 +1,7 @@
 #include "display/linee_guida.h"
 
+#include <string>
+
 #include "display/numeri_fila.h"
 
 namespace velkor {
@@ -27,13 +29,58 @@ void VKModPTABDisegnaFile(DrawSurface& s, const ContestoScena& c, int /*Fatte*/,
     }
 }
 
-// The pile-row, DXF, contour, free and curved modes are not in the terminal
-// yet: their passes are drawn once the modes make them.
+void DisegnaFilePolilinee(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)
+{
+    if (c.Work == nullptr)
+        return;
+    const TWork& w = *c.Work;
+    const std::uint32_t primoPiano = s.Colori().ColNeroBianco;
+    for (std::size_t i = 0; i < w.LFile.size(); ++i) {
+        const TFile& f = w.LFile[i];
+        const std::vector<TPunti>& P = f.LPtPrg;
+        if (P.size() < 2)
+            continue;
+        const bool fatta = f.Fatta == 1;
+        const std::uint32_t colore = fatta ? kGrigioPassaFatta : primoPiano;
+        const bool linea = fatta ? Fatte == 1 : DaFare == 1;
+        const std::string num = std::to_string(f.Num);
+        for (std::size_t k = 0; k + 1 < P.size(); ++k) {
+            if (linea)
+                s.TracciaLineaFast1(P[k].Est, P[k].Nord, P[k + 1].Est, P[k + 1].Nord, kSpessLinePass, colore,
+                                    kAlphaPassaDaFare);
+            FaiNumeroFila(s, w.Modalita, P[k].Est, P[k].Nord, P[k + 1].Est, P[k + 1].Nord, colore, num, false, false,
+                          true);
+        }
+    }
+}
+
+// The pile-row, DXF, contour and free modes are not in the terminal yet:
+// their passes are drawn once the modes make them.
 void VKModPiantaPaliDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
 void VKModAutocadDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
 void VKModDrittoContDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
 void VKModFreeContDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
-void VKModCurvABDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
+
+void VKModCurvABDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)
+{
+    if (c.Work == nullptr)
+        return;
+    const TWork& w = *c.Work;
+    if (w.SubModalita != kSubModalitaCerchiDisegno) {
+        DisegnaFilePolilinee(s, c, Fatte, DaFare);
+        return;
+    }
+    const std::uint32_t primoPiano = s.Colori().ColNeroBianco;
+    for (const TFile& f : w.LFile) {
+        const double R = f.CalcolaRaggio(w.Centro);
+        const bool fatta = f.Fatta == 1;
+        const std::uint32_t colore = fatta ? kGrigioPassaFatta : primoPiano;
+        if (fatta ? Fatte == 1 : DaFare == 1)
+            s.TracciaCerchioFast(w.Centro.Est, w.Centro.Nord, R, kSpessLinePass, false, kAlphaPassaDaFare, 0, colore,
+                                 colore);
+        FaiNumeroFilaCerchi(s, w.Centro.Est, w.Centro.Nord, R, colore, std::to_string(f.Num));
+    }
+}
 
 void DisegnaFileNord(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)
 {

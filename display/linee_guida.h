@@ -4,9 +4,11 @@
 // Fatte = 1 draws the passes that are done, DaFare = 1 the passes still to
 // do. The straight AB routine (also used for every mode without its own)
 // draws each pass to do as the line PT1-PT2 in the foreground colour and
-// numbers every pass, done or not. The routines of the modes that the
-// terminal does not have yet keep their place in the scene and draw
-// nothing.
+// numbers every pass, done or not. The curved AB routine draws the passes'
+// polylines (done ones grey), numbered where they cross the view's edges,
+// or in the concentric-circles sub-mode the circles around the job's
+// centre. The routines of the modes that the terminal does not have yet
+// keep their place in the scene and draw nothing.
 //
 // The job is read under the frame's shared lock; nothing is written and
 // nothing is kept between frames.
@@ -22,6 +24,8 @@ inline constexpr int kAlphaPassaDaFare = 250;
 inline constexpr int kAlphaPassaFatta = 100;
 // The grey of done passes and their numbers.
 inline constexpr std::uint32_t kGrigioPassaFatta = 0x808080;
+// The concentric-circles sub-mode of the curved AB mode.
+inline constexpr int kSubModalitaCerchiDisegno = 12;
 
 void VKModPTABDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare);
 void VKModPiantaPaliDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare);
@@ -29,6 +33,10 @@ void VKModAutocadDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, 
 void VKModDrittoContDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare);
 void VKModFreeContDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare);
 void VKModCurvABDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare);
+// Every pass with at least two projected points as its polyline: done
+// passes grey (drawn when Fatte = 1), the others in the foreground colour
+// (drawn when DaFare = 1); each segment numbered at the view's edges.
+void DisegnaFilePolilinee(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare);
 
 // The routine of the context's mode (Membro).
 void DisegnaFileNord(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare);

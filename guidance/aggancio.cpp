@@ -185,6 +185,23 @@ MotoreAggancio::MotoreAggancio(Dipendenze d) : d_(std::move(d)) {}
 
 void MotoreAggancio::ImpostaOperazioniModo(OperazioniModoAB modo) { d_.Modo = std::move(modo); }
 
+void MotoreAggancio::ImpostaOperazioniModo(std::int32_t modalita, OperazioniModoAB modo)
+{
+    perModo_[modalita] = std::move(modo);
+}
+
+const OperazioniModoAB& MotoreAggancio::operazioni(const TWork& w) const
+{
+    const auto it = perModo_.find(w.Modalita);
+    return it != perModo_.end() ? it->second : d_.Modo;
+}
+
+double MotoreAggancio::distanzaFila(const TWork& w, const TFile& f, double E, double N) const
+{
+    const OperazioniModoAB& op = operazioni(w);
+    return op.DistanzaFila ? op.DistanzaFila(w, f, E, N) : DistanzaDaFila(f, E, N);
+}
+
 void MotoreAggancio::suona(int codice) const
 {
     if (d_.Suona)
@@ -195,8 +212,8 @@ void MotoreAggancio::suona(int codice) const
 
 FilaVicinaTrovata MotoreAggancio::filaVicina(const TWork& w, double E, double N, bool soloNonFatte) const
 {
-    FilaVicinaTrovata t = d_.Modo.FilaVicina ? d_.Modo.FilaVicina(w, E, N, soloNonFatte)
-                                             : FilaVicinaRetta(w, E, N, soloNonFatte);
+    const OperazioniModoAB& op = operazioni(w);
+    FilaVicinaTrovata t = op.FilaVicina ? op.FilaVicina(w, E, N, soloNonFatte) : FilaVicinaRetta(w, E, N, soloNonFatte);
     // A search that names a pass outside the list found nothing.
     if (!indiceValido(w, t.IndFila))
         t = FilaVicinaTrovata{};
@@ -215,36 +232,11 @@ void MotoreAggancio::VKAgganciaAB(const CicloAggancio& c, std::int32_t IndFila, 
         if (!w || !indiceValido(*w, IndFila))
             return;
         TWork& W = *w;
-        primo = Tentativo ? W.Agganciato == 0 : W.Agganciato <= 0;
-        if (Tentativo) {
-            suona(kSuonoTentativoAggancio);
-            d_.LastSoundTimeHook.store(c.Adesso);
-        } else {
-            suona(kSuonoAggancio);
-        }
-        W.FilaCorr = W.LFile[static_cast<std::size_t>(IndFila)].Num;
-
-        if (Tentativo) {
-            auto inizio = std::make_shared<InizioTentativo>();
-            inizio->Lavoro = d_.Lavoro.Work();
-            inizio->Fila = W.FilaCorr;
-            inizio->Punti = W.LPunti.size();
-            if (d_.Vista != nullptr) {
-                inizio->Aree = d_.Vista->VKElGr.Leggi([](const CElemVK::Liste& l) { return l.LAree.size(); });
-                inizio->AreeNote = true;
-            }
-            inizio_ = std::move(inizio);
-        } else {
-            inizio_.reset();
-        }
-
-        ContestoRegistrazione reg = c.Registrazione;
-        reg.Adesso = c.Adesso;
-        const std::string nota = NotaAggancio(Tentativo, Automatico);
-        if (primo)
-            VKSalvaPunto(W, PuntoTraccia(W, *c.Gnss, nota, true), reg);
+        const InizioAggancio inizio = inizioAggancio(c, W, IndFila, Tentativo, Automatico);
+        primo = inizio.Primo;
+        const ContestoRegistrazione& reg = inizio.Registrazione;
+        const std::string& nota = inizio.Nota;
         W.PInizFila = P1oP2;
-        W.Agganciato = Tentativo ? kStatoTentativo : kStatoAgganciato;
 
         TFile& fila = W.LFile[static_cast<std::size_t>(IndFila)];
         double xi = gps.EstLav;
@@ -271,6 +263,84 @@ void MotoreAggancio::VKAgganciaAB(const CicloAggancio& c, std::int32_t IndFila, 
         dispositivi->DspPandrelGen->RicalcolaLarghezzaSezione();
         dispositivi->DspPandrelGen->ImpostaAutomatico(1);
     }
+}
+
+MotoreAggancio::InizioAggancio MotoreAggancio::inizioAggancio(const CicloAggancio& c, TWork& W, std::int32_t IndFila,
+                                                              bool Tentativo, bool Automatico)
+{
+    InizioAggancio r;
+    r.Primo = Tentativo ? W.Agganciato == 0 : W.Agganciato <= 0;
+    if (Tentativo) {
+        suona(kSuonoTentativoAggancio);
+        d_.LastSoundTimeHook.store(c.Adesso);
+    } else {
+        suona(kSuonoAggancio);
+    }
+    W.FilaCorr = W.LFile[static_cast<std::size_t>(IndFila)].Num;
+
+    if (Tentativo) {
+        auto inizio = std::make_shared<InizioTentativo>();
+        inizio->Lavoro = d_.Lavoro.Work();
+        inizio->Fila = W.FilaCorr;
+        inizio->Punti = W.LPunti.size();
+        if (d_.Vista != nullptr) {
+            inizio->Aree = d_.Vista->VKElGr.Leggi([](const CElemVK::Liste& l) { return l.LAree.size(); });
+            inizio->AreeNote = true;
+        }
+        inizio_ = std::move(inizio);
+    } else {
+        inizio_.reset();
+    }
+    r.Registrazione = c.Registrazione;
+    r.Registrazione.Adesso = c.Adesso;
+    r.Nota = NotaAggancio(Tentativo, Automatico);
+    if (r.Primo)
+        VKSalvaPunto(W, PuntoTraccia(W, *c.Gnss, r.Nota, true), r.Registrazione);
+    W.Agganciato = Tentativo ? kStatoTentativo : kStatoAgganciato;
+    return r;
+}
+
+void MotoreAggancio::VKAgganciaCerchiAB(const CicloAggancio& c, std::int32_t IndFila, bool Tentativo, bool Automatico)
+{
+    if (c.Gnss == nullptr)
+        return;
+    bool primo = false;
+    {
+        auto w = d_.Lavoro.Scrivi();
+        if (!w || !indiceValido(*w, IndFila))
+            return;
+        TWork& W = *w;
+        const InizioAggancio inizio = inizioAggancio(c, W, IndFila, Tentativo, Automatico);
+        primo = inizio.Primo;
+        // A circle is worked with the whole boom.
+        W.Campitor.SezAttiveStr = ToolLargStrAttivaAllSez(W.Campitor.SezioniMax, ToolTypeSection(W.Campitor) == 1);
+        ToolExtensionCalc(W.Campitor);
+        VKSalvaPunto(W, PuntoTraccia(W, *c.Gnss, inizio.Nota, primo), inizio.Registrazione);
+        W.TickStart = c.Adesso;
+    }
+    if (primo && c.Imp.ZoomChange && d_.Vista != nullptr) {
+        d_.Vista->Zoom_Tractor_Larg.store(c.Imp.ZoomDimTracc);
+        d_.Vista->Zoom_Job_Larg.store(c.Imp.ZoomDimTracc);
+    }
+}
+
+void MotoreAggancio::agganciaFermo(const CicloAggancio& c, std::int32_t IndFila, std::int32_t P1oP2, bool Automatico)
+{
+    bool cerchi = false;
+    {
+        auto l = d_.Lavoro.Leggi();
+        if (!l)
+            return;
+        const OperazioniModoAB& op = operazioni(*l);
+        cerchi = op.AggancioCerchi && op.AggancioCerchi(*l);
+    }
+    if (cerchi) {
+        VKAgganciaCerchiAB(c, IndFila, false, Automatico);
+        return;
+    }
+    double x = 0.0;
+    double y = 0.0;
+    VKAgganciaAB(c, IndFila, P1oP2, false, x, y, Automatico);
 }
 
 void MotoreAggancio::VKSganciaDaTentativoAB(const CicloAggancio&)
@@ -314,8 +384,12 @@ bool MotoreAggancio::VKModPtABDirezioneOK(const CicloAggancio& c, const TWork& W
     if (c.Gnss == nullptr || !indiceValido(Work, IndFila))
         return false;
     const TFile& f = Work.LFile[static_cast<std::size_t>(IndFila)];
-    const double dirFila = TrovaAngolo(f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord);
-    return DirezioneFilaOK(VKTrovaDirCorrente(*c.Gnss, c.Imp.PosizioneAttrezzo), dirFila, c.Imp.PrecAngStacco);
+    const double dirCorrente = VKTrovaDirCorrente(*c.Gnss, c.Imp.PosizioneAttrezzo);
+    const OperazioniModoAB& op = operazioni(Work);
+    const double dirFila = op.DirezioneFila ? op.DirezioneFila(Work, f, c.Gnss->StatoGPS.EstLav,
+                                                               c.Gnss->StatoGPS.NordLav, dirCorrente)
+                                            : TrovaAngolo(f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord);
+    return DirezioneFilaOK(dirCorrente, dirFila, c.Imp.PrecAngStacco);
 }
 
 void MotoreAggancio::VKModPTABAgganciaTentativoContinua(const CicloAggancio& c)
@@ -335,10 +409,10 @@ void MotoreAggancio::VKModPTABAgganciaTentativoContinua(const CicloAggancio& c)
         const TStatoGPS& gps = c.Gnss->StatoGPS;
         indice = trovaIndiceFila(*l, l->FilaCorr);
         if (t < durata) {
-            const double dist = indice >= 0 ? DistanzaDaFila(l->LFile[static_cast<std::size_t>(indice)], gps.EstLav,
-                                                             gps.NordLav)
+            const double dist = indice >= 0 ? distanzaFila(*l, l->LFile[static_cast<std::size_t>(indice)],
+                                                           gps.EstLav, gps.NordLav)
                                             : c.Imp.PrecDistAggancio + 1.0;
-            if (dist > c.Imp.PrecDistAggancio || !VKModPtABDirezioneOK(c, *l, indice)) {
+            if (!(dist <= c.Imp.PrecDistAggancio) || !VKModPtABDirezioneOK(c, *l, indice)) {
                 scarta = true;
             } else {
                 if (platform::ticksBetween(d_.LastSoundTimeHook.load(), c.Adesso) > kPausaSuoniAggancio) {
@@ -376,9 +450,7 @@ void MotoreAggancio::VKModPTABAgganciaTentativoContinua(const CicloAggancio& c)
         VKSganciaDaTentativoAB(c);
         return;
     }
-    double x = 0.0;
-    double y = 0.0;
-    VKAgganciaAB(c, indice, -1, false, x, y, true);
+    agganciaFermo(c, indice, -1, true);
 }
 
 void MotoreAggancio::VKModPtABGestioneAggancio(const CicloAggancio& c)
@@ -386,18 +458,25 @@ void MotoreAggancio::VKModPtABGestioneAggancio(const CicloAggancio& c)
     if (c.Gnss == nullptr)
         return;
     bool termina = false;
+    std::function<void()> terminaFila;
     {
         auto l = d_.Lavoro.Leggi();
         if (!l || l->Agganciato != kStatoAgganciato)
             return;
+        const OperazioniModoAB& op = operazioni(*l);
+        terminaFila = op.TerminaFila;
         const std::int32_t indice = trovaIndiceFila(*l, l->FilaCorr);
         // A pass that is gone ends the hook as at a pass end.
         termina = indice < 0 || !VKModPtABDirezioneOK(c, *l, indice);
+        if (!termina && op.OltreEstremi) {
+            const TStatoGPS& gps = c.Gnss->StatoGPS;
+            termina = op.OltreEstremi(*l, l->LFile[static_cast<std::size_t>(indice)], gps.EstLav, gps.NordLav);
+        }
     }
     if (!termina)
         return;
-    if (d_.Modo.TerminaFila) {
-        d_.Modo.TerminaFila();
+    if (terminaFila) {
+        terminaFila();
         return;
     }
     auto w = d_.Lavoro.Scrivi();
@@ -438,9 +517,7 @@ void MotoreAggancio::VKModPtABAggancioManuale(const CicloAggancio& c)
             --w->FileFatte;
         fila.Fatta = 0;
     }
-    double x = 0.0;
-    double y = 0.0;
-    VKAgganciaAB(c, f.IndFila, f.P1oP2, false, x, y, false);
+    agganciaFermo(c, f.IndFila, f.P1oP2, false);
 }
 
 void MotoreAggancio::PassoAggancioAB(const CicloAggancio& c, bool aggancioDaBox)

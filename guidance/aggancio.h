@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -110,13 +111,30 @@ FilaVicinaTrovata FilaVicinaRetta(const TWork& Work, double E, double N, bool so
 // treated strips of its tool.
 PuntoDaSalvare PuntoTraccia(const TWork& Work, const GnssSnapshot& gnss, std::string nota, bool forza);
 
-// What the straight AB mode lends the engine.
+// What a guidance mode lends the engine. The engine takes the operations
+// of the job's mode (TWork::Modalita), the straight ones for a mode that
+// lent none. Every member may be empty: the straight behaviour is used.
+// The members that take the job are called under the engine's hold of
+// the job lock.
 struct OperazioniModoAB {
     // VKModPtABFilaVicina on the work point; empty: FilaVicinaRetta.
     std::function<FilaVicinaTrovata(const TWork& Work, double E, double N, bool soloNonFatte)> FilaVicina;
     // VKModPtABTerminaFila (called with no hold of the job lock); empty:
     // the hook state just goes to 0.
     std::function<void()> TerminaFila;
+    // Distance (m, not signed) from (E, N) to the pass; empty:
+    // DistanzaDaFila (the pass line).
+    std::function<double(const TWork& Work, const TFile& fila, double E, double N)> DistanzaFila;
+    // Direction of the pass near (E, N) that the heading `dirCorrente` is
+    // compared with (radians); empty: PT1 to PT2.
+    std::function<double(const TWork& Work, const TFile& fila, double E, double N, double dirCorrente)>
+        DirezioneFila;
+    // While hooked: the machine has left the pass past one of its ends;
+    // empty: never (only the heading ends a straight pass).
+    std::function<bool(const TWork& Work, const TFile& fila, double E, double N)> OltreEstremi;
+    // The firm hooks (confirmed attempt, manual hook) of this job are
+    // circle hooks (VKAgganciaCerchiAB); empty: never.
+    std::function<bool(const TWork& Work)> AggancioCerchi;
 };
 
 // One engine serves the computation thread: its calls are not made from
@@ -140,8 +158,10 @@ public:
     MotoreAggancio& operator=(const MotoreAggancio&) = delete;
 
     // Sets the straight mode's operations (when the mode is built after
-    // the engine).
+    // the engine): those of every mode that lent none.
     void ImpostaOperazioniModo(OperazioniModoAB modo);
+    // Sets the operations of the jobs of mode `modalita`.
+    void ImpostaOperazioniModo(std::int32_t modalita, OperazioniModoAB modo);
 
     // Hooks onto pass `IndFila` of LFile: an attempt (`Tentativo`) or for
     // good; `Automatico` tells whether the program or the operator made
@@ -150,6 +170,11 @@ public:
     // An index outside the list does nothing.
     void VKAgganciaAB(const CicloAggancio& c, std::int32_t IndFila, std::int32_t P1oP2, bool Tentativo, double& PosX,
                       double& PosY, bool Automatico);
+    // The circle hook: as VKAgganciaAB, except that all sections are
+    // switched on at every call, the hook point is recorded at every call
+    // (forced on a first hook), PInizFila and the pass's First stay, the
+    // zoom follows ZoomChange alone, and no pile or seeder step follows.
+    void VKAgganciaCerchiAB(const CicloAggancio& c, std::int32_t IndFila, bool Tentativo, bool Automatico);
     // Drops the running attempt: state 0 (FilaCorr stays), the attempt's
     // points and areas removed, sound 401, all sections off.
     void VKSganciaDaTentativoAB(const CicloAggancio& c);
@@ -177,8 +202,22 @@ private:
     struct InizioTentativo;
     void suona(int codice) const;
     FilaVicinaTrovata filaVicina(const TWork& w, double E, double N, bool soloNonFatte) const;
+    const OperazioniModoAB& operazioni(const TWork& w) const;
+    // The common start of a hook: sounds, current pass, where an attempt
+    // began, the first-hook point and the hook state.
+    struct InizioAggancio {
+        bool Primo = false; // a first hook
+        ContestoRegistrazione Registrazione;
+        std::string Nota;
+    };
+    InizioAggancio inizioAggancio(const CicloAggancio& c, TWork& W, std::int32_t IndFila, bool Tentativo,
+                                  bool Automatico);
+    double distanzaFila(const TWork& w, const TFile& f, double E, double N) const;
+    // The firm hook of the job's mode (straight or circle).
+    void agganciaFermo(const CicloAggancio& c, std::int32_t IndFila, std::int32_t P1oP2, bool Automatico);
 
     Dipendenze d_;
+    std::map<std::int32_t, OperazioniModoAB> perModo_;
     std::shared_ptr<InizioTentativo> inizio_;
 };
 

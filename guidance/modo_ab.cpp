@@ -285,7 +285,21 @@ bool SezioneSuLavorato(int SetOverlap, bool medio, bool minimo, bool massimo)
 
 // ---- the mode
 
-ModoAB::ModoAB(ContestoAB c) : c_(std::move(c)) {}
+ModoAB::ModoAB(ContestoAB c, VarianteAB v) : c_(std::move(c)), v_(v) {}
+
+VarianteAB VarianteCurvAB()
+{
+    VarianteAB v;
+    v.DomandaInizio = "CURVEDAB_AB_START";
+    v.DomandaFine = "CURVEDAB_AB_END";
+    v.CodiceA = 21;
+    v.CodiceB = 22;
+    v.LarghezzaBottoni = 50;
+    v.BottoneCartella = false;
+    v.NotaInizio = kNotaPassStart;
+    v.NotaInizioSoloInMoto = false;
+    return v;
+}
 
 std::shared_ptr<ModoAB> RegistraModoAB(RegistroModalita& registro, ContestoAB contesto)
 {
@@ -393,16 +407,19 @@ void ModoAB::VKModAB_BtSelezAB()
     TVkMainButtons& b = *c_.Barra;
     b.Clear();
     constexpr std::uint32_t lime = 0x00FF00, grigio = 0x808080, verde = 0x008000, nero = 0;
+    const std::int32_t larg = v_.LarghezzaBottoni;
     if (fase == 0) {
-        b.SetDomanda("STRAIGHTAB_AB_START", trad("StrMoveToStartingPointA"));
-        b.Add(trad("BtPointA"), -1, 40, 11, kBtnAttivo, lime, nero);
-        b.Add(trad("BtPointB"), -1, 40, 12, kBtnDisabilitato, grigio, nero);
-        b.Add("IMG_FOLDER", -1, 20, 13, kBtnDisabilitato, grigio, nero);
+        b.SetDomanda(v_.DomandaInizio, trad("StrMoveToStartingPointA"));
+        b.Add(trad("BtPointA"), -1, larg, v_.CodiceA, kBtnAttivo, lime, nero);
+        b.Add(trad("BtPointB"), -1, larg, v_.CodiceB, kBtnDisabilitato, grigio, nero);
+        if (v_.BottoneCartella)
+            b.Add("IMG_FOLDER", -1, 20, 13, kBtnDisabilitato, grigio, nero);
     } else {
-        b.SetDomanda("STRAIGHTAB_AB_END", trad("StrMoveToEndingPointB"));
-        b.Add(trad("BtPointA"), -1, 40, 11, kBtnNormale, verde, nero);
-        b.Add(trad("BtPointB"), -1, 40, 12, kBtnAttivo, lime, nero);
-        b.Add("IMG_FOLDER", -1, 20, 13, kBtnAttivo, lime, nero);
+        b.SetDomanda(v_.DomandaFine, trad("StrMoveToEndingPointB"));
+        b.Add(trad("BtPointA"), -1, larg, v_.CodiceA, kBtnNormale, verde, nero);
+        b.Add(trad("BtPointB"), -1, larg, v_.CodiceB, kBtnAttivo, lime, nero);
+        if (v_.BottoneCartella)
+            b.Add("IMG_FOLDER", -1, 20, 13, kBtnAttivo, lime, nero);
     }
 }
 
@@ -465,8 +482,8 @@ void ModoAB::VKModPtABIniziaAB(bool LavoroRipreso)
             return;
         w->IsWorking = true;
         w->Fase = 1;
-        if (moveNoto(g))
-            puntoForzato(*w, g, kNotaBeginJob, adesso);
+        if (!v_.NotaInizioSoloInMoto || moveNoto(g))
+            puntoForzato(*w, g, v_.NotaInizio, adesso);
         const std::string primaPass = w->Campitor.SezPrimaPass;
         sezioniLive().Modifica([&](TSezioni& t) {
             t.SezAttiveStr = primaPass;
@@ -609,6 +626,33 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
     return true;
 }
 
+void ModoAB::ChiudiFilaCorrente(TWork& w, const GnssSnapshot& g, platform::Tick adesso, const PuntoFineFila& fine)
+{
+    puntoForzato(w, g, kNotaPassEnd, adesso);
+    if (c_.Vista)
+        VKTogliBarraLed(*c_.Vista);
+    w.FileFatte += 1;
+    if (w.Agganciato == 100)
+        w.FilaUltimaFinita = w.FilaCorr;
+    const int i = VKModPtABTrovaIndiceFila(w, w.FilaCorr);
+    if (i >= 0) {
+        TFile& f = w.LFile[static_cast<std::size_t>(i)];
+        f.Fatta = 1;
+        if (const std::optional<TPunti> p = fine(w, f)) {
+            f.Last.Est = p->Est;
+            f.Last.Nord = p->Nord;
+        }
+    }
+    w.Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
+    ToolExtensionCalc(w.Campitor);
+    sezioniTutteSpente();
+    puntoForzato(w, g, kNotaPassEnd, adesso);
+    w.Agganciato = 0;
+    // A pass ended during an attempt must not leave the attempt's note on
+    // the points recorded after it.
+    w.NotaDefaultPuntiSalvati.clear();
+}
+
 void ModoAB::VKModPtABTerminaFila()
 {
     if (!c_.Lavoro)
@@ -620,29 +664,13 @@ void ModoAB::VKModPtABTerminaFila()
         auto w = c_.Lavoro->Scrivi();
         if (!w)
             return;
-        puntoForzato(*w, g, kNotaPassEnd, adesso);
-        if (c_.Vista)
-            VKTogliBarraLed(*c_.Vista);
-        w->FileFatte += 1;
-        if (w->Agganciato == 100)
-            w->FilaUltimaFinita = w->FilaCorr;
-        const int i = VKModPtABTrovaIndiceFila(*w, w->FilaCorr);
-        if (i >= 0) {
-            TFile& f = w->LFile[static_cast<std::size_t>(i)];
-            f.Fatta = 1;
-            double px = g.StatoGPS.EstLav, py = g.StatoGPS.NordLav;
-            IntersezPRetta(g.StatoGPS.EstLav, g.StatoGPS.NordLav, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, px, py);
-            f.Last.Est = px;
-            f.Last.Nord = py;
-        }
-        w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
-        ToolExtensionCalc(w->Campitor);
-        sezioniTutteSpente();
-        puntoForzato(*w, g, kNotaPassEnd, adesso);
-        w->Agganciato = 0;
-        // A pass ended during an attempt must not leave the attempt's note on
-        // the points recorded after it.
-        w->NotaDefaultPuntiSalvati.clear();
+        ChiudiFilaCorrente(*w, g, adesso, [&g](const TWork&, const TFile& f) -> std::optional<TPunti> {
+            TPunti p;
+            p.Est = g.StatoGPS.EstLav;
+            p.Nord = g.StatoGPS.NordLav;
+            IntersezPRetta(p.Est, p.Nord, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, p.Est, p.Nord);
+            return p;
+        });
         if (!pandrel() && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
             VKModPtABCreaFileNuove(*w, c_.Imp->NFilePredette.load());
     }
@@ -803,6 +831,18 @@ bool ModoAB::inAttesa() const
     return attesa_.has_value();
 }
 
+bool ModoAB::AttesaPuntoA() const { return attesaDi(Differito::PuntoA); }
+
+void ModoAB::EseguiAttese(platform::Tick adesso)
+{
+    if (const std::optional<Attesa> scaduta = prendiAttesaScaduta(adesso)) {
+        if (scaduta->cosa == Differito::PuntoA)
+            completaPuntoA(scaduta->ripreso, adesso);
+        else
+            completaFineLavoro();
+    }
+}
+
 bool ModoAB::attesaDi(Differito cosa) const
 {
     std::lock_guard<std::mutex> g(attesaM_);
@@ -825,33 +865,26 @@ std::optional<ModoAB::Attesa> ModoAB::prendiAttesaScaduta(platform::Tick adesso)
     return a;
 }
 
-void ModoAB::Passo(const CicloCalcoli& ciclo)
+EsitoPasso ModoAB::PassoComune(const CicloCalcoli& ciclo, const CercaFilaModo& cerca, bool perimetro)
 {
+    EsitoPasso esito;
     if (!c_.Lavoro || !ciclo.Gnss)
-        return;
+        return esito;
     const GnssSnapshot& g = *ciclo.Gnss;
     const platform::Tick adesso = ciclo.Adesso;
-    if (const std::optional<Attesa> scaduta = prendiAttesaScaduta(adesso)) {
-        const Attesa& a = *scaduta;
-        if (a.cosa == Differito::PuntoA)
-            completaPuntoA(a.ripreso, adesso);
-        else
-            completaFineLavoro();
-    }
+    EseguiAttese(adesso);
 
     int fase = 0, subFase = 0, agganciato = 0;
-    std::size_t passate = 0;
-    double distA = 0.0, perimetro = 0.0;
+    double distA = 0.0, perimetroOra = 0.0;
     {
         auto l = c_.Lavoro->Leggi();
         if (!l)
-            return;
+            return esito;
         fase = l->Fase;
         subFase = l->SubFase;
         agganciato = l->Agganciato;
-        passate = l->LFile.size();
-        distA = Distanza2D(l->ModPtA.Est, l->ModPtA.Nord, g.StatoGPS.EstLav, g.StatoGPS.NordLav);
-        perimetro = l->Perimetro;
+        distA = perimetro ? Distanza2D(l->ModPtA.Est, l->ModPtA.Nord, g.StatoGPS.EstLav, g.StatoGPS.NordLav) : 0.0;
+        perimetroOra = l->Perimetro;
     }
     const std::uint8_t moto = g.StatoGPS.GetMoveStatus();
     const bool inMoto = moto != kMoveSconosciuto;
@@ -863,7 +896,7 @@ void ModoAB::Passo(const CicloCalcoli& ciclo)
     }
     // The perimeter is written only when it changed enough to be seen, so
     // the drive from A to B does not pause the drawing every cycle.
-    if (fase == 1 && inMoto && agganciato == 100 && std::fabs(distA - perimetro) >= 0.01) {
+    if (fase == 1 && inMoto && agganciato == 100 && std::fabs(distA - perimetroOra) >= 0.01) {
         auto w = c_.Lavoro->Scrivi();
         if (w)
             w->Perimetro = distA;
@@ -884,17 +917,15 @@ void ModoAB::Passo(const CicloCalcoli& ciclo)
             const bool box = c_.AggancioDaBox && c_.AggancioDaBox();
             if (agganciato == 0 && guida && autoHook && !box) {
                 const bool sempre = c_.Imp && c_.Imp->AgganciaSempre.load();
-                int ind = -1, p1op2 = 1;
-                double d = -1.0;
+                FilaVicinaTrovata f;
                 {
                     auto l = c_.Lavoro->Leggi();
                     if (l)
-                        d = VKModPtABFilaVicina(l->LFile, g.StatoGPS.EstLav, g.StatoGPS.NordLav, !sempre,
-                                                VKModalitaDXFAttiva(l.get()), ind, p1op2);
+                        f = cerca(*l, g, !sempre);
                 }
                 const double soglia = (c_.Derivati ? *c_.Derivati : valoriDerivati()).PrecDistAggancio.load();
-                if (ind >= 0 && d < soglia && c_.Aggancio && c_.Aggancio->DirezioneOK(ind, g))
-                    c_.Aggancio->Aggancia(ind, p1op2, true, true, g, adesso);
+                if (f.Trovata() && f.Distanza < soglia && c_.Aggancio && c_.Aggancio->DirezioneOK(f.IndFila, g))
+                    c_.Aggancio->Aggancia(f.IndFila, f.P1oP2, true, true, g, adesso);
             } else if (agganciato >= 1 && agganciato <= 99 && autoHook) {
                 if (c_.Aggancio)
                     c_.Aggancio->TentativoContinua(g, adesso);
@@ -907,14 +938,32 @@ void ModoAB::Passo(const CicloCalcoli& ciclo)
     {
         auto l = c_.Lavoro->Leggi();
         if (!l)
-            return;
-        agganciato = l->Agganciato;
-        passate = l->LFile.size();
+            return esito;
+        esito.Valido = true;
+        esito.Agganciato = l->Agganciato;
+        esito.Passate = l->LFile.size();
     }
-    if (agganciato > 0 && inMoto)
+    if (esito.Agganciato > 0 && inMoto)
         registraPunto(g, adesso);
-    if (agganciato == 100 && passate > 0) {
-        if (VKModABGestDist(g, adesso) && c_.Vista && !c_.Vista->Disposizione().Led && c_.Imp)
+    return esito;
+}
+
+void ModoAB::Passo(const CicloCalcoli& ciclo)
+{
+    const EsitoPasso e = PassoComune(
+        ciclo,
+        [](const TWork& w, const GnssSnapshot& g, bool soloNonFatte) {
+            FilaVicinaTrovata f;
+            int ind = -1, p1op2 = 1;
+            f.Distanza = VKModPtABFilaVicina(w.LFile, g.StatoGPS.EstLav, g.StatoGPS.NordLav, soloNonFatte,
+                                             VKModalitaDXFAttiva(&w), ind, p1op2);
+            f.IndFila = ind;
+            f.P1oP2 = p1op2;
+            return f;
+        },
+        true);
+    if (e.Valido && e.Agganciato == 100 && e.Passate > 0) {
+        if (VKModABGestDist(*ciclo.Gnss, ciclo.Adesso) && c_.Vista && !c_.Vista->Disposizione().Led && c_.Imp)
             VKAbilitaBarraLed(*c_.Vista, c_.Imp->InfoBarLed.load(), false);
     }
 }

@@ -173,9 +173,39 @@ struct ContestoAB {
     std::function<ContestoRegistrazione(const GnssSnapshot&, platform::Tick)> Registrazione;
 };
 
+// What the curved mode changes of the straight routines it shares (the
+// question bar, point A, the waits, the section rule, the job end).
+struct VarianteAB {
+    std::string_view DomandaInizio = "STRAIGHTAB_AB_START";
+    std::string_view DomandaFine = "STRAIGHTAB_AB_END";
+    std::int32_t CodiceA = 11;
+    std::int32_t CodiceB = 12;
+    std::int32_t LarghezzaBottoni = 40; // % each for A and B
+    bool BottoneCartella = true;        // the folder picture (code 13)
+    // Point A's first forced point, and whether it is recorded only when
+    // the motion state is known.
+    std::string_view NotaInizio = kNotaBeginJob;
+    bool NotaInizioSoloInMoto = true;
+};
+
+// The curved mode's variant of the shared routines.
+VarianteAB VarianteCurvAB();
+
+// The nearest pass a mode's step tries to hook, from the cycle's work
+// point (done passes skipped when soloNonFatte).
+using CercaFilaModo = std::function<FilaVicinaTrovata(const TWork& Work, const GnssSnapshot& g, bool soloNonFatte)>;
+
+// What the shared part of a step leaves: the hook state and the pass count
+// after it (Valido false when there was no job).
+struct EsitoPasso {
+    bool Valido = false;
+    std::int32_t Agganciato = 0;
+    std::size_t Passate = 0;
+};
+
 class ModoAB final : public PassoModalita {
 public:
-    explicit ModoAB(ContestoAB c);
+    explicit ModoAB(ContestoAB c, VarianteAB v = {});
 
     // PassoModalita
     void Passo(const CicloCalcoli& ciclo) override;
@@ -200,7 +230,36 @@ public:
     void RegistraPuntoOra(const GnssSnapshot& gnss, platform::Tick adesso) { registraPunto(gnss, adesso); }
 
     // A deferred step is waiting for its deadline.
-    bool AttesaInCorso() const { return attesa_.has_value(); }
+    bool AttesaInCorso() const { return inAttesa(); }
+    // Point A is waiting for its deadline.
+    bool AttesaPuntoA() const;
+    // Finishes a deferred step whose deadline has passed (the step does it
+    // first of all).
+    void EseguiAttese(platform::Tick adesso);
+
+    // The step up to the cross-track distance: the waits, the question bar
+    // of phases 0 and 1, the distance from A (when `perimetro`), phase 2's
+    // start, section rule and hook step with `cerca`, and the track point.
+    EsitoPasso PassoComune(const CicloCalcoli& ciclo, const CercaFilaModo& cerca, bool perimetro);
+
+    // The pass end common to the straight and curved modes (exclusive hold
+    // of the job): the pass-end points, the current pass done with its end
+    // point from `fine` (none: unchanged), every section off, the hook
+    // state 0 and the attempt's note gone.
+    using PuntoFineFila = std::function<std::optional<TPunti>(const TWork& w, const TFile& fila)>;
+    void ChiudiFilaCorrente(TWork& w, const GnssSnapshot& g, platform::Tick adesso, const PuntoFineFila& fine);
+
+    // Helpers the curved mode shares.
+    void Suona(int codice) const { suona(codice); }
+    std::string Trad(std::string_view codice) const { return trad(codice); }
+    void Flash(std::string_view testo) const { flash(testo); }
+    void Salva(bool copiaSuBuffer) const { salva(copiaSuBuffer); }
+    void SezioniTutteSpente() const { sezioniTutteSpente(); }
+    // A forced track point (the caller holds the job exclusively).
+    void PuntoForzato(TWork& w, const GnssSnapshot& g, std::string_view nota, platform::Tick adesso) const
+    {
+        puntoForzato(w, g, nota, adesso);
+    }
 
     const ContestoAB& Contesto() const { return c_; }
     // The snapshot and tick for routines called outside the step.
@@ -235,6 +294,7 @@ private:
     std::optional<Attesa> prendiAttesaScaduta(platform::Tick adesso);
 
     ContestoAB c_;
+    VarianteAB v_;
     mutable std::mutex attesaM_;
     std::optional<Attesa> attesa_;
     IndicePassate indice_;

@@ -31,75 +31,17 @@
 #include "core/ini_file.h"
 #include "display/image_files.h"
 #include "platform/file_system.h"
+#include "app/support/guida_programma.h"
 #include "app/support/turno_programmi.h"
-
-extern char** environ;
 
 namespace velkor {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class TempDir {
-public:
-    explicit TempDir(const std::string& nome)
-    {
-        static std::atomic<int> n{0};
-        path_ = fs::temp_directory_path() /
-                ("velkor_e2e_" + nome + "_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
-        fs::create_directories(path_);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Starts a program with extra environment variables; its pid, or -1.
-pid_t avvia(const fs::path& programma, const std::map<std::string, std::string>& extra)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string v(*e);
-        const std::string nome = v.substr(0, v.find('='));
-        if (extra.count(nome) == 0)
-            env.push_back(v);
-    }
-    for (const auto& [k, v] : extra)
-        env.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string nome = programma.string();
-    char* argv[] = {nome.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, nome.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    return pid;
-}
-
-// Waits for the program's end, at most `limite`; its exit status, or nullopt
-// when it still runs.
-std::optional<int> attendiFine(pid_t pid, std::chrono::milliseconds limite)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    for (;;) {
-        int stato = 0;
-        const pid_t r = ::waitpid(pid, &stato, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(stato) ? WEXITSTATUS(stato) : 128 + WTERMSIG(stato);
-        if (std::chrono::steady_clock::now() >= fine)
-            return std::nullopt;
-        std::this_thread::sleep_for(20ms);
-    }
-}
+using test::attendiFine;
+using test::avvia;
+using test::TempDir;
 
 bool attendiFile(const fs::path& f, pid_t pid, std::chrono::milliseconds limite)
 {

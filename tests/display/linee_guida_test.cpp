@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "display/image_files.h"
@@ -125,13 +126,86 @@ TEST_F(Linee, EachModeGoesToItsMemberAndTheModesNotBuiltYetDrawNothing)
     c.Membro = MembroModo::PTAB;
     DisegnaFileNord(*s, c, 0, 1);
     EXPECT_EQ(rec->callsOf("line").size(), 1u);
-    for (const MembroModo m : {MembroModo::CurvAB, MembroModo::DrittoCont, MembroModo::FreeCont,
-                               MembroModo::PiantaPali, MembroModo::Autocad}) {
+    for (const MembroModo m : {MembroModo::DrittoCont, MembroModo::FreeCont, MembroModo::PiantaPali,
+                               MembroModo::Autocad}) {
         rec->clear();
         c.Membro = m;
         DisegnaFileNord(*s, c, 1, 1);
         EXPECT_TRUE(rec->calls().empty()) << static_cast<int>(m);
     }
+}
+
+TEST_F(Linee, CurvedPassesAreTheirPolylinesDonePassesGrey)
+{
+    w.Modalita = 2;
+    const auto curva = [&](int num, double x, std::uint8_t fatta) {
+        TFile f;
+        f.Num = num;
+        f.Fatta = fatta;
+        for (const auto& [e, n] : std::vector<std::pair<double, double>>{{x, 100}, {x + 30, 300}, {x, 500}}) {
+            TPunti p;
+            p.Est = e;
+            p.Nord = n;
+            f.LPtPrg.push_back(p);
+        }
+        w.LFile.push_back(f);
+    };
+    curva(1, 100, 1);
+    curva(2, 300, 0);
+    TFile corta; // one point: nothing, no number
+    corta.Num = 3;
+    corta.LPtPrg.resize(1);
+    w.LFile.push_back(corta);
+    c.Membro = MembroModo::CurvAB;
+    DisegnaFileNord(*s, c, 0, 1);
+    auto lines = rec->callsOf("line");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].args[0], 300.0);
+    EXPECT_EQ(lines[1].args[0], 330.0);
+    EXPECT_EQ(lines[0].state.lineColour, coloreWin(0x000000, 250));
+    // Inside the view: no number at the edges.
+    EXPECT_TRUE(texts().empty());
+
+    rec->clear();
+    DisegnaFileNord(*s, c, 1, 1);
+    lines = rec->callsOf("line");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].state.lineColour, coloreWin(kGrigioPassaFatta, 250));
+}
+
+TEST_F(Linee, ConcentricCirclesAroundTheJobCentre)
+{
+    w.Modalita = 2;
+    w.SubModalita = 12;
+    w.Centro.Est = 400;
+    w.Centro.Nord = 300;
+    for (const auto& [num, r, fatta] : std::vector<std::tuple<int, double, std::uint8_t>>{{-1, 100, 1}, {1, 400, 0}}) {
+        TFile f;
+        f.Num = num;
+        f.PT1.Est = 400 + r;
+        f.PT1.Nord = 300;
+        f.Fatta = fatta;
+        w.LFile.push_back(f);
+    }
+    VKModCurvABDisegnaFile(*s, c, 0, 1);
+    auto cerchi = rec->callsOf("ellipse");
+    ASSERT_EQ(cerchi.size(), 1u);
+    // Centred on the job's centre, through the pass's PT1.
+    EXPECT_EQ(cerchi[0].args[0], 400.0);
+    EXPECT_EQ(cerchi[0].args[1], 677.0 - 300.0);
+    EXPECT_EQ(cerchi[0].args[2], 400.0);
+    // The outer circle leaves the view: numbered where it crosses an edge;
+    // the inner one, wholly inside, has none.
+    EXPECT_FALSE(texts().empty());
+    for (const std::string& t : texts())
+        EXPECT_EQ(t, "1");
+
+    rec->clear();
+    VKModCurvABDisegnaFile(*s, c, 1, 1);
+    cerchi = rec->callsOf("ellipse");
+    ASSERT_EQ(cerchi.size(), 2u);
+    EXPECT_EQ(cerchi[0].args[2], 100.0);
+    EXPECT_EQ(cerchi[0].state.lineColour, coloreWin(kGrigioPassaFatta, 250));
 }
 
 TEST_F(Linee, TheSceneDrawsTheLinesByDefault)

@@ -424,10 +424,12 @@ TEST(Aggancio, FirmHookEndsWhenHeadingFailsOrPassIsGone)
     for (bool sparita : {false, true}) {
         Campo s;
         int terminate = 0;
-        s.Motore->ImpostaOperazioniModo({{}, [&] {
-                                             ++terminate;
-                                             s.TerminaFilaProva();
-                                         }});
+        OperazioniModoAB op;
+        op.TerminaFila = [&] {
+            ++terminate;
+            s.TerminaFilaProva();
+        };
+        s.Motore->ImpostaOperazioniModo(std::move(op));
         double n = 10.0;
         s.Posizione(6.0, n, 0.0, kAvanti);
         s.PassoAggancio();
