@@ -23,6 +23,7 @@
 #include "guidance/comandi.h"
 #include "guidance/modo_ab.h"
 #include "guidance/thread_calcoli.h"
+#include "app/ntrip_wiring.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
 #include "positioning/correzioni_ntrip.h"
@@ -65,6 +66,8 @@ struct ServiziProgramma {
     std::unique_ptr<NmeaParser> Parser;
     std::unique_ptr<CorrezioniNtrip> Ntrip;
     std::unique_ptr<GnssChannels> Canali;
+    // The NTRIP client (made later, at its own place) and the parser's way to it.
+    ServiziNtrip ClientNtrip;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     std::unique_ptr<ServiziLavoro> Lavori;
 

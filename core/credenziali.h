@@ -23,6 +23,9 @@
 
 namespace velkor {
 
+// The store's file in the program folder.
+inline constexpr std::string_view kNomeFileCredenziali = "VELKOR.CRED";
+
 class ArchivioCredenziali {
 public:
     explicit ArchivioCredenziali(std::filesystem::path file);
