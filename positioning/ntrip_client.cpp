@@ -313,6 +313,7 @@ void TMountPoint::Esegui(std::stop_token st)
             std::lock_guard lock(m_);
             stato_.Fase = FaseNtrip::Attesa;
             stato_.ProssimoTentativo = r;
+            stato_.Fallimenti = static_cast<std::uint32_t>(tentativi);
         }
         tcp.chiudi();
         attendi(st, Clock::now() + r, true);
@@ -328,6 +329,7 @@ void TMountPoint::Esegui(std::stop_token st)
         ++stato_.Blocchi;
         stato_.Errore = ErroreNtrip::Nessuno;
         stato_.Dettaglio.clear();
+        stato_.Fallimenti = 0;
         segnalato_ = ErroreNtrip::Nessuno;
     };
 
@@ -426,7 +428,10 @@ void TMountPoint::Esegui(std::stop_token st)
             errore(ErroreNtrip::MountPointIgnoto, r.Stato);
             break;
         case TipoRisposta::Altro:
-            errore(ErroreNtrip::Risposta, r.Stato);
+            if (risposta.empty())
+                errore(ErroreNtrip::Chiusa, {});
+            else
+                errore(ErroreNtrip::Risposta, r.Stato);
             break;
         case TipoRisposta::Incompleta:
             if (risposta.empty() && chiusa)

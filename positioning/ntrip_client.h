@@ -93,7 +93,8 @@ struct StatoNtrip {
     std::uint64_t ByteRicevuti = 0;
     std::uint32_t Connessioni = 0;  // connections made
     std::uint32_t Blocchi = 0;      // blocks handed to the receivers
-    std::chrono::milliseconds ProssimoTentativo{0}; // the back-off now waited
+    std::uint32_t Fallimenti = 0;   // failures in a row (0 once corrections arrive)
+    std::chrono::milliseconds ProssimoTentativo{0}; // the back-off last waited
 };
 
 // The operator's text for a failure (no secret in it).
