@@ -65,9 +65,10 @@ struct ServiziProgramma {
     std::unique_ptr<GeometriaMacchina> Geometria;
     std::unique_ptr<NmeaParser> Parser;
     std::unique_ptr<CorrezioniNtrip> Ntrip;
-    std::unique_ptr<GnssChannels> Canali;
-    // The NTRIP client (made later, at its own place) and the parser's way to it.
+    // The NTRIP client (made later, at its own place) and the parser's way to
+    // it; declared before the channels, so their readers go first.
     ServiziNtrip ClientNtrip;
+    std::unique_ptr<GnssChannels> Canali;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     std::unique_ptr<ServiziLavoro> Lavori;
 
