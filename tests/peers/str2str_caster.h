@@ -36,7 +36,13 @@ public:
         : utente_(std::move(utente)), password_(std::move(password)), mount_(std::move(mount)),
           portaSorgente_(portaLibera()), portaNtrip_(portaLibera())
     {
-        avvia();
+        // A port found free may be taken by another test before the caster
+        // binds it: then new ports.
+        for (int i = 0; i < 3 && !avvia(); ++i) {
+            ferma();
+            portaSorgente_ = portaLibera();
+            portaNtrip_ = portaLibera();
+        }
     }
     ~Str2StrCaster()
     {
