@@ -414,6 +414,15 @@ void TMountPoint::Esegui(std::stop_token st)
                 tcp.chiudi();
                 continue;
             }
+            // Anything else is no table, even a stream.
+            if (r.Tipo == TipoRisposta::NonAutorizzato)
+                errore(ErroreNtrip::NonAutorizzato, r.Stato);
+            else if (risposta.empty())
+                errore(chiusa ? ErroreNtrip::Chiusa : ErroreNtrip::Risposta, chiusa ? std::string() : "no answer");
+            else
+                errore(ErroreNtrip::Risposta, r.Stato);
+            attesaDopoErrore();
+            continue;
         }
         switch (r.Tipo) {
         case TipoRisposta::Flusso:

@@ -174,6 +174,25 @@ TEST_F(ClientNtrip, ATableWithoutMountPointsDoesNotStopTheClientAndHttp11Streams
     EXPECT_EQ(peer.richieste().at(1), RichiestaMountPoint("HIDDEN", "usr", "pwd"));
 }
 
+TEST_F(ClientNtrip, AStreamInPlaceOfTheTableIsAnErrorAndTheMountPointComesNext)
+{
+    NtripPeer peer([](const std::string&) {
+        CopioneNtrip c;
+        c.pezzi = {{"ICY 200 OK\r\n", 0ms}};
+        c.chiudi = false;
+        c.flusso = flusso('t');
+        return c;
+    });
+    crea(peer.port(), "MNT1");
+    mp->RichiediTabella();
+    mp->Avvia();
+    ASSERT_TRUE(finche([&] { return peer.richieste().size() >= 2 && code.Coda(1)->Conta() > 0; }));
+    EXPECT_EQ(peer.richieste()[0], RichiestaTabella());
+    EXPECT_EQ(peer.richieste()[1], RichiestaMountPoint("MNT1", "usr", "pwd"));
+    EXPECT_TRUE(mp->ListaBasi().empty());
+    EXPECT_EQ(Messaggi(), (Lista{TestoErroreNtrip(ErroreNtrip::Risposta, "ICY 200 OK")}));
+}
+
 TEST_F(ClientNtrip, OnlyTheLatestGgaGoesUpAndASlowHeaderIsWaitedFor)
 {
     NtripPeer peer([](const std::string&) {
