@@ -139,13 +139,15 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         NmeaParserOpzioni o;
         o.Lavoro = &a.Lavoro;
         o.Hooks.CalcolaMovimento = CollegaAlParser(*s.Geometria, [&a] { return contestoGeometria(a); });
-        o.Hooks.Contesto = [&a] {
+        o.Hooks.Contesto = [&a, &s] {
             ContestoParser c;
             if (a.Attrezzo)
                 if (const auto t = a.Attrezzo->Corrente())
                     c.FrequenzaUscita = t->GPSFrequency > 0 ? t->GPSFrequency : 5;
+            c.NtripAttivo = s.ClientNtrip.Inoltro.Attivo();
             return c;
         };
+        o.Hooks.StringaDaInviare = [&s](std::string_view gga) { s.ClientNtrip.Inoltro.StringaDaInviare(gga); };
         s.Parser = std::make_unique<NmeaParser>(*a.Strumento, *s.Datum, std::move(o));
         s.Ntrip = std::make_unique<CorrezioniNtrip>();
         GnssChannelsDeps d{*a.ZRCommConf,
@@ -354,6 +356,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     r.Registra(std::move(guida));
 
     RegistraBluetoothBLE(r, s);
+    RegistraNtrip(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)

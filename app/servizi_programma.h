@@ -25,6 +25,7 @@
 #include "guidance/modo_curv_ab.h"
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
+#include "app/ntrip_wiring.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
 #include "positioning/ble_bridge.h"
@@ -67,6 +68,9 @@ struct ServiziProgramma {
     std::unique_ptr<GeometriaMacchina> Geometria;
     std::unique_ptr<NmeaParser> Parser;
     std::unique_ptr<CorrezioniNtrip> Ntrip;
+    // The NTRIP client (made later, at its own place) and the parser's way to
+    // it; declared before the channels, so their readers go first.
+    ServiziNtrip ClientNtrip;
     std::unique_ptr<GnssChannels> Canali;
     // The Bluetooth LE bridge (app/ble_wiring.h) and the channels' way to it.
     std::unique_ptr<TBluetoothBLE> BluetoothBLE;
