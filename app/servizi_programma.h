@@ -26,6 +26,7 @@
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
 #include "app/ntrip_wiring.h"
+#include "app/servizi_comandi_programma.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
 #include "positioning/ble_bridge.h"
@@ -64,6 +65,13 @@ private:
 };
 
 struct ServiziProgramma {
+    // The program's forwarders of the command interfaces (made once, before
+    // every user, and passed to all of them).
+    AltriModiProgramma AltriModi;
+    PagineProgramma Pagine;
+    DispositiviComandiProgramma DispositiviComandi;
+    SezioniProgramma Sezioni;
+
     std::unique_ptr<TClassDatum> Datum;
     std::unique_ptr<GeometriaMacchina> Geometria;
     std::unique_ptr<NmeaParser> Parser;
@@ -85,8 +93,6 @@ struct ServiziProgramma {
     std::unique_ptr<MotoreAggancioAB> AggancioAB;
     std::shared_ptr<ModoAB> AB;
     std::shared_ptr<ModoCurvAB> CurvAB;
-    // The other modes as the command table reaches them.
-    std::unique_ptr<ServiziAltriModi> AltriModi;
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
     std::unique_ptr<Comandi> Tabella;
 
@@ -115,8 +121,23 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s);
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss);
 void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s);
 
-// The shell's hooks for the channels and the jobs.
+// The shell's hooks for the channels, the jobs, the pass colours, the
+// least point spacing, the sections and the running devices.
 void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s);
+
+// The colour set of the settings (day or night, [LOOK] CombiColor) applied
+// and handed to the view the drawing thread paints with.
+void ApplicaColoriProgramma(TApp& app);
+
+// [LOOK] PassColor into the pass colours of the program state.
+void ImpostaColorePassataProgramma(ProgramState& p, int schema);
+
+// The least point spacing for the receiver in use.
+void CalcolaPrecPtDistMinProgramma(TApp& app);
+
+// The error-log line of one repair of a GNSS channel (closed and opened
+// again): the channel and how long it had been silent.
+std::string TestoRiparazioneCanale(int canale, platform::Tick ultimoDato, platform::Tick ora);
 
 // Saves the open job now (queued on the saver); nothing without the saver.
 void SalvaLavoroCorrente(TApp& app, ServiziProgramma& s, bool copiaSuBuffer);

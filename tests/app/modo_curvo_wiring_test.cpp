@@ -69,7 +69,7 @@ TEST(ModoCurvoWiring, CurvedJobsStartAndResumeInTheCurvedRoutines)
     VelkorInizializza(*app, registro);
     ASSERT_TRUE(s.CurvAB);
     EXPECT_EQ(s.Modi.Trova(2), s.CurvAB.get());
-    ASSERT_TRUE(s.AltriModi);
+    ASSERT_EQ(s.AltriModi.CurvAB, s.CurvAB);
     ShellHooks hooks;
     CollegaShell(hooks, *app, s);
 
@@ -92,7 +92,7 @@ TEST(ModoCurvoWiring, CurvedJobsStartAndResumeInTheCurvedRoutines)
         r.Strumento.StatoGPS.EstLav = 500000.0;
         r.Strumento.StatoGPS.NordLav = 5000000.0;
     });
-    s.AltriModi->VKModCurvABIniziaAB();
+    s.AltriModi.VKModCurvABIniziaAB();
     std::size_t punti = 0;
     {
         auto l = app->Lavoro.Leggi();

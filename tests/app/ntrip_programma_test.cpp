@@ -118,8 +118,8 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
     }
     Cartella uscita("out");
 
-    test::ProcessoProgramma prog;
-    prog.pid = test::avviaProgramma(fs::path(VELKOR_APP_DIR) / "Velkor_A",
+    test::Processo prog;
+    prog.pid = test::avvia(fs::path(VELKOR_APP_DIR) / "Velkor_A",
                                     {{"QT_QPA_PLATFORM", "offscreen"},
                                      {"VELKOR_DIRECTORY", programma.path().string()},
                                      {"VELKOR_TEST_OUTPUT", uscita.path().string()}});
@@ -133,7 +133,7 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
     bool ggaSalito = false;
     const auto limite = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < limite && (frame.size() < 20 || !ggaSalito)) {
-        ASSERT_TRUE(test::programmaInEsecuzione(prog.pid)) << "the program ended";
+        ASSERT_TRUE(test::inEsecuzione(prog.pid)) << "the program ended";
         const int s = fix / 10;
         char ora[32];
         std::snprintf(ora, sizeof ora, "10%02d%02d.%02d", (s / 60) % 60, s % 60, (fix % 10) * 10);
@@ -175,7 +175,7 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     ASSERT_EQ(::kill(prog.pid, SIGTERM), 0);
-    const auto codice = test::attendiFineProgramma(prog.pid, 60s);
+    const auto codice = test::attendiFine(prog.pid, 60s);
     ASSERT_TRUE(codice) << "the program did not end after SIGTERM";
     prog.pid = -1;
     EXPECT_EQ(*codice, 0);
