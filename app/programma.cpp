@@ -209,6 +209,11 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
             if (a.ViewPorta && a.GraphButton)
                 ClearGrafBtn(*a.ViewPorta, *a.GraphButton);
         };
+        h.DopoPassoModalita = [&a](const CicloCalcoli& ciclo) { DopoPassoModalitaProgramma(a, ciclo); };
+        h.VKTogliBarraOffset = [&a] {
+            if (a.ViewPorta)
+                VKTogliBarraOffset(*a.ViewPorta);
+        };
         c.calcoli = std::make_unique<TCalcoli>(TCalcoli::Dipendenze{platform::systemClock(), a.Programma, *a.ViewPorta,
                                                                     a.Lavoro, *a.Strumento, &servizi.Inoltro,
                                                                     &servizi.Modi, h});

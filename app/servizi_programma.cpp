@@ -18,10 +18,14 @@
 #include "core/ini_file.h"
 #include "core/log_errori.h"
 #include "core/program_state.h"
+#include "core/suoni.h"
+#include "core/stato_shell.h"
 #include "core/traduzioni.h"
 #include "core/valori_derivati.h"
 #include "display/barra_led.h"
 #include "guidance/crea_sezioni.h"
+#include "guidance/curve.h"
+#include "guidance/direzioni.h"
 #include "guidance/funzioni_guida.h"
 #include "guidance/salva_punto.h"
 #include "jobs/file_lavoro.h"
@@ -29,6 +33,7 @@
 #include "platform/file_system.h"
 #include "positioning/liste_porte.h"
 #include "positioning/ricevitore.h"
+#include "positioning/script_ricevitore.h"
 #include "tools/pick_lists.h"
 #include "tools/tool_file.h"
 
@@ -90,6 +95,15 @@ std::function<void(std::int32_t&, std::int32_t&)> colorePassateDaDispositivi(con
     };
 }
 
+// The headings' part of the GNSS records.
+GnssSnapshot istantanea(const GnssRecords& r)
+{
+    GnssSnapshot g;
+    g.StatoGPS = r.Strumento.StatoGPS;
+    g.DoppioGPS = r.DoppioGPS;
+    return g;
+}
+
 bool coloriDaPunti()
 {
     const auto d = serviziDispositivi();
@@ -114,6 +128,46 @@ void ImpostaColorePassataProgramma(ProgramState& p, int schema)
     VKImpostaColorePassata(schema, running, finished);
     p.RunningHookColor.store(static_cast<std::uint32_t>(running));
     p.FinalHookColor.store(static_cast<std::uint32_t>(finished));
+}
+
+void DopoPassoModalitaProgramma(TApp& app, const CicloCalcoli& ciclo)
+{
+    LavoroCorrente& lavoro = app.Lavoro;
+    const auto d = serviziDispositivi();
+    bool cambia = false;
+    std::int32_t stato = 0;
+    bool agganciato = false;
+    {
+        auto l = lavoro.Leggi();
+        if (!l)
+            return;
+        // Hooking follows the implement box: its wish becomes the hook code.
+        if (d && app.ViewPorta && AbilitaAggancioDaBox(*d, l.get(), app.Settings.PulsAggancio.load(), 1))
+            GestioneAggancioBox(*d, l->Agganciato, app.ViewPorta->Buttons.LastPressed, [](int c) { VKSuona(c); });
+        // In the working phase: newly hooked or unhooked since the last cycle.
+        if (FaseLavorazione(l.get())) {
+            stato = AggancioStatus(l->LastAggancio, l->Agganciato);
+            agganciato = l->Agganciato > 0;
+            cambia = stato != l->StatoAggancio || agganciato != l->LastAggancio;
+        }
+    }
+    if (cambia)
+        if (auto w = lavoro.Scrivi()) {
+            w->StatoAggancio = stato;
+            w->LastAggancio = agganciato;
+        }
+    // The turn curve shown when the machine leaves a pass.
+    if (ciclo.Gnss != nullptr) {
+        const ContestoGeometria geo = contestoGeometria(app);
+        ContestoCurva c;
+        c.EstGPSCentro = ciclo.Gnss->StatoGPS.EstGPSCentro;
+        c.NordGPSCentro = ciclo.Gnss->StatoGPS.NordGPSCentro;
+        c.DirTrattore = VKTrovaDirTrattore(*ciclo.Gnss, PosizioneSuAttrezzo(geo));
+        if (app.Attrezzo)
+            if (const auto t = app.Attrezzo->Corrente())
+                c.RaggioSM = t->RaggioSM;
+        VKCalcolaCurvaScancio(lavoro, c);
+    }
 }
 
 void CalcolaPrecPtDistMinProgramma(TApp& app)
@@ -201,6 +255,27 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.Geometria = std::make_unique<GeometriaMacchina>();
         NmeaParserOpzioni o;
         o.Lavoro = &a.Lavoro;
+        o.Riposizionamento = &s.Riposizionamento;
+        s.LogNMEA = std::make_unique<LogNmea>(a.Programma.DirTmp);
+        o.Log = s.LogNMEA.get();
+        o.AbilitaFileLogNMEA = &a.Settings.AbilitaFileLogNMEA;
+        const SwitchAvvio& sw = statoShell().Switch;
+        o.Simulazioni = SwitchSimulazione{sw.SimBase, sw.SimSingolaAnt, sw.SimSecondAnt, sw.SimTerzAnt};
+        // The headings of the tractor and of the machine: the dual-antenna
+        // heading where the main antenna's place asks for it.
+        o.Hooks.DirezioneTrattore = [&a](const GnssRecords& r) {
+            return VKTrovaDirTrattore(istantanea(r), PosizioneSuAttrezzo(contestoGeometria(a)));
+        };
+        o.Hooks.DirezioneCorrente = [&a](const GnssRecords& r) {
+            return VKTrovaDirCorrente(istantanea(r), PosizioneSuAttrezzo(contestoGeometria(a)));
+        };
+        o.Hooks.VKImpostaUnicoreHeading = [&s](TZRCanalCom& canale) {
+            if (!s.Canali)
+                return;
+            RisultatoScript script;
+            VKImpostaUnicoreHeading(s.Canali->IngressoScriptCorrente(), script);
+            AccodaScript(canale, script);
+        };
         o.Hooks.CalcolaMovimento = CollegaAlParser(*s.Geometria, [&a] { return contestoGeometria(a); });
         o.Hooks.Contesto = [&a, &s] {
             ContestoParser c;
@@ -240,10 +315,18 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.Canali.reset(); // readers joined, ports closed
         s.Ntrip.reset();
         s.Parser.reset();
+        s.LogNMEA.reset();
         s.Geometria.reset();
         s.Datum.reset();
     };
     r.Registra(std::move(gnss));
+
+    // The local repositioning from [Riposizionamento] and its point files.
+    PassoSistema riposizionamento;
+    riposizionamento.Nome = "Riposizionamento";
+    riposizionamento.Posto = PassoCreazione::Riposizionamento;
+    riposizionamento.Crea = [&s](TApp& a) { s.Riposizionamento.Create(a.Programma.fileImpostazioni(), a.Programma.Directory); };
+    r.Registra(std::move(riposizionamento));
 
     // The reference system, once the settings are loaded.
     PassoSistema datum;
@@ -370,6 +453,9 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         c.Orologio = &platform::systemClock();
         c.Barra = a.GraphButton.get();
         c.Sezioni = &s.Sezioni;
+        c.DistAsseSterzo = [&a] { return Dist_AsseSterzo(contestoGeometria(a)); };
+        // Where the main antenna sits, for the tool in use at start.
+        c.PosizioneAttrezzo = PosizioneSuAttrezzo(contestoGeometria(a));
         c.Aggancio = s.AggancioAB.get();
         c.Salva = [&a, &s](const RichiestaSalvataggio& r) { SalvaLavoroCorrente(a, s, r.CopiaSuBuffer); };
         c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
@@ -396,6 +482,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.Lavori = s.LavoriComandi.get();
         d.DispositiviAttivi = [&s] { return DispositiviAttiviProgramma(s); };
         d.ApplicaColori = [&a] { ApplicaColoriProgramma(a); };
+        d.PosizioneAttrezzo = c.PosizioneAttrezzo;
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
                 t->AggancioManuale();

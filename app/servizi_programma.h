@@ -33,7 +33,9 @@
 #include "positioning/correzioni_ntrip.h"
 #include "positioning/datum.h"
 #include "positioning/geometria_macchina.h"
+#include "positioning/log_nmea.h"
 #include "positioning/nmea_parser.h"
+#include "positioning/riposizionamento.h"
 #include "positioning/vk_io.h"
 
 namespace velkor {
@@ -73,6 +75,11 @@ struct ServiziProgramma {
     SezioniProgramma Sezioni;
 
     std::unique_ptr<TClassDatum> Datum;
+    // The local repositioning the parser applies: off until its place of the
+    // creation order reads it from the settings (before any reader starts).
+    TRiposizionamento Riposizionamento;
+    // The NMEA log of the main receiver ([GENERAL] AbilitaFileLogNMEA).
+    std::unique_ptr<LogNmea> LogNMEA;
     std::unique_ptr<GeometriaMacchina> Geometria;
     std::unique_ptr<NmeaParser> Parser;
     std::unique_ptr<CorrezioniNtrip> Ntrip;
@@ -131,6 +138,11 @@ void ApplicaColoriProgramma(TApp& app);
 
 // [LOOK] PassColor into the pass colours of the program state.
 void ImpostaColorePassataProgramma(ProgramState& p, int schema);
+
+// What follows the mode step in each computation cycle: the implement
+// box's hook wish, the hook change of the working phase (StatoAggancio,
+// LastAggancio) and the turn curve when the machine leaves a pass.
+void DopoPassoModalitaProgramma(TApp& app, const CicloCalcoli& ciclo);
 
 // The least point spacing for the receiver in use.
 void CalcolaPrecPtDistMinProgramma(TApp& app);
