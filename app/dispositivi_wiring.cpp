@@ -21,6 +21,30 @@
 
 namespace velkor {
 
+namespace {
+
+// A group of devices of the published set, started and stopped together.
+PassoSistema gruppoDispositivi(const char* nome, PassoCreazione posto, OrdineAvvio ordine,
+                               void (*attiva)(const ServiziDispositivi&), void (*ferma)(const ServiziDispositivi&))
+{
+    PassoSistema p;
+    p.Nome = nome;
+    p.Posto = posto;
+    p.Ordine = ordine;
+    p.Avvia = [attiva](TApp&) {
+        if (const auto d = serviziDispositivi())
+            attiva(*d);
+    };
+    p.AttendiArresto = [ferma](TApp&, std::chrono::steady_clock::time_point) {
+        if (const auto d = serviziDispositivi())
+            ferma(*d);
+        return true;
+    };
+    return p;
+}
+
+} // namespace
+
 void RegistraDispositivi(RegistroSistema& r)
 {
     // The fixed device names as every language of the translation file
@@ -62,38 +86,16 @@ void RegistraDispositivi(RegistroSistema& r)
     r.Registra(std::move(trasporto));
 
     // The serial devices: the set published at their place, every device
-    // started with the device threads and stopped at exit.
-    PassoSistema seriali;
-    seriali.Nome = "DispositiviSeriali";
-    seriali.Posto = PassoCreazione::DispositiviSeriali;
+    // started with the device threads and stopped at exit; the Industry 4.0
+    // devices likewise at theirs.
+    PassoSistema seriali = gruppoDispositivi("DispositiviSeriali", PassoCreazione::DispositiviSeriali,
+                                             OrdineAvvio::DispositiviSeriali, DispositiviAttivaTutto,
+                                             DispositiviDisattTutto);
     seriali.Crea = [](TApp&) { RegistraServiziDispositivi(ServiziDispositiviProgramma()); };
-    seriali.Ordine = OrdineAvvio::DispositiviSeriali;
-    seriali.Avvia = [](TApp&) {
-        if (const auto d = serviziDispositivi())
-            DispositiviAttivaTutto(*d);
-    };
-    seriali.AttendiArresto = [](TApp&, std::chrono::steady_clock::time_point) {
-        if (const auto d = serviziDispositivi())
-            DispositiviDisattTutto(*d);
-        return true;
-    };
     seriali.Libera = [](TApp&) { RegistraServiziDispositivi(std::make_shared<const ServiziDispositivi>()); };
     r.Registra(std::move(seriali));
-
-    PassoSistema industria;
-    industria.Nome = "Industria40";
-    industria.Posto = PassoCreazione::Industria40;
-    industria.Ordine = OrdineAvvio::Industria40;
-    industria.Avvia = [](TApp&) {
-        if (const auto d = serviziDispositivi())
-            Industria40AttivaTutto(*d);
-    };
-    industria.AttendiArresto = [](TApp&, std::chrono::steady_clock::time_point) {
-        if (const auto d = serviziDispositivi())
-            Industria40DisattTutto(*d);
-        return true;
-    };
-    r.Registra(std::move(industria));
+    r.Registra(gruppoDispositivi("Industria40", PassoCreazione::Industria40, OrdineAvvio::Industria40,
+                                 Industria40AttivaTutto, Industria40DisattTutto));
 }
 
 TDispositiviAttivi DispositiviAttiviProgramma(const ServiziProgramma& s)

@@ -278,10 +278,31 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         };
         o.Hooks.CalcolaMovimento = CollegaAlParser(*s.Geometria, [&a] { return contestoGeometria(a); });
         o.Hooks.Contesto = [&a, &s] {
+            // Taken once per line, outside the GNSS lock.
             ContestoParser c;
-            if (a.Attrezzo)
-                if (const auto t = a.Attrezzo->Corrente())
-                    c.FrequenzaUscita = t->GPSFrequency > 0 ? t->GPSFrequency : 5;
+            ContestoGeometria geo = contestoGeometria(a);
+            c.FrequenzaUscita = geo.FrequenzaGPS;
+            if (a.Attrezzo && a.Strumento) {
+                const RicevitoreCorrente ric = RicevitoreCorrente::Leggi(*a.Attrezzo, *a.Strumento);
+                c.UsaDirezionePrecisa = ric.CurrentGPSUsePreciseDir();
+                geo.ModelloDoppiaAntenna = c.UsaDirezionePrecisa;
+                geo.ModelloRTK = ric.CurrentGPSIsRTK();
+            }
+            // The antennas' set-up on the machine (the second and third
+            // antennas' offsets, and the position simulations).
+            GeometriaSimulazione& m = c.Macchina;
+            m.DueAntenne = geo.ModelloDoppiaAntenna;
+            m.AntenneLongitudinali = VKAntenneLongitudinali(geo);
+            m.MasterAvanti = VKMasterAvanti(geo);
+            m.PosizioneAttrezzo = PosizioneSuAttrezzo(geo);
+            m.AntennaSuAttrezzo = m.PosizioneAttrezzo;
+            m.OffsetRotazioneMasterSlave = VKOffsetRotazioneMasterSlave(geo);
+            m.OffsetRotazioneMaster1Master3 = VKOffsetRotazioneMaster1Master3(geo);
+            m.OffsetDislivello12 = VKOffsetDislivelloMaster1Master2(geo);
+            m.OffsetInclinazione13 = VKOffsetInclinazioneMaster1Master3(geo);
+            c.OffsetInclinazioneMasterSlave = VKOffsetInclinazioneMasterSlave(geo);
+            // EscavatoreAbilitato, DemoAttivo and DemoVelocita: the excavator
+            // and the demo replay are not in the program yet.
             c.NtripAttivo = s.ClientNtrip.Inoltro.Attivo();
             return c;
         };

@@ -42,25 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Cartella {
-public:
-    Cartella()
-    {
-        path_ = fs::temp_directory_path() / ("velkor_ble_prog_" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Cartella()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 // The program, ended with SIGKILL when the test leaves early.
 class Programma {
 public:
@@ -109,7 +90,7 @@ TEST(BluetoothProgramma, TheStartUpOpensTheReceiverThroughTheBridgeAndTheCloseSt
     if (id != 0)
         GTEST_SKIP() << "another Velkor program runs on this machine (pid " << id << ")";
 
-    Cartella cartella;
+    test::TempDir cartella("ble_prog");
     const fs::path programma = cartella.path() / "prog";
     const fs::path link = cartella.path() / "links" / "ble1";
     const fs::path peer = cartella.path() / "peer";

@@ -14,11 +14,14 @@
 //    as wide as the tool;
 //  - the command table reaches the program's forwarders, the lower panels
 //    hear of no running device, and the device set is published;
+//  - the repositioning is read from the settings, and after each mode step
+//    the hook change of the working phase is kept for the turn curve;
 //  - a port repair leaves one error-log line with the channel and the time
 //    it was silent.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "app/dispositivi_wiring.h"
+#include "app/support/lancio_programma.h"
 #include "app/support/servizi_in_prova.h"
 #include "core/bottoni.h"
 #include "core/canali.h"
@@ -43,16 +47,6 @@ namespace velkor {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string conChecksum(const std::string& corpo)
-{
-    unsigned char x = 0;
-    for (std::size_t i = 1; i < corpo.size(); ++i)
-        x ^= static_cast<unsigned char>(corpo[i]);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "*%02X\r\n", x);
-    return corpo + buf;
-}
 
 std::unique_ptr<TDatiAttrezzo> attrezzo6m(const std::string& porta2, const std::string& porta3)
 {
@@ -70,7 +64,8 @@ TEST(CablaggioProgramma, ColoursSpacingSectionsAndForwarders)
     std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
     attrezzi.push_back(attrezzo6m("", ""));
     test::ServiziInProva prova("cablaggio", 1,
-                               "[LOOK]\r\nPassColor=3\r\nCombiColor=0\r\n[PRECISION]\r\nMinDistPt=0.5\r\n",
+                               "[LOOK]\r\nPassColor=3\r\nCombiColor=0\r\n[PRECISION]\r\nMinDistPt=0.5\r\n"
+                               "[Riposizionamento]\r\nAbilitato=1\r\n",
                                std::move(attrezzi));
     TApp& app = *prova.App;
     ServiziProgramma& s = prova.S;
@@ -146,8 +141,26 @@ TEST(CablaggioProgramma, ColoursSpacingSectionsAndForwarders)
     hooks.ApriChiudiSezioni(false);
     const auto diario = app.Diario();
     for (const char* passo : {"crea NomiDispositivi", "crea TrasportoDispositivi", "crea DispositiviSeriali",
-                              "avvia DispositiviSeriali", "avvia Industria40", "crea ColoriVista"})
+                              "avvia DispositiviSeriali", "avvia Industria40", "crea ColoriVista",
+                              "crea Riposizionamento"})
         EXPECT_NE(std::find(diario.begin(), diario.end(), passo), diario.end()) << passo;
+    // The repositioning the parser applies was read from the settings.
+    EXPECT_TRUE(s.Riposizionamento.Abilitato());
+
+    // After the mode step: a job in its working phase that became hooked
+    // shows the change for one cycle.
+    app.Lavoro.Scrivi()->Fase = 2;
+    app.Lavoro.Scrivi()->Agganciato = 100;
+    CicloCalcoli dopo;
+    dopo.Lavoro = &app.Lavoro;
+    DopoPassoModalitaProgramma(app, dopo);
+    EXPECT_EQ(app.Lavoro.Leggi()->StatoAggancio, 1);
+    EXPECT_TRUE(app.Lavoro.Leggi()->LastAggancio);
+    DopoPassoModalitaProgramma(app, dopo);
+    EXPECT_EQ(app.Lavoro.Leggi()->StatoAggancio, 0);
+    app.Lavoro.Scrivi()->Agganciato = 0;
+    DopoPassoModalitaProgramma(app, dopo);
+    EXPECT_EQ(app.Lavoro.Leggi()->StatoAggancio, -1);
 }
 
 TEST(CablaggioProgramma, SecondAntennaOpensChannelTwoAndAMissingPortIsShown)
@@ -181,9 +194,9 @@ TEST(CablaggioProgramma, SecondAntennaOpensChannelTwoAndAMissingPortIsShown)
     for (int i = 0; i < 200 && !ricevuto; ++i) {
         char ora[48];
         std::snprintf(ora, sizeof ora, "1000%02d.%02d", i / 10, (i % 10) * 10);
-        pty1.send(conChecksum(std::string("$GPGGA,") + ora +
+        pty1.send(test::conChecksum(std::string("$GPGGA,") + ora +
                               ",4500.00000000,N,00900.00000000,E,4,12,0.8,100.0,M,45.0,M,1.0,0001"));
-        pty2.send(conChecksum(std::string("$GPGGA,") + ora +
+        pty2.send(test::conChecksum(std::string("$GPGGA,") + ora +
                               ",4500.00100000,N,00900.00000000,E,4,12,0.8,100.0,M,45.0,M,1.0,0001"));
         std::this_thread::sleep_for(50ms);
         const GnssSnapshot g = app.Strumento->Snapshot();

@@ -43,27 +43,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testpeers::Str2StrCaster;
 
-class Cartella {
-public:
-    explicit Cartella(const std::string& nome)
-    {
-        static std::atomic<int> n{0};
-        path_ = fs::temp_directory_path() /
-                ("velkor_ntrip_" + nome + "_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Cartella()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 std::string conChecksum(const std::string& corpo)
 {
     unsigned char x = 0;
@@ -91,7 +70,7 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
     if (id != 0)
         GTEST_SKIP() << "another Velkor program runs on this machine (pid " << id << ")";
 
-    Cartella programma("prog");
+    test::TempDir programma("ntrip_prog");
     Str2StrCaster caster("usr", "pwd", "MNT1");
     testpeers::PtyPair pty;
     testpeers::ReceiverPeer ricevitore(pty);
@@ -116,7 +95,7 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
         attrezzo.Sostituisci(std::move(tutti), 0);
         ASSERT_TRUE(ToolFileSaveList(programma.path() / "DRV", attrezzo));
     }
-    Cartella uscita("out");
+    test::TempDir uscita("ntrip_out");
 
     test::Processo prog;
     prog.pid = test::avvia(fs::path(VELKOR_APP_DIR) / "Velkor_A",

@@ -54,7 +54,7 @@ public:
     {
         static std::atomic<int> n{0};
         path_ = fs::temp_directory_path() /
-                ("velkor_strada_" + nome + "_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
+                ("velkor_" + nome + "_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
