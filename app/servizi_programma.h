@@ -1,8 +1,13 @@
 // What the program wires together at start beyond the core's own objects:
-// the tool list with its pick lists, the datum of the settings, the main
-// receiver's channel feeding the GNSS parser and the machine geometry, the
-// job saver, and job creation and resume for the shell (automatic start,
-// saves at the timer and at the close).
+// the tool list with its pick lists, the datum of the settings, the GNSS
+// channels (the second and third receivers when their antennas are in use)
+// feeding the GNSS parser with the repositioning, the NMEA log and the
+// machine geometry, the job saver, job creation and resume for the shell
+// (automatic start, saves at the timer and at the close), the guidance
+// modes with the command table and its forwarders
+// (servizi_comandi_programma.h), the device layer (dispositivi_wiring.h),
+// the colours of the view and the pass colours, and the live sections of
+// the open job's tool.
 //
 // Everything is made by steps of the start-up registry, at their places of
 // the creation order, and freed by the same steps in reverse order; nothing
