@@ -43,16 +43,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testpeers::Str2StrCaster;
 
-std::string conChecksum(const std::string& corpo)
-{
-    unsigned char x = 0;
-    for (std::size_t i = 1; i < corpo.size(); ++i)
-        x ^= static_cast<unsigned char>(corpo[i]);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "*%02X", x);
-    return corpo + buf;
-}
-
 std::string frameBase(int n)
 {
     char corpo[32];
@@ -116,9 +106,8 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
         const int s = fix / 10;
         char ora[32];
         std::snprintf(ora, sizeof ora, "10%02d%02d.%02d", (s / 60) % 60, s % 60, (fix % 10) * 10);
-        pty.send(conChecksum("$GPGGA," + std::string(ora) +
-                             ",4500.0000000,N,00900.0000000,E,4,14,0.7,100.000,M,45.000,M,1.0,0001") +
-                 "\r\n");
+        pty.send(test::conChecksum("$GPGGA," + std::string(ora) +
+                                   ",4500.0000000,N,00900.0000000,E,4,14,0.7,100.000,M,45.000,M,1.0,0001"));
         ++fix;
         if (caster.scrivi(frameBase(inviati)))
             ++inviati;
