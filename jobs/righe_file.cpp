@@ -1,6 +1,7 @@
 #include "jobs/righe_file.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,8 +16,6 @@
 namespace velkor::formato {
 
 namespace {
-
-constexpr std::size_t kBlocco = std::size_t{1} << 20;
 
 bool paragrafoInA7(std::string_view codePage)
 {
@@ -106,8 +105,11 @@ std::string_view DecodificaRigaAnsi(std::string_view riga, std::string_view code
     return out;
 }
 
-EsitoRighe LeggiRigheFile(const std::filesystem::path& file, std::string_view codePage, const RigaFile& riga)
+EsitoRighe LeggiRigheFile(const std::filesystem::path& file, std::string_view codePage, const RigaFile& riga,
+                          std::size_t kBlocco)
 {
+    // Whole UTF-16 code units, and room for a surrogate pair.
+    kBlocco = std::max<std::size_t>(kBlocco, 8) & ~std::size_t{1};
     EsitoRighe esito;
     platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)

@@ -26,8 +26,11 @@ struct EsitoRighe {
 // line holds the file's own ANSI bytes (ASCII, A7 for "§" and other bytes
 // of the code page), otherwise it is UTF-8. riga returns false to stop
 // reading there.
+// The file is read `blocco` bytes at a time (tests take small blocks).
 using RigaFile = std::function<bool(std::string_view riga, bool ansi)>;
-EsitoRighe LeggiRigheFile(const std::filesystem::path& file, std::string_view codePage, const RigaFile& riga);
+inline constexpr std::size_t kBloccoLettura = std::size_t{1} << 20;
+EsitoRighe LeggiRigheFile(const std::filesystem::path& file, std::string_view codePage, const RigaFile& riga,
+                          std::size_t blocco = kBloccoLettura);
 
 // The lines of a UTF-8 text, by the same rules.
 void RigheTesto(std::string_view testo, const std::function<bool(std::string_view)>& riga);

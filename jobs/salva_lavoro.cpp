@@ -1,5 +1,6 @@
 #include "jobs/salva_lavoro.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/view_porta.h"
@@ -328,6 +329,31 @@ EsitoSalvataggio CopiaSuBuffer(const std::string& nome, const CartelleLavoro& ca
         }
     }
     return e;
+}
+
+std::size_t RimuoviTemporaneiOrfani(const CartelleLavoro& cartelle)
+{
+    auto nostro = [](std::string_view target) {
+        const std::size_t punto = target.rfind('.');
+        if (punto == std::string_view::npos || punto == 0)
+            return false;
+        const std::string_view est = target.substr(punto);
+        for (std::string_view e : {".VKW", ".KML", ".WAIT_VKW", ".WAIT_KML"})
+            if (est.size() == e.size() && std::equal(est.begin(), est.end(), e.begin(), [](char a, char b) {
+                    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+                }))
+                return true;
+        return false;
+    };
+    std::size_t n = 0;
+    std::vector<std::filesystem::path> fatte;
+    for (const std::filesystem::path* d : {&cartelle.DirLavori, &cartelle.DirLavKML, &cartelle.DirLavBuffer}) {
+        if (d->empty() || std::find(fatte.begin(), fatte.end(), *d) != fatte.end())
+            continue;
+        fatte.push_back(*d);
+        n += platform::removeAtomicWriteTemporaries(*d, nostro);
+    }
+    return n;
 }
 
 std::shared_future<EsitoSalvataggio> VKSalvaLavoroCorrente(SalvatoreLavoro& saver, LavoroCorrente& lavoro,

@@ -144,6 +144,13 @@ std::shared_future<EsitoSalvataggio> VKSalvaLavoroCorrente(SalvatoreLavoro& save
 std::shared_future<EsitoSalvataggio> VKCopiaLavoroSuBuffer(SalvatoreLavoro& saver, LavoroCorrente& lavoro,
                                                          const ParametriSalvataggio& par);
 
+// Removes what saves killed half-way left in the job folders: the
+// temporary files of the atomic writes of job files and companions
+// (".<N>.VKW.tmp.<pid>.<n>", and the same for .KML, .WAIT_VKW, .WAIT_KML).
+// Nothing else is touched. Run at start-up, before the first save. Returns
+// how many went.
+std::size_t RimuoviTemporaneiOrfani(const CartelleLavoro& cartelle);
+
 // The buffer copy itself (what the worker runs).
 EsitoSalvataggio CopiaSuBuffer(const std::string& nome, const CartelleLavoro& cartelle);
 
