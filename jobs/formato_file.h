@@ -193,22 +193,3 @@ inline std::int32_t basso32(std::int64_t v)
 }
 
 } // namespace velkor::formato
-
-namespace velkor::formato {
-
-// The bytes of a job or KML file for the text `utf8`. Job files are ASCII
-// but for the "§" of the point texts; when the code page writes "§" as the
-// byte A7 (every Windows code page the terminal uses does), such a text is
-// converted here in one pass instead of through iconv. Anything else goes
-// the general way, with the same result.
-std::string codificaFile(std::string_view utf8, bool ansi, std::string_view codePage);
-
-// The text of a job or KML file's bytes, with the same shortcut.
-struct TestoFile {
-    std::string utf8;
-    bool utf16 = false;
-    bool utf8Bom = false;
-};
-TestoFile decodificaFile(std::string_view bytes, std::string_view codePage);
-
-} // namespace velkor::formato

@@ -10,18 +10,13 @@
 #include <unistd.h>
 
 #include "jobs/codec_punti.h"
+#include "jobs/uscita_file.h"
 #include "platform/file_system.h"
 #include "platform/unique_fd.h"
 
 namespace velkor::formato {
 
 namespace {
-
-bool paragrafoInA7(std::string_view codePage)
-{
-    return platform::encodeText(kSepPunto, platform::TextEncoding::Ansi, codePage) == "\xA7" &&
-           platform::decodeText("\xA7", codePage).utf8 == kSepPunto;
-}
 
 // Splits the lines of `testo`; with `fine` false a last line without its end
 // (or ending in a CR whose LF may follow) is left over. Returns how much was

@@ -7,13 +7,13 @@
 
 namespace velkor::formato {
 
-namespace {
-
 bool paragrafoInA7(std::string_view codePage)
 {
     return platform::encodeText(kSepPunto, platform::TextEncoding::Ansi, codePage) == "\xA7" &&
            platform::decodeText("\xA7", codePage).utf8 == kSepPunto;
 }
+
+namespace {
 
 std::size_t fineAscii(std::string_view s, std::size_t i)
 {

@@ -29,6 +29,9 @@ enum class FormaFile {
     Utf16,  // UTF-16LE with a BOM: each full buffer converted
 };
 
+// True when the code page writes "§" as the one byte A7 (and reads it back).
+bool paragrafoInA7(std::string_view codePage);
+
 // The form for a file: ANSI or UTF-16 by `ansi`, in `codePage`.
 FormaFile formaPer(bool ansi, std::string_view codePage);
 
