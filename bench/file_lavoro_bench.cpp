@@ -12,9 +12,9 @@
 // the first time, one minute of new points afterwards). Every figure is the
 // median of the repetitions; the ratios are printed at the end.
 //
-// Peak memory is the growth of the peak resident size (getrusage) over a
-// save and over a load, each run in a child process of its own, so one does
-// not hide the other.
+// Peak memory is the growth of the peak resident size over a save and over
+// a load, each run in a child process of its own whose peak is reset first
+// (/proc/self/clear_refs), so neither the other runs nor the parent hide it.
 //
 // The folder is $VELKOR_BENCH_DIR, else a sub-folder of the working folder
 // (keep it on a real disk: on tmpfs the sync costs nothing).
@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,7 +33,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,11 +224,29 @@ double mediana(std::vector<double> v)
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2.0;
 }
 
-long piccoKb()
+// VmRSS or VmHWM of /proc/self/status, in kB.
+long statoKb(const char* chiave)
 {
-    rusage r{};
-    ::getrusage(RUSAGE_SELF, &r);
-    return r.ru_maxrss;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char riga[256];
+    long kb = 0;
+    const std::size_t n = std::strlen(chiave);
+    while (std::fgets(riga, sizeof riga, f))
+        if (std::strncmp(riga, chiave, n) == 0)
+            kb = std::atol(riga + n);
+    std::fclose(f);
+    return kb;
+}
+
+// Starts the peak resident size again from the present size.
+void azzeraPicco()
+{
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 // Growth of the peak resident size, in MB, over `f` in a child process
@@ -243,9 +261,10 @@ double piccoInFiglio(Prima prima, F f)
     if (pid == 0) {
         ::close(tubo[0]);
         auto stato = prima();
-        const long prima_kb = piccoKb();
+        azzeraPicco();
+        const long prima_kb = statoKb("VmRSS:");
         f(stato);
-        const double mb = static_cast<double>(piccoKb() - prima_kb) / 1024.0;
+        const double mb = static_cast<double>(statoKb("VmHWM:") - prima_kb) / 1024.0;
         (void)!::write(tubo[1], &mb, sizeof mb);
         ::_exit(0);
     }

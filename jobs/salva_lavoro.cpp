@@ -157,13 +157,9 @@ void CopiaLavoroSenzaTraccia(const TWork& d, TWork& a)
 
 VisitaPunti InstantaneaLavoro::Punti() const
 {
-    // The pieces are shared and never changed: the copy of the list of
-    // pieces is all the walk needs.
-    return [pezzi = Traccia](const std::function<void(const TPunti&)>& f) {
-        for (const auto& pezzo : pezzi)
-            for (const TPunti& p : *pezzo)
-                f(p);
-    };
+    // The chunks are shared and never changed under their holders: the
+    // list of them is all the walk needs.
+    return [traccia = Traccia](const std::function<void(const TPunti&)>& f) { traccia.PerOgni(f); };
 }
 
 SalvatoreLavoro::SalvatoreLavoro() : worker_([this] { ciclo(); }) {}
@@ -237,27 +233,8 @@ InstantaneaLavoro SalvatoreLavoro::Fotografa(const TWork& job, const ParametriSa
     if (par.Pandrel)
         s.Contesto.Pandrel = par.Pandrel();
 
-    // The track only grows while its generation stays: the points copied
-    // last time are still right, only the new ones are copied.
-    const std::uint64_t gen = job.LPunti.Generazione();
-    const std::size_t n = job.LPunti.size();
-    std::lock_guard lock(tracciaM_);
-    if (tracciaLista_ != &job.LPunti || tracciaGenerazione_ != gen || n < tracciaN_) {
-        tracciaPezzi_.clear();
-        tracciaN_ = 0;
-        tracciaLista_ = &job.LPunti;
-        tracciaGenerazione_ = gen;
-    }
-    if (n > tracciaN_) {
-        auto pezzo = std::make_shared<std::vector<TPunti>>();
-        pezzo->reserve(n - tracciaN_);
-        for (std::size_t i = tracciaN_; i < n; ++i)
-            pezzo->push_back(job.LPunti[i]);
-        tracciaPezzi_.push_back(std::move(pezzo));
-        tracciaN_ = n;
-    }
-    s.Traccia = tracciaPezzi_;
-    s.NumeroPunti = n;
+    s.Traccia = job.LPunti.Condividi();
+    s.NumeroPunti = s.Traccia.N;
     return s;
 }
 

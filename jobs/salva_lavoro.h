@@ -72,11 +72,11 @@ struct EsitoSalvataggio {
 };
 
 // A copy of the job taken under the job lock: the header fields, lists and
-// passes in a job object of its own, and the recorded track as shared,
-// never-changed pieces.
+// passes in a job object of its own, and the recorded track as the live
+// list's own chunks, shared (nothing of the track is copied).
 struct InstantaneaLavoro {
     std::shared_ptr<TWork> Lavoro; // LPunti left empty
-    std::vector<std::shared_ptr<const std::vector<TPunti>>> Traccia;
+    TListaPunti::Condivisa Traccia;
     ContestoScrittura Contesto;
     ConversioneKml Conversione;
     std::size_t NumeroPunti = 0;
@@ -95,8 +95,7 @@ public:
     SalvatoreLavoro& operator=(const SalvatoreLavoro&) = delete;
 
     // Takes the copy of `job` (the caller holds the job lock, shared at
-    // least). The track is copied only from the point the previous copy of
-    // the same list ended, when the list has not changed meanwhile.
+    // least). The track is shared, not copied.
     InstantaneaLavoro Fotografa(const TWork& job, const ParametriSalvataggio& par);
 
     // Queues the writing of the job file and the companion of `snap`.
@@ -116,13 +115,6 @@ private:
     std::deque<std::packaged_task<EsitoSalvataggio()>> coda_;
     bool fine_ = false;
     bool occupato_ = false;
-
-    // The track copied last time, to copy only the new points next time.
-    std::mutex tracciaM_;
-    const void* tracciaLista_ = nullptr;
-    std::uint64_t tracciaGenerazione_ = 0;
-    std::size_t tracciaN_ = 0;
-    std::vector<std::shared_ptr<const std::vector<TPunti>>> tracciaPezzi_;
 
     std::thread worker_; // last: started when everything else is ready
 };
