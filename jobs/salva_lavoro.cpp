@@ -1,10 +1,16 @@
 #include "jobs/salva_lavoro.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "core/view_porta.h"
 #include "platform/file_system.h"
+#include "platform/unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velkor {
 
@@ -16,6 +22,8 @@ std::shared_future<EsitoSalvataggio> giaFatto()
     p.set_value(EsitoSalvataggio{});
     return p.get_future().share();
 }
+
+constexpr std::size_t kBloccoCopia = std::size_t{1} << 20;
 
 bool nomePiano(std::string_view nome)
 {
@@ -291,14 +299,33 @@ EsitoSalvataggio CopiaSuBuffer(const std::string& nome, const CartelleLavoro& ca
     for (const Copia& c : {Copia{&cartelle.DirLavori, ".VKW", ".WAIT_VKW"},
                            Copia{&cartelle.DirLavKML, ".KML", ".WAIT_KML"}}) {
         const std::filesystem::path sorgente = *c.dir / (nome + c.estensione);
-        const auto bytes = platform::readFileBytes(sorgente);
-        if (!bytes)
+        platform::UniqueFd fd(::open(sorgente.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
             continue; // nothing saved yet: the next save copies again
         const std::filesystem::path primo = cartelle.DirLavBuffer / (nome + c.estensione);
         const std::filesystem::path destinazione =
             std::filesystem::exists(primo, ec) ? cartelle.DirLavBuffer / (nome + c.attesa) : primo;
         std::string errore;
-        if (platform::writeFileAtomic(destinazione, *bytes, &errore)) {
+        // Through one bounded buffer: a long day's files are never held whole.
+        const bool copiato = platform::writeFileAtomicStreamed(
+            destinazione,
+            [&fd](const platform::ByteSink& scrivi) {
+                const auto buf = std::make_unique<char[]>(kBloccoCopia);
+                for (;;) {
+                    const ssize_t n = ::read(fd.get(), buf.get(), kBloccoCopia);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        return false;
+                    if (n == 0)
+                        return true;
+                    if (!scrivi(std::string_view(buf.get(), static_cast<std::size_t>(n))))
+                        return false;
+                }
+            },
+            &errore);
+        if (copiato) {
             e.Eseguito = true;
             e.Scritti.push_back(destinazione);
         } else {
