@@ -371,6 +371,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     lavori.Nome = "Lavori";
     lavori.Posto = PassoCreazione::GraphButton;
     lavori.Crea = [&s](TApp& a) {
+        // Saves killed half-way leave their temporary files behind.
+        RimuoviTemporaneiOrfani({a.Programma.DirLavori, a.Programma.DirLavKML, a.Programma.DirLavBuffer});
         s.Salvatore = std::make_unique<SalvatoreLavoro>();
         auto l = std::make_unique<ServiziLavoro>(a.Programma, a.Settings, a.Lavoro);
         l->ViewPorta = a.ViewPorta.get();

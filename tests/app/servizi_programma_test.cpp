@@ -72,6 +72,14 @@ TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
         leggiCartelle(ini, p);
     }
     CreaCartelle(p);
+    // What saves killed half-way left behind, and files that are not theirs.
+    const fs::path orfani[] = {p.DirLavori / ".OLD.VKW.tmp.1.0", p.DirLavKML / ".OLD.kml.tmp.4194304.12",
+                               p.DirLavBuffer / ".OLD.WAIT_VKW.tmp.1.3"};
+    const fs::path estranei[] = {p.DirLavori / ".VELKOR.INI.tmp.1.0", p.DirLavori / ".OLD.VKW.tmp.x.0",
+                                 p.DirLavori / "OLD.VKW.tmp.1.0"};
+    for (const auto* lista : {&orfani, &estranei})
+        for (const fs::path& f : *lista)
+            std::ofstream(f) << "half";
     {
         TAttrezzo due;
         std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
@@ -93,6 +101,11 @@ TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
     ServiziProgramma s;
     RegistraServiziProgramma(registro, s);
     VelkorInizializza(*app, registro);
+
+    for (const fs::path& f : orfani)
+        EXPECT_FALSE(fs::exists(f)) << f;
+    for (const fs::path& f : estranei)
+        EXPECT_TRUE(fs::exists(f)) << f;
 
     // The tool list and the datum from the files.
     ASSERT_TRUE(app->Attrezzo);
