@@ -211,6 +211,14 @@ void NmeaParser::centroCampo()
 
 RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
 {
+    const RisultatoRiga esito = elabora(canal, riga);
+    if (esito.Scartata())
+        scartate_.fetch_add(1, std::memory_order_relaxed);
+    return esito;
+}
+
+RisultatoRiga NmeaParser::elabora(TZRCanalCom& canal, std::string_view riga)
+{
     if (riga.size() < 10 || riga.size() > kRigaNmeaMax)
         return {};
     const int ch = numeroCanale(canal);
@@ -273,6 +281,8 @@ RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
 
     case TipoRiga::GSA: {
         const FraseGSA g = LeggiGSA(w);
+        if (!g.Valida)
+            return soloFineGruppi({EsitoRiga::CampoErrato, tipo});
         const bool presa = stato_.Scrivi([&](GnssRecords& r) {
             fine.applica(r);
             if (!r.Strumento.Opzioni.NMEAinGSA)
@@ -296,6 +306,8 @@ RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
 
     case TipoRiga::RMC: {
         const FraseRMC m = LeggiRMC(w);
+        if (!m.Valida)
+            return soloFineGruppi({EsitoRiga::CampoErrato, tipo});
         const std::optional<std::string> data = DataDaRMC(m.Data, op_.Oggi);
         stato_.Scrivi([&](GnssRecords& r) {
             fine.applica(r);
@@ -324,6 +336,8 @@ RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
 
     case TipoRiga::GSV: {
         const FraseGSV g = LeggiGSV(w);
+        if (!g.Valida)
+            return soloFineGruppi({EsitoRiga::CampoErrato, tipo});
         stato_.Scrivi([&](GnssRecords& r) {
             fine.applica(r);
             TSatelliti& s = r.Strumento.Satelliti;
@@ -344,6 +358,8 @@ RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
 
     case TipoRiga::GST: {
         const FraseGST g = LeggiGST(w);
+        if (!g.Valida)
+            return soloFineGruppi({EsitoRiga::CampoErrato, tipo});
         stato_.Scrivi([&](GnssRecords& r) {
             fine.applica(r);
             if (ch == 2) {
@@ -374,13 +390,14 @@ RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
     }
 
     case TipoRiga::TRA: {
-        const double direz = FVal(w(3));
-        const double incl = FVal(w(4));
+        const FraseAssetto a = LeggiTRA(w);
+        if (!a.Valida)
+            return soloFineGruppi({EsitoRiga::CampoErrato, tipo});
         stato_.Scrivi([&](GnssRecords& r) {
             fine.applica(r);
             perOgniHeadingAttivo(r, [&](THeadingRicevitore& h) {
-                h.In_Direz = DirezioneGon(direz, offR);
-                h.In_Inclin = incl / 0.9 - offI;
+                h.In_Direz = DirezioneGon(a.Direzione, offR);
+                h.In_Inclin = a.Inclinazione / 0.9 - offI;
             });
         });
         canal.SetNMEA_LastMsg(std::string(nome));
@@ -397,15 +414,17 @@ RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
     }
 
     case TipoRiga::PASHR: {
-        // Ashtech attitude: word 4 heading, 5 pitch, 7 and 8 deviations.
+        const FraseAssetto a = LeggiPASHR(w);
+        if (!a.Valida)
+            return soloFineGruppi({EsitoRiga::CampoErrato, tipo});
         stato_.Scrivi([&](GnssRecords& r) {
             fine.applica(r);
             perOgniHeadingAttivo(r, [&](THeadingRicevitore& h) {
-                h.In_DistanzaMR = FVal(w(8));
-                h.In_Direz = DirezioneGon(FVal(w(4)), offR);
-                h.In_Inclin = FVal(w(5)) / 0.9 - offI;
-                h.In_DirezRMS = FVal(w(7)) / 0.9;
-                h.In_InclinRMS = FVal(w(8)) / 0.9;
+                h.In_DistanzaMR = a.InclinazioneRMS;
+                h.In_Direz = DirezioneGon(a.Direzione, offR);
+                h.In_Inclin = a.Inclinazione / 0.9 - offI;
+                h.In_DirezRMS = a.DirezioneRMS / 0.9;
+                h.In_InclinRMS = a.InclinazioneRMS / 0.9;
             });
         });
         return {EsitoRiga::Gestita, tipo};
@@ -552,6 +571,11 @@ RisultatoRiga NmeaParser::elaboraGGA(TZRCanalCom& canal, int ch, StatoCanale& sc
     const FineGruppi fine{chiudiGSA, chiudiGSV};
     const ParoleNmea w(SenzaChecksum(riga));
     const FraseGGA g = LeggiGGA(w);
+    if (!g.Valida) {
+        if (fine.gsa || fine.gsv)
+            stato_.Scrivi([&](GnssRecords& r) { fine.applica(r); });
+        return {EsitoRiga::CampoErrato, TipoRiga::GGA};
+    }
 
     // A true duplicate repeats the time of the previous GGA; a GGA without
     // a time (a receiver without a fix) is never one.
@@ -623,7 +647,7 @@ RisultatoRiga NmeaParser::elaboraGGA(TZRCanalCom& canal, int ch, StatoCanale& sc
     std::shared_ptr<const DatiRiposizionamento> rip;
     if (op_.Riposizionamento != nullptr)
         rip = op_.Riposizionamento->dati();
-    const std::string oraTesto = g.OraTroppoGrande ? std::string("0") : std::string(ora);
+    const std::string oraTesto(ora);
 
     stato_.Scrivi([&](GnssRecords& r) {
         fine.applica(r);
