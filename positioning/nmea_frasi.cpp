@@ -102,6 +102,30 @@ ParoleNmea::ParoleNmea(std::string_view testo, char separatore)
     }
 }
 
+ParoleNmea ParoleNmea::Frase(std::string_view riga, bool& checksumValido)
+{
+    ParoleNmea p;
+    std::uint8_t x = 0;
+    std::size_t inizio = 0;
+    std::size_t i = 0;
+    const std::size_t n = riga.size();
+    for (; i < n; ++i) {
+        const char c = riga[i];
+        if (c == '*')
+            break;
+        if (c != '$')
+            x = static_cast<std::uint8_t>(x ^ static_cast<std::uint8_t>(c));
+        if (c == ',' && p.numero_ < kMax) {
+            p.parole_[static_cast<std::size_t>(p.numero_++)] = riga.substr(inizio, i - inizio);
+            inizio = i + 1;
+        }
+    }
+    if (p.numero_ < kMax)
+        p.parole_[static_cast<std::size_t>(p.numero_++)] = riga.substr(inizio, i - inizio);
+    checksumValido = i < n && n - i >= 3 && riga[i + 1] == kHex[x >> 4] && riga[i + 2] == kHex[x & 0x0F];
+    return p;
+}
+
 double LimitaDOP(double dop) { return dop > 30.0 ? 26.0 : dop; }
 
 double LimitaQuota(double quota) { return quota > 10000.0 ? 0.0 : quota; }

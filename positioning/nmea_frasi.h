@@ -50,6 +50,11 @@ public:
 
     explicit ParoleNmea(std::string_view testo, char separatore = ',');
 
+    // A sentence checked and split in one pass over its characters: the
+    // words up to the first "*", and `checksumValido` as ChecksumNmeaValido
+    // gives it.
+    static ParoleNmea Frase(std::string_view riga, bool& checksumValido);
+
     // Word n (1-based); empty when n is outside 1..Numero().
     std::string_view operator()(int n) const
     {
@@ -58,6 +63,8 @@ public:
     int Numero() const { return numero_; }
 
 private:
+    ParoleNmea() = default;
+
     std::array<std::string_view, kMax> parole_{};
     int numero_ = 0;
 };

@@ -50,6 +50,7 @@
 namespace velkor {
 
 class LavoroCorrente;
+class ParoleNmea;
 class TRiposizionamento;
 
 // What the parser reads of the rest of the terminal, once per line.
@@ -175,11 +176,24 @@ private:
         RispostaAttesa attesa = RispostaAttesa::Nessuna;
     };
 
+    struct Frase;
+
     RisultatoRiga elabora(TZRCanalCom& canal, std::string_view riga);
+    // One handler per sentence type, found by its name in one table.
+    RisultatoRiga fraseGGA(const Frase& f);
+    RisultatoRiga fraseGSA(const Frase& f);
+    RisultatoRiga fraseRMC(const Frase& f);
+    RisultatoRiga fraseGSV(const Frase& f);
+    RisultatoRiga fraseGST(const Frase& f);
+    RisultatoRiga fraseNTR(const Frase& f);
+    RisultatoRiga fraseTRA(const Frase& f);
+    RisultatoRiga frasePMCAG(const Frase& f);
+    RisultatoRiga frasePASHR(const Frase& f);
+    RisultatoRiga soloFineGruppi(const Frase& f, RisultatoRiga esito);
     RisultatoRiga elaboraNonDollaro(TZRCanalCom& canal, int ch, StatoCanale& sc, std::string_view riga,
                                     const ContestoParser& ctx, bool chiudiGSA, bool chiudiGSV);
     RisultatoRiga elaboraGGA(TZRCanalCom& canal, int ch, StatoCanale& sc, std::string_view riga,
-                             const ContestoParser& ctx, bool chiudiGSA, bool chiudiGSV);
+                             const ParoleNmea& w, const ContestoParser& ctx, bool chiudiGSA, bool chiudiGSV);
     RisultatoRiga elaboraBase(TipoRiga tipo, std::string_view riga,
                               bool (*gestore)(TBaseInfo&, const FixPerBase&, const TClassDatum&, std::string_view),
                               bool chiudiGSA, bool chiudiGSV);

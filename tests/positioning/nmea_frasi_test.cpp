@@ -39,8 +39,17 @@ TEST(NmeaChecksum, ReferenceSentenceAndItsCorruptions)
         {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47junk", true},
         {"$GPHDT,,T*1B", true},
     };
-    for (const Caso& c : casi)
+    for (const Caso& c : casi) {
         EXPECT_EQ(ChecksumNmeaValido(c.riga), c.valida) << c.riga;
+        // The one-pass check and split agrees with the two apart.
+        bool valida = !c.valida;
+        const ParoleNmea w = ParoleNmea::Frase(c.riga, valida);
+        EXPECT_EQ(valida, c.valida) << c.riga;
+        const ParoleNmea attese(SenzaChecksum(c.riga));
+        ASSERT_EQ(w.Numero(), attese.Numero()) << c.riga;
+        for (int n = 1; n <= w.Numero(); ++n)
+            EXPECT_EQ(w(n), attese(n)) << c.riga << " word " << n;
+    }
 }
 
 TEST(NmeaChecksum, DollarSignsAreSkippedWherever)
