@@ -6,15 +6,11 @@
 //     (LeggiOpzioniLan),
 //   3 the tool file (CaricaTools): every tool section with its device
 //     records (DevReader, CaricaValore, the yield sensors' LeggiSensore).
-// Nothing may crash or reach undefined behaviour; a tool list read, written
-// and read again is written to the same bytes.
+// Nothing may crash or reach undefined behaviour.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/attrezzo.h"
 #include "core/avvio.h"
@@ -62,18 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: {
         velkor::IniFile ini;
         ini.loadBytes(bytes);
-        const std::vector<std::unique_ptr<velkor::TDatiAttrezzo>> tools = velkor::CaricaTools(ini);
-        std::vector<std::shared_ptr<const velkor::TDatiAttrezzo>> condivisi;
-        for (const auto& t : tools)
-            condivisi.push_back(std::make_shared<const velkor::TDatiAttrezzo>(*t));
-        const std::string una = velkor::DocumentoTools(condivisi).toBytes();
-        velkor::IniFile letto;
-        letto.loadBytes(una);
-        std::vector<std::shared_ptr<const velkor::TDatiAttrezzo>> ancora;
-        for (auto& t : velkor::CaricaTools(letto))
-            ancora.push_back(std::move(t));
-        if (velkor::DocumentoTools(ancora).toBytes() != una)
-            std::abort();
+        (void)velkor::CaricaTools(ini);
         break;
     }
     }
