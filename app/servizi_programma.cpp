@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/ble_wiring.h"
+#include "app/pulsanti_wiring.h"
 #include "core/attrezzo.h"
 #include "core/funzioni_grafiche.h"
 #include "core/impostazioni.h"
@@ -303,6 +304,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.Rettilineo = s.AB.get();
         d.AltriModi = s.AltriModi.get();
         d.Lavori = s.LavoriComandi.get();
+        d.Pagine = PaginePulsanti(a, s);
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
                 t->AggancioManuale();
@@ -456,6 +458,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         s.Scena = std::make_unique<ScenaMappa>(*app.ViewPorta, std::move(livelli));
         s.Scena->AllineaVista(true);
     }
+    CollegaPulsanti(d, app, s);
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
     d.Livelli.LavoroAperto = [&app] {

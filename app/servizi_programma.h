@@ -88,6 +88,8 @@ struct ServiziProgramma {
     // The other modes as the command table reaches them.
     std::unique_ptr<ServiziAltriModi> AltriModi;
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
+    // The pages' owner (app/pulsanti_wiring.h).
+    std::unique_ptr<ServiziPagine> Pagine;
     std::unique_ptr<Comandi> Tabella;
 
     // The map page's layers (drawing thread only).
