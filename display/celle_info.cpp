@@ -169,7 +169,7 @@ std::string materiale(const DatiInfo& d)
             return "-";
         return fmt("%10.2f", *d.LitriFlussometro / areaUnita) + " Lt/" + d.Simbolo;
     }
-    if (TRIMALL(d.TipoMat).empty() || NumToken(d.TipoMat, ",") < 4)
+    if (TRIMALL(d.TipoMat).empty() || NumToken(d.TipoMat, ",") + 1 < 4)
         return {};
     const std::string unita = TRIMALL(Token(d.TipoMat, 3, ","));
     const std::string dose = TRIMALL(Token(d.TipoMat, 4, ","));

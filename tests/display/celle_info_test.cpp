@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "display/agg_canvas.h"
 #include "display/image_files.h"
@@ -44,12 +45,15 @@ std::vector<int> icone(const std::vector<CellaInfo>& v)
     return r;
 }
 
-const CellaInfo* cella(const std::vector<CellaInfo>& v, int icona)
+constexpr int kAssente = -99;
+
+// The cell with that icon; one with icon kAssente when there is none.
+CellaInfo cella(const std::vector<CellaInfo>& v, int icona)
 {
     for (const CellaInfo& c : v)
         if (c.Icona == icona)
-            return &c;
-    return nullptr;
+            return c;
+    return CellaInfo{kAssente};
 }
 
 } // namespace
@@ -69,9 +73,9 @@ TEST(CelleInfo, ModesPhasesAndDevices)
     d.OffSetLarg = 1.5;
     auto v = CelleInfo(d);
     EXPECT_EQ(icone(v), (V{0, 1, 2, 3, 4, 5, 10, 11}));
-    EXPECT_EQ(cella(v, 5)->Testo1, "2.50 ha");
-    EXPECT_EQ(cella(v, 10)->Testo1, "6.000");
-    EXPECT_EQ(cella(v, 11)->Testo1, "1.50");
+    EXPECT_EQ(cella(v, 5).Testo1, "2.50 ha");
+    EXPECT_EQ(cella(v, 10).Testo1, "6.000");
+    EXPECT_EQ(cella(v, 11).Testo1, "1.50");
     // The touch cells.
     EXPECT_EQ(v[0].Codice, 3101);
     EXPECT_EQ(v[0].Stato, kBtnNormale);
@@ -83,14 +87,14 @@ TEST(CelleInfo, ModesPhasesAndDevices)
     d.AreaFatta = 10000.0;
     v = CelleInfo(d);
     EXPECT_EQ(icone(v), (V{0, 1, 2, 3, 4, 5, 10, 6, 7, 8, 11}));
-    EXPECT_EQ(cella(v, 5)->Testo1, "4.00 ha");
-    EXPECT_EQ(cella(v, 6)->Testo1, "1.00 ha");
-    EXPECT_EQ(cella(v, 7)->Testo1, "3.00 ha");
-    EXPECT_EQ(cella(v, 8)->Testo1, "25%");
+    EXPECT_EQ(cella(v, 5).Testo1, "4.00 ha");
+    EXPECT_EQ(cella(v, 6).Testo1, "1.00 ha");
+    EXPECT_EQ(cella(v, 7).Testo1, "3.00 ha");
+    EXPECT_EQ(cella(v, 8).Testo1, "25%");
 
     // Curved AB: no offset cell.
     d = conLavoro(2, 2);
-    EXPECT_EQ(cella(CelleInfo(d), 11), nullptr);
+    EXPECT_EQ(cella(CelleInfo(d), 11).Icona, kAssente);
 
     // Pile driver: the satellites and the pile-driver data only (and the
     // demo speed when replaying).
@@ -118,23 +122,23 @@ TEST(CelleInfo, ReceiverKindsAndTheSilenceRule)
     // An RTK receiver: accuracy and fix type, white below the threshold.
     d.Ricevitore = RicevitoreCorrente::Da("RTK", 10, "OEM729", "");
     auto v = CelleInfo(d);
-    ASSERT_NE(cella(v, 1), nullptr);
-    EXPECT_EQ(cella(v, 1)->Testo1, "0.05");
-    EXPECT_EQ(cella(v, 1)->Testo2, "OK");
-    EXPECT_EQ(cella(v, 1)->Colore, kBianco);
+    ASSERT_EQ(cella(v, 1).Icona, 1);
+    EXPECT_EQ(cella(v, 1).Testo1, "0.05");
+    EXPECT_EQ(cella(v, 1).Testo2, "OK");
+    EXPECT_EQ(cella(v, 1).Colore, kBianco);
     // "C COMNAV": three decimals.
     d.Ricevitore = RicevitoreCorrente::Da("RTK C COMNAV", 10, "", "");
-    EXPECT_EQ(cella(CelleInfo(d), 1)->Testo1, "0.050");
+    EXPECT_EQ(cella(CelleInfo(d), 1).Testo1, "0.050");
     // u-blox: the fix type alone, white.
     d.Ricevitore = RicevitoreCorrente::Da("UBLOX", 10, "", "");
     d.RMSLat = 30.0;
     v = CelleInfo(d);
-    EXPECT_EQ(cella(v, 1)->Testo1, "OK");
-    EXPECT_TRUE(cella(v, 1)->Testo2.empty());
-    EXPECT_EQ(cella(v, 1)->Colore, kBianco);
+    EXPECT_EQ(cella(v, 1).Testo1, "OK");
+    EXPECT_TRUE(cella(v, 1).Testo2.empty());
+    EXPECT_EQ(cella(v, 1).Colore, kBianco);
     // Family 3: no accuracy cell.
     d.Ricevitore = RicevitoreCorrente::Da("", 10, "SSII-P", "");
-    EXPECT_EQ(cella(CelleInfo(d), 1), nullptr);
+    EXPECT_EQ(cella(CelleInfo(d), 1).Icona, kAssente);
 
     // Silence: every text red.
     d.Vivo = false;
@@ -149,10 +153,10 @@ TEST(CelleInfo, TinyFieldsUnitsAndGuardedDivisions)
     d.Area = 0.05;
     d.AreaFatta = 0.0;
     auto v = CelleInfo(d);
-    EXPECT_EQ(cella(v, 5)->Testo1, "0.0 ha");
-    EXPECT_EQ(cella(v, 6)->Testo1, "0.0 ha");
-    EXPECT_EQ(cella(v, 7), nullptr);
-    EXPECT_EQ(cella(v, 8)->Testo1, "0 %");
+    EXPECT_EQ(cella(v, 5).Testo1, "0.0 ha");
+    EXPECT_EQ(cella(v, 6).Testo1, "0.0 ha");
+    EXPECT_EQ(cella(v, 7).Icona, kAssente);
+    EXPECT_EQ(cella(v, 8).Testo1, "0 %");
 
     // Units against exact constants: 1 ha = 10 000 m², 1 acre =
     // 0.40468564224 ha, 1 m² = 0.0001 ha.
@@ -167,11 +171,11 @@ TEST(CelleInfo, TinyFieldsUnitsAndGuardedDivisions)
     d = conLavoro(1, 2);
     d.AreaFatta = 20000.0;
     d.TipoMat = "Fertiliser,Urea,kg,150";
-    EXPECT_EQ(cella(CelleInfo(d), 9)->Testo1, "300.00 kg");
+    EXPECT_EQ(cella(CelleInfo(d), 9).Testo1, "300.00 kg");
     d.LitriFlussometro = 50.0;
-    EXPECT_EQ(cella(CelleInfo(d), 9)->Testo1, "25.00 Lt/ha");
+    EXPECT_EQ(cella(CelleInfo(d), 9).Testo1, "25.00 Lt/ha");
     d.AreaFatta = 0.0;
-    EXPECT_EQ(cella(CelleInfo(d), 9)->Testo1, "-");
+    EXPECT_EQ(cella(CelleInfo(d), 9).Testo1, "-");
 }
 
 TEST(CelleInfo, TiltTexts)

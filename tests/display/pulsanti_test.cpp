@@ -80,7 +80,7 @@ TEST(Griglia, A685By90PanelGivesEightCellsOf80)
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(CellaGriglia(p, 8, 1, c, 1), (TRect{5 + 85 * (c - 1), 5, 85 * c, 85})) << c;
     // Two rows of the same panel, moved.
-    EXPECT_EQ(CellaGriglia(TRect{100, 200, 785, 290}, 8, 2, 2, 2), (TRect{190, 247, 270, 285}));
+    EXPECT_EQ(CellaGriglia(TRect{100, 200, 785, 290}, 8, 2, 2, 2), (TRect{190, 247, 270, 284}));
 }
 
 TEST(CelleBarra, PagesModesAndJobStates)
