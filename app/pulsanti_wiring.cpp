@@ -123,7 +123,7 @@ void slotDispositivi(DatiInfo& d, TApp& app, CacheSlot& c)
         d.SlotAttrezzo[i] = c.attrezzo[i].empty() ? 0 : famigliaAttiva(c.famAttrezzo[i], sd.get()) ? 2 : 1;
 }
 
-DatiInfo datiInfo(TApp& app, ServiziProgramma& s, platform::Tick adesso, CacheSlot& cache)
+DatiInfo datiInfo(TApp& app, platform::Tick adesso, CacheSlot& cache)
 {
     DatiInfo d;
     const ProgramState& p = app.Programma;
@@ -193,7 +193,9 @@ DatiInfo datiInfo(TApp& app, ServiziProgramma& s, platform::Tick adesso, CacheSl
     if (app.GraphButton)
         d.BarraDomandaVisibile = app.GraphButton->Visible();
     // The GNSS channels: 0 reader not running, 2 port open, 1 running on a
-    // port that is gone.
+    // port that is gone. The port's state is the channel's own atomic: the
+    // channels' queries wait for an opening or a repair in progress, which
+    // the drawing thread must never do.
     d.CanaliEsistono = app.ZRCommConf != nullptr;
     if (app.ZRCommConf) {
         for (int n = 1; n <= 3; ++n) {
@@ -201,7 +203,7 @@ DatiInfo datiInfo(TApp& app, ServiziProgramma& s, platform::Tick adesso, CacheSl
             if (c == nullptr)
                 continue;
             const bool attivo = c->ThrAttiva.load();
-            const bool porta = s.Canali ? s.Canali->VelocitaAperta(n) > 0 : c->HandlePort.load() >= 0;
+            const bool porta = c->HandlePort.load() >= 0;
             d.StatoCanali[static_cast<std::size_t>(n - 1)] = !attivo ? 0 : porta ? 2 : 1;
             if (!c->MsgToSend.Vuota())
                 d.InvioGPS = true;
@@ -288,12 +290,6 @@ StatoOffset StatoOffsetDa(TApp& app)
     return st;
 }
 
-DatiInfo DatiInfoDa(TApp& app, ServiziProgramma& s, platform::Tick adesso)
-{
-    CacheSlot cache;
-    return datiInfo(app, s, adesso, cache);
-}
-
 DatiPaginaGPS DatiPaginaGPSDa(TApp& app, platform::Tick adesso)
 {
     DatiPaginaGPS d;
@@ -317,11 +313,11 @@ DatiPaginaGPS DatiPaginaGPSDa(TApp& app, platform::Tick adesso)
 ServiziPagine* PaginePulsanti(TApp& app, ServiziProgramma& s)
 {
     if (!s.Pagine)
-        s.Pagine = std::make_unique<PagineProgramma>(app, s);
+        s.Pagine = std::make_unique<PagineProgramma>(app);
     return s.Pagine.get();
 }
 
-void CollegaPulsanti(TDrawDeps& d, TApp& app, ServiziProgramma& s)
+void CollegaPulsanti(TDrawDeps& d, TApp& app, ServiziProgramma&)
 {
     if (!app.ViewPorta)
         return;
@@ -337,12 +333,12 @@ void CollegaPulsanti(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     l.DisegnaOffSet = [&app](TDraw& t) {
         DisegnaOffSet(t, app.ViewPorta->Buttons, t.Deps().Immagini.get(), StatoOffsetDa(app));
     };
-    l.ScriviInfo = [&app, &s, stato](TDraw& t) {
-        const DatiInfo dati = datiInfo(app, s, platform::systemClock().now(), stato->slot);
+    l.ScriviInfo = [&app, stato](TDraw& t) {
+        const DatiInfo dati = datiInfo(app, platform::systemClock().now(), stato->slot);
         stato->velocitaSuBarraLaterale = ScriviInfo(t, dati);
     };
-    l.DisegnaInfo = [&app, &s, stato](TDraw& t) {
-        DatiInfo dati = datiInfo(app, s, platform::systemClock().now(), stato->slot);
+    l.DisegnaInfo = [&app, stato](TDraw& t) {
+        DatiInfo dati = datiInfo(app, platform::systemClock().now(), stato->slot);
         dati.VelocitaSuBarraLaterale = stato->velocitaSuBarraLaterale;
         DisegnaInfo(t, app.ViewPorta->BtnsInfo, t.Deps().Immagini.get(), dati);
     };

@@ -24,7 +24,7 @@ struct ServiziProgramma;
 // come.
 class PagineProgramma final : public ServiziPagine {
 public:
-    PagineProgramma(TApp& app, ServiziProgramma& s) : app_(app), s_(s) {}
+    explicit PagineProgramma(TApp& app) : app_(app) {}
 
     // Page 2 shown with the drawing parked, its buttons cleared, then the
     // receiver asked for the page's logs.
@@ -37,14 +37,12 @@ private:
     int famigliaRicevitore() const;
 
     TApp& app_;
-    ServiziProgramma& s_;
 };
 
 // What the frame's layers read, gathered from the program (the job read
 // under the frame's shared hold when the caller has it).
 StatoBarra StatoBarraDa(TApp& app);
 StatoOffset StatoOffsetDa(TApp& app);
-DatiInfo DatiInfoDa(TApp& app, ServiziProgramma& s, platform::Tick adesso);
 DatiPaginaGPS DatiPaginaGPSDa(TApp& app, platform::Tick adesso);
 
 // The page owner for the command table (made once; the table keeps the

@@ -8,27 +8,19 @@
 #include "core/stringhe.h"
 #include "core/traduzioni.h"
 #include "display/pagina_gps.h"
+#include "display/testi_celle.h"
 
 namespace velkor {
 
 namespace {
 
-constexpr std::uint32_t kBianco = 0xFFFFFF;
-constexpr std::uint32_t kRosso = 0x0000FF;
-constexpr std::uint32_t kVerde = 0x00FF00;
-constexpr std::uint32_t kGiallo = 0x00FFFF;
+using namespace celle;
+
 constexpr std::uint32_t kArancio = 0x00A5FF;
 constexpr std::uint32_t kCiano = 0xFFFF00;
-constexpr std::uint32_t kNero = 0x000000;
-constexpr std::uint32_t kGrigio = 0x808080;
 constexpr double kAreaMinima = 0.1; // m²: below it a field has no area
 
-std::string fmt(const char* f, double v)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, f, v);
-    return TRIMALL(buf);
-}
+std::string fmt(const char* f, double v) { return Numero(f, v); }
 
 std::string minuscolo(std::string t)
 {
@@ -101,6 +93,20 @@ std::uint32_t coloreInclinazione(const InclinazioneInfo& t, bool ricevitoreAltro
     return invalida ? kGiallo : kBianco;
 }
 
+// The speed (when the column shows it) and the tilt cells of the sources
+// there are.
+void celleVelocitaInclinazioni(const DatiInfo& d, std::vector<CellaInfo>& v)
+{
+    if (d.VelocitaSuBarraLaterale)
+        v.push_back({-1, kBtnDisabilitato, 0, fmt("%.1f", d.Speed) + " km/h", {}, kBianco});
+    if (d.Trattore.Sorgente)
+        v.push_back({-1, kBtnDisabilitato, 0, testoInclinazione(d.Trattore), {},
+                     coloreInclinazione(d.Trattore, d.PosizioneAttrezzo)});
+    if (d.Attrezzo.Sorgente)
+        v.push_back({-1, kBtnDisabilitato, 0, testoInclinazione(d.Attrezzo), {},
+                     coloreInclinazione(d.Attrezzo, d.PosizioneTrattore)});
+}
+
 std::string fixTipi(const DatiInfo& d, bool conDbl)
 {
     std::string t = TipoNav2Str(d.NavValid);
@@ -134,14 +140,7 @@ void datiPiantaPali(const DatiInfo& d, std::vector<CellaInfo>& v)
     if (d.Doppio.Attiva)
         v.push_back({-1, kBtnDisabilitato, 0, fmt("%.2f", d.Doppio.Dislivello), {},
                      d.Doppio.Preciso ? kBianco : kGiallo});
-    if (d.VelocitaSuBarraLaterale)
-        v.push_back({-1, kBtnDisabilitato, 0, fmt("%.1f", d.Speed) + " km/h", {}, kBianco});
-    if (d.Trattore.Sorgente)
-        v.push_back({-1, kBtnDisabilitato, 0, testoInclinazione(d.Trattore), {},
-                     coloreInclinazione(d.Trattore, d.PosizioneAttrezzo)});
-    if (d.Attrezzo.Sorgente)
-        v.push_back({-1, kBtnDisabilitato, 0, testoInclinazione(d.Attrezzo), {},
-                     coloreInclinazione(d.Attrezzo, d.PosizioneTrattore)});
+    celleVelocitaInclinazioni(d, v);
     if (d.Lavoro) {
         const std::uint32_t prima = v.empty() ? kBianco : v.back().Colore;
         std::string plants = Trad_Fai("StrPlants");
@@ -271,14 +270,7 @@ std::vector<CellaInfo> CelleInfo(const DatiInfo& d)
             const int m = d.Modalita;
             if (d.Lavoro && m != 2 && m != 4 && m != 6 && m != 7 && m != 8)
                 v.push_back({11, kBtnDisabilitato, 0, fmt("%.2f", d.OffSetLarg), {}, kBianco});
-            if (d.VelocitaSuBarraLaterale)
-                v.push_back({-1, kBtnDisabilitato, 0, fmt("%.1f", d.Speed) + " km/h", {}, kBianco});
-            if (d.Trattore.Sorgente)
-                v.push_back({-1, kBtnDisabilitato, 0, testoInclinazione(d.Trattore), {},
-                             coloreInclinazione(d.Trattore, d.PosizioneAttrezzo)});
-            if (d.Attrezzo.Sorgente)
-                v.push_back({-1, kBtnDisabilitato, 0, testoInclinazione(d.Attrezzo), {},
-                             coloreInclinazione(d.Attrezzo, d.PosizioneTrattore)});
+            celleVelocitaInclinazioni(d, v);
             cellaDemo(d, v);
         }
     }

@@ -7,19 +7,15 @@
 
 #include "core/stringhe.h"
 #include "core/traduzioni.h"
+#include "display/testi_celle.h"
 
 namespace velkor {
 
 namespace {
 
-constexpr std::uint32_t kNero = 0x000000;
-constexpr std::uint32_t kBianco = 0xFFFFFF;
-constexpr std::uint32_t kRosso = 0x0000FF;
-constexpr std::uint32_t kVerde = 0x00FF00;
+using namespace celle;
+
 constexpr std::uint32_t kVerdeScuro = 0x008000;
-constexpr std::uint32_t kGiallo = 0x00FFFF;
-constexpr std::uint32_t kGrigio = 0x808080;
-constexpr std::uint32_t kBlu = 0xFF0000;
 
 std::string tradotto(std::string_view codice, std::string_view inglese)
 {
@@ -27,12 +23,7 @@ std::string tradotto(std::string_view codice, std::string_view inglese)
     return t.empty() ? std::string(inglese) : t;
 }
 
-std::string fmt(const char* f, double v)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, f, v);
-    return TRIMALL(buf);
-}
+std::string fmt(const char* f, double v) { return Numero(f, v); }
 
 std::string f3(double v) { return fmt("%15.3f", v); }
 

@@ -2,15 +2,13 @@
 
 #include <cstdio>
 
+#include "display/testi_celle.h"
+
 namespace velkor {
 
 namespace {
 
-constexpr std::uint32_t kGrigio = 0x808080;
-constexpr std::uint32_t kBianco = 0xFFFFFF;
-constexpr std::uint32_t kRosso = 0x0000FF;
-constexpr std::uint32_t kBlu = 0xFF0000;
-constexpr std::uint32_t kNero = 0x000000;
+using namespace celle;
 
 const Image32* immagine80(const TImmagini* img, int indice)
 {
