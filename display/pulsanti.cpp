@@ -204,7 +204,7 @@ std::vector<CellaBarra> CelleBarra(const StatoBarra& st)
 
 std::vector<std::string> TestiBloccoBarra(std::string_view TitoloFinP)
 {
-    return {std::string(TitoloFinP), "Velkor precision farming terminals", "www.velkor.eu - info@velkor.eu"};
+    return {std::string(TitoloFinP), "Velkor precision farming terminals", "www.velkor.example - info@velkor.example"};
 }
 
 void DisegnaPulsante(DrawSurface& s, TButtons& set, const TImmagini* img, const TRect& BtRect, int Indice,
