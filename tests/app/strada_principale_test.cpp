@@ -146,10 +146,11 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     premi("PNG Velkor_A_map");
     gps.fermo(1.0);
 
-    // The GNSS information page by its cell, and back by its bar button.
+    // The GNSS information page by its cell, and back by its bar button
+    // (once the page has drawn its bar).
     prog.Tocca(cellaGps);
     std::optional<ElencoBottoni> pagina;
-    for (int i = 0; i < 20 && !(pagina && pagina->pagina == 2); ++i)
+    for (int i = 0; i < 20 && !(pagina && pagina->pagina == 2 && pagina->trova("Buttons", 150)); ++i)
         pagina = prog.Bottoni(gps, "Velkor_A_buttons_gnss");
     ASSERT_TRUE(pagina && pagina->pagina == 2) << "the GNSS page did not open";
     const BottoneRegistrato* chiudi = pagina->trova("Buttons", 150);
