@@ -357,8 +357,10 @@ void scriviChiusura(const UscitaTest& u, const TApp& app, int codice)
 // The test's command file (VELKOR_TEST_COMMANDS): lines appended by the
 // test are read as they come, each either "<set> <code>" with the set
 // Buttons, BtnsGraf or BtnsInfo (the code lands where a touch on that set
-// puts it) or "PNG <name>" (the last frame shown, as <name>.png in the test
-// output folder). Unknown lines are ignored.
+// puts it), "PNG <name>" (the last frame shown, as <name>.png in the test
+// output folder), "TOUCH <x> <y>" (a touch at that pixel of the picture, as
+// the window passes it on) or "BUTTONS <name>" (the registered buttons, as
+// <name>.txt in the test output folder). Unknown lines are ignored.
 struct ComandiTest {
     fs::path file;
     std::uintmax_t letti = 0;
@@ -367,7 +369,34 @@ struct ComandiTest {
     bool attivo() const { return !file.empty(); }
 };
 
-void leggiComandiTest(ComandiTest& c, TApp& app, const UscitaTest& u, FramePresenter& presenter)
+// The registered buttons: the page, then one line per button of each set
+// ("<set> <code> <left> <top> <right> <bottom> <state>"), the question bar's
+// answers as the set GraphButton.
+std::string elencoBottoni(TApp& app)
+{
+    std::string t = "FormVirtual=" + std::to_string(app.ViewPorta ? app.ViewPorta->FormVirtual.load() : -1) + "\n";
+    auto elenca = [&t](std::string_view nome, const std::vector<TVKBtn>& v) {
+        for (const TVKBtn& b : v) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, " %d %d %d %d %d %d\n", b.Code, b.Area.Left, b.Area.Top, b.Area.Right,
+                          b.Area.Bottom, static_cast<int>(b.Status));
+            t += std::string(nome) + buf;
+        }
+    };
+    if (app.ViewPorta) {
+        elenca("Buttons", app.ViewPorta->Buttons.Copia());
+        elenca("BtnsGraf", app.ViewPorta->BtnsGraf.Copia());
+        elenca("BtnsInfo", app.ViewPorta->BtnsInfo.Copia());
+    }
+    if (app.GraphButton) {
+        const TBarraDomanda b = app.GraphButton->Copia();
+        if (b.Visible)
+            elenca("GraphButton", b.Btns);
+    }
+    return t;
+}
+
+void leggiComandiTest(ComandiTest& c, TApp& app, const UscitaTest& u, FramePresenter& presenter, MainShell& shell)
 {
     const auto testo = platform::readFileBytes(c.file);
     if (!testo || testo->size() <= c.letti)
@@ -384,6 +413,21 @@ void leggiComandiTest(ComandiTest& c, TApp& app, const UscitaTest& u, FramePrese
             if (u.attiva() && !valore.empty() && valore.find('/') == std::string::npos) {
                 fs::create_directories(u.cartella);
                 writePng(presenter.Copia(), u.cartella / (valore + ".png"));
+            }
+            continue;
+        }
+        if (cosa == "BUTTONS") {
+            if (u.attiva() && !valore.empty() && valore.find('/') == std::string::npos) {
+                fs::create_directories(u.cartella);
+                platform::writeFileAtomic(u.cartella / (valore + ".txt"), elencoBottoni(app));
+            }
+            continue;
+        }
+        if (cosa == "TOUCH") {
+            const std::string y = Token(riga, 3, " ");
+            if (Isinteger(valore) && Isinteger(y)) {
+                shell.DisegnoMouseDown(LVal(valore), LVal(y));
+                shell.DisegnoMouseUp();
             }
             continue;
         }
@@ -564,7 +608,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
                 if (p.AppStatus.load() != 1)
                     return;
                 if (comandiTest.attivo())
-                    leggiComandiTest(comandiTest, app, uscita, presenter);
+                    leggiComandiTest(comandiTest, app, uscita, presenter, w.Shell());
                 scriviTraccia(uscita, app);
             });
             tempoTest.start();

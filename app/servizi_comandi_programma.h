@@ -34,9 +34,31 @@ public:
 };
 
 // The pages drawn by the drawing thread (new job, job manager, DXF manager,
-// settings, GNSS information). None of their owners is in the program yet:
-// every member is the interface's default.
-class PagineProgramma final : public ServiziPagine {};
+// settings, GNSS information). The GNSS information page's owner is set by
+// the drawing's wiring (app/pulsanti_wiring.h); the other pages keep the
+// interface's default until their owners come.
+class PagineProgramma final : public ServiziPagine {
+public:
+    void ImpostaPaginaGPS(ServiziPagine* p) { gps_.store(p); }
+
+    void MostraGPSInfoVF() override
+    {
+        if (ServiziPagine* p = gps_.load())
+            p->MostraGPSInfoVF();
+        else
+            ServiziPagine::MostraGPSInfoVF();
+    }
+    void ChiudiGPSInfoVF() override
+    {
+        if (ServiziPagine* p = gps_.load())
+            p->ChiudiGPSInfoVF();
+        else
+            ServiziPagine::ChiudiGPSInfoVF();
+    }
+
+private:
+    std::atomic<ServiziPagine*> gps_{nullptr};
+};
 
 // The implement devices and the autosteer as the command codes reach them.
 // None of their owners is in the program yet: every member is the default.

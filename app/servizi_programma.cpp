@@ -11,6 +11,7 @@
 
 #include "app/ble_wiring.h"
 #include "app/dispositivi_wiring.h"
+#include "app/pulsanti_wiring.h"
 #include "core/attrezzo.h"
 #include "core/funzioni_grafiche.h"
 #include "core/gruppi_dispositivi.h"
@@ -506,6 +507,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.DispositiviAttivi = [&s] { return DispositiviAttiviProgramma(s); };
         d.ApplicaColori = [&a] { ApplicaColoriProgramma(a); };
         d.PosizioneAttrezzo = c.PosizioneAttrezzo;
+        CollegaPaginaGPS(a, s);
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
                 t->AggancioManuale();
@@ -674,6 +676,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         s.Scena = std::make_unique<ScenaMappa>(*app.ViewPorta, std::move(livelli));
         s.Scena->AllineaVista(true);
     }
+    CollegaPulsanti(d, app, s);
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
     d.Livelli.LavoroAperto = [&app] {

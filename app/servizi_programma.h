@@ -106,6 +106,8 @@ struct ServiziProgramma {
     std::shared_ptr<ModoAB> AB;
     std::shared_ptr<ModoCurvAB> CurvAB;
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
+    // The GNSS information page (app/pulsanti_wiring.h), reached through Pagine.
+    std::unique_ptr<ServiziPagine> PaginaGPS;
     std::unique_ptr<Comandi> Tabella;
 
     // The map page's layers (drawing thread only).

@@ -4,7 +4,8 @@
 // load the tool list and set the datum from the settings, the main
 // receiver's channel opens on the port the settings name and its fixes reach
 // the GNSS state, the shell's automatic-start hooks create a straight AB job
-// (saved, waiting for point A) and resume it, and the exit saves the tool
+// (saved, waiting for point A) and resume it, the GNSS information page's
+// requests reach the receiver byte for byte, and the exit saves the tool
 // list, waits for the saver and frees the channels.
 
 #include "app/servizi_programma.h"
@@ -30,6 +31,7 @@
 #include "core/ini_file.h"
 #include "core/program_state.h"
 #include "core/stato_shell.h"
+#include "core/view_porta.h"
 #include "peers/pty_peer.h"
 #include "platform/clock.h"
 #include "tools/tool_file.h"
@@ -132,6 +134,30 @@ TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
         posizione = app->Strumento->Snapshot().StatoGPS.NordGPSLat != 0.0;
     }
     EXPECT_TRUE(posizione) << "no fix from the receiver reached the GNSS state";
+
+    // The GNSS information page by its information cell: the page shows and
+    // the receiver (a NovAtel-type one) gets the page's requests, in order;
+    // closing it switches the satellite sentences off.
+    app->Strumento->Scrivi([](GnssRecords& r) { r.Strumento.Tipo_HwSw.Modello = "OEM729"; });
+    for (int i = 0; i < 200 && !app->ZRCommConf->GPS1.MsgToSend.Vuota(); ++i)
+        std::this_thread::sleep_for(50ms); // the set-up script goes out first
+    std::this_thread::sleep_for(400ms);
+    const std::size_t giaRicevute = ascolto.lines().size();
+    ASSERT_TRUE(s.Tabella);
+    s.Tabella->Esegui(InsiemeBottoni::BtnsInfo, 3101, CicloCalcoli{});
+    EXPECT_EQ(app->ViewPorta->FormVirtual.load(), kPaginaGPS);
+    s.Tabella->Esegui(InsiemeBottoni::Buttons, 150, CicloCalcoli{});
+    EXPECT_EQ(app->ViewPorta->FormVirtual.load(), kPaginaMappa);
+    const std::vector<std::string> attese = {"LOG VERSION",   "LOG PSRDOP",  "LOG SETIONOTYPE", "LOG PDPFILTER",
+                                             "LOG PDPMODE",   "LOG CNOUPDATE", "UNLOG GPGSV"};
+    const bool arrivate = ascolto.waitFor(
+        [&](const std::vector<testpeers::ReceivedLine>& l) { return l.size() >= giaRicevute + attese.size(); }, 10s);
+    EXPECT_TRUE(arrivate) << "the page's requests did not reach the receiver";
+    std::vector<std::string> nuove;
+    const auto tutte = ascolto.lines();
+    for (std::size_t i = giaRicevute; i < tutte.size(); ++i)
+        nuove.push_back(tutte[i].text);
+    EXPECT_EQ(nuove, attese);
 
     // The automatic start: a new job of that name, saved, waiting for A.
     statoShell().NomeLavoro.set("field 1");

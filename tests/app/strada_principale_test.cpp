@@ -5,10 +5,14 @@
 // pseudo-terminal. The test plays an RTK receiver (GGA, GST and RMC, fix
 // quality 4) along a scripted drive: from the south up to point A, 200 m
 // north to point B, a U-turn, then three passes 6 m apart, the middle one
-// driven 0.3 m off its line. Points A and B and the view are asked with the
-// command codes an operator's touches give (through the program's test
-// command file). Then it checks:
+// driven 0.3 m off its line. Points A and B are touched on the question
+// bar, the GNSS information page is opened by touching its information cell
+// and closed by touching its bar button, each at the rectangle the program
+// registered for that code (listed through the program's test command
+// file); the whole-job view is asked with its command code. Then it checks:
 //  - the job started by itself when the start page was left;
+//  - the main bar of an open job and the information column register their
+//    codes, and the GNSS page shows only its own bar cell;
 //  - the distance the light bar showed on the off-line pass was 0.3 m
 //    (within 2 cm), and about 0 on the passes driven on their line;
 //  - on SIGTERM the program closes in order with exit code 0;
@@ -92,15 +96,38 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     EXPECT_EQ(nome.size(), 16u) << nome; // yyyy_mm_dd_hh_nn
     gps.fermo(1.0);
 
+    // The cells of the open job, waiting for A: the main bar, the question
+    // bar, the information column.
+    const auto prima = prog.Bottoni(gps, "Velkor_A_buttons_job");
+    ASSERT_TRUE(prima) << "the program did not list its buttons";
+    EXPECT_EQ(prima->pagina, 0);
+    const struct {
+        const char* set;
+        int code;
+        int state;
+    } attese[] = {{"Buttons", 100, 2}, {"Buttons", 102, 2}, {"Buttons", 101, 2}, {"Buttons", 204, 1},
+                  {"Buttons", 202, 1}, {"Buttons", 201, 2}, {"Buttons", 203, 2}, {"Buttons", 103, 2},
+                  {"GraphButton", 11, 3}, {"GraphButton", 12, 1}, {"BtnsInfo", 3101, 2}, {"BtnsInfo", 3102, 2}};
+    for (const auto& a : attese) {
+        const BottoneRegistrato* b = prima->trova(a.set, a.code);
+        ASSERT_NE(b, nullptr) << a.set << " " << a.code << " is not registered";
+        EXPECT_EQ(b->state, a.state) << a.set << " " << a.code;
+        EXPECT_GT(b->r, b->l);
+        EXPECT_GT(b->b, b->t);
+    }
+    const BottoneRegistrato puntoA = *prima->trova("GraphButton", 11);
+    const BottoneRegistrato puntoB = *prima->trova("GraphButton", 12);
+    const BottoneRegistrato cellaGps = *prima->trova("BtnsInfo", 3101);
+
     // Up to A (point A), on to 200 m further north (point B).
     bool premutoA = false;
     gps.dritto(kE0, kN0 - 30.0, kNFine, [&](double n) {
         if (!premutoA && n >= kN0) {
-            premi("Buttons 11");
+            prog.Tocca(puntoA);
             premutoA = true;
         }
     });
-    premi("Buttons 12");
+    prog.Tocca(puntoB);
     // Standing at B until the program has taken it (the passes exist).
     ASSERT_TRUE(prog.AttendiFase(gps, 2)) << "point B was not taken";
     // Pass 1 south on its line, pass 2 north 0.3 m east of its line, pass 3
@@ -120,6 +147,30 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     gps.fermo(2.0);
     premi("PNG Velkor_A_map");
     gps.fermo(1.0);
+
+    // The GNSS information page by its cell, and back by its bar button
+    // (once the page has drawn its bar).
+    prog.Tocca(cellaGps);
+    std::optional<ElencoBottoni> pagina;
+    for (int i = 0; i < 20 && !(pagina && pagina->pagina == 2 && pagina->trova("Buttons", 150)); ++i)
+        pagina = prog.Bottoni(gps, "Velkor_A_buttons_gnss");
+    ASSERT_TRUE(pagina && pagina->pagina == 2) << "the GNSS page did not open";
+    const BottoneRegistrato* chiudi = pagina->trova("Buttons", 150);
+    ASSERT_NE(chiudi, nullptr);
+    EXPECT_EQ(chiudi->state, 2);
+    for (const BottoneRegistrato& b : pagina->bottoni) {
+        if (b.set == "Buttons" && b.code != 150) {
+            EXPECT_EQ(b.state, 0) << "cell " << b.code << " of the map is still touchable on the GNSS page";
+        }
+    }
+    premi("PNG Velkor_A_gnss");
+    gps.fermo(0.5);
+    prog.Tocca(*chiudi);
+    std::optional<ElencoBottoni> ritorno;
+    for (int i = 0; i < 20 && !(ritorno && ritorno->pagina == 0); ++i)
+        ritorno = prog.Bottoni(gps, "Velkor_A_buttons_back");
+    ASSERT_TRUE(ritorno && ritorno->pagina == 0) << "the GNSS page did not close";
+    gps.fermo(0.5);
 
     // The orderly close.
     const auto codice = prog.Chiudi();

@@ -339,6 +339,47 @@ inline long PixelScuri(const fs::path& png)
     return ContaPixel(png, [](int r, int g, int b) { return r < 50 && g < 50 && b < 50; });
 }
 
+// The buttons a program registered, as its test command "BUTTONS <name>"
+// lists them: the page shown, then (set, code, rectangle, state) lines.
+struct BottoneRegistrato {
+    std::string set;
+    int code = 0;
+    int l = 0, t = 0, r = 0, b = 0;
+    int state = 0;
+};
+struct ElencoBottoni {
+    int pagina = -1;
+    std::vector<BottoneRegistrato> bottoni;
+
+    const BottoneRegistrato* trova(const std::string& set, int code) const
+    {
+        for (const BottoneRegistrato& x : bottoni)
+            if (x.set == set && x.code == code)
+                return &x;
+        return nullptr;
+    }
+};
+
+inline std::optional<ElencoBottoni> leggiBottoni(const fs::path& f)
+{
+    std::ifstream in(f);
+    std::string riga;
+    if (!std::getline(in, riga))
+        return std::nullopt;
+    ElencoBottoni e;
+    if (std::sscanf(riga.c_str(), "FormVirtual=%d", &e.pagina) != 1)
+        return std::nullopt;
+    while (std::getline(in, riga)) {
+        BottoneRegistrato x;
+        char set[32] = {};
+        if (std::sscanf(riga.c_str(), "%31s %d %d %d %d %d %d", set, &x.code, &x.l, &x.t, &x.r, &x.b, &x.state) == 7) {
+            x.set = set;
+            e.bottoni.push_back(x);
+        }
+    }
+    return e;
+}
+
 // One edition program under test in a fresh program folder: automatic
 // start, the main receiver on `porta`, a point at every move of the
 // machine, the zoom left where the operator puts it, and one tool (a 6 m
@@ -394,6 +435,23 @@ public:
     {
         std::ofstream f(comandi_, std::ios::app);
         f << riga << "\n";
+    }
+    // The registered buttons now (listed by the program as <nome>.txt in the
+    // output folder), standing at the last fix meanwhile; nullopt when the
+    // list did not come.
+    std::optional<ElencoBottoni> Bottoni(Ricevitore& gps, const std::string& nome) const
+    {
+        const fs::path f = uscita_ / (nome + ".txt");
+        fs::remove(f);
+        Premi("BUTTONS " + nome);
+        for (int i = 0; i < 100 && !fs::exists(f); ++i)
+            gps.fermo(0.1);
+        return leggiBottoni(f);
+    }
+    // A touch at the middle of a registered button, as the window passes it.
+    void Tocca(const BottoneRegistrato& b) const
+    {
+        Premi("TOUCH " + std::to_string((b.l + b.r) / 2) + " " + std::to_string((b.t + b.b) / 2));
     }
     // Velkor_<letter><suffix> in the output folder.
     fs::path Uscita(const std::string& suffisso) const { return uscita_ / ("Velkor_" + lettera_ + suffisso); }
