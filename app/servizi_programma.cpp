@@ -40,7 +40,7 @@ platform::PortResolver risolutoreDalleImpostazioni(const ProgramState& p)
     return platform::PortResolver(LeggiConfigPorte(ini));
 }
 
-ContestoGeometria contestoGeometria(const TApp& app)
+ContestoGeometria contestoGeometria(const TApp& app, const ServiziProgramma& s)
 {
     ContestoGeometria c;
     const Impostazioni& st = app.Settings;
@@ -54,6 +54,7 @@ ContestoGeometria contestoGeometria(const TApp& app)
     c.AbilitaGPS2 = st.AbilitaGPS2.load();
     c.AbilitaGPS3 = st.AbilitaGPS3.load();
     c.GestDirezDaGPS = st.GestDirezDaGPS.load();
+    ContestoInclinometri(c, s);
     return c;
 }
 
@@ -138,7 +139,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.Geometria = std::make_unique<GeometriaMacchina>();
         NmeaParserOpzioni o;
         o.Lavoro = &a.Lavoro;
-        o.Hooks.CalcolaMovimento = CollegaAlParser(*s.Geometria, [&a] { return contestoGeometria(a); });
+        o.Hooks.CalcolaMovimento = CollegaAlParser(*s.Geometria, [&a, &s] { return contestoGeometria(a, s); });
         o.Hooks.Contesto = [&a, &s] {
             ContestoParser c;
             if (a.Attrezzo)
@@ -357,6 +358,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
 
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
+    RegistraInclinometri(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)

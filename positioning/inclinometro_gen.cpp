@@ -152,7 +152,7 @@ void TInclinometroGen::FontiGeometria(FonteInclinazione& Inclinometro1, FonteInc
     Inclinometro1.Attiva = true;
     Inclinometro1.X = {dev.UsaBollaDX, l.GradiDX, l.InclinOKDX};
     Inclinometro1.Y = {dev.UsaBollaDY, l.GradiDY, l.InclinOKDY};
-    if (!DoppioInclinometro())
+    if (!l.Doppio)
         return;
     Inclinometro2.Attiva = true;
     Inclinometro2.X = {dev.UsaBolla2DX, l.Gradi2DX, l.Inclin2OKDX};
@@ -175,7 +175,8 @@ void TInclinometroGen::ciclo(const TInclinometroDev& dev, const std::string& por
 {
     TGestioneInclinazione& g = *d_.GestIncl;
     const bool principale = principaleAttivo(dev);
-    const bool secondario = secondarioAttivo(dev, m);
+    l.Doppio = m.VG50 && d_.DoppioGPSAttivo && d_.DoppioGPSAttivo();
+    const bool secondario = l.Doppio && (dev.UsaBolla2DX || dev.UsaBolla2DY);
     auto primario = [&l](const AngoliInclinometro& a) {
         l.InclDblDX = a.X;
         l.InclDblDY = a.Y;
@@ -277,6 +278,26 @@ void TInclinometroGen::esegui(std::stop_token stop, std::string porta, ModelliIn
     std::lock_guard lock(m_);
     finito_ = true;
     cv_.notify_all();
+}
+
+SorgenteLetture LettureGrezze(const TInclinometroGen& gen)
+{
+    return [&gen] {
+        const LettureInclinometro l = gen.Letture();
+        const bool ok = gen.ThreadAttivo();
+        return LettureAssi{{static_cast<double>(l.InclinazioneDX), ok}, {static_cast<double>(l.InclinazioneDY), ok}};
+    };
+}
+
+SorgenteLetture LettureGradi(const TInclinometroGen& gen, bool secondario)
+{
+    return [&gen, secondario] {
+        const LettureInclinometro l = gen.Letture();
+        const bool on = gen.ThreadAttivo(); // a stopped thread's last readings are not live
+        if (secondario)
+            return LettureAssi{{l.InclDbl2DX, on && l.InclDbl2OKDX}, {l.InclDbl2DY, on && l.InclDbl2OKDY}};
+        return LettureAssi{{l.InclDblDX, on && l.InclDblOKDX}, {l.InclDblDY, on && l.InclDblOKDY}};
+    };
 }
 
 } // namespace velkor

@@ -30,6 +30,7 @@
 #include "core/dev_inclinometro.h"
 #include "positioning/gestione_inclinazione.h"
 #include "positioning/geometria_macchina.h"
+#include "positioning/letture_calibrazione.h"
 
 namespace velkor {
 
@@ -53,6 +54,8 @@ struct ModelliInclinometro {
 
 // What the thread publishes, read whole.
 struct LettureInclinometro {
+    // A secondary is possible (DoppioInclinometro) at this cycle.
+    bool Doppio = false;
     // Raw readings of the integer text devices.
     std::int32_t InclinazioneDX = 0;
     std::int32_t InclinazioneDY = 0;
@@ -125,7 +128,8 @@ public:
     // boards are simulated: DeviceIoHooks::portaNonSimulata).
     bool PortaNonSimulata(std::string_view porta) const;
 
-    // The two tilt sources of the machine geometry from the readings.
+    // The two tilt sources of the machine geometry from the readings. Safe
+    // inside the GNSS state's write (it asks nothing of the GNSS state).
     void FontiGeometria(FonteInclinazione& Inclinometro1, FonteInclinazione& Inclinometro2) const;
 
 private:
@@ -150,5 +154,11 @@ private:
 
     std::jthread thread_;
 };
+
+// The calibration pages' live readings from the thread: the raw readings of
+// the integer text devices (raw-value page, Tipo 11), and the readings in
+// degrees of the primary (Tipo 11) or the secondary (Tipo 12).
+SorgenteLetture LettureGrezze(const TInclinometroGen& gen);
+SorgenteLetture LettureGradi(const TInclinometroGen& gen, bool secondario);
 
 } // namespace velkor
