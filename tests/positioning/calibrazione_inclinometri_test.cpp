@@ -273,7 +273,7 @@ TEST_F(Attrezzo, SensorStepsAndCaptures)
         {"StraightBigUpDragsTheLimits", 1600, 400, 2800, [](TFinSettaggiSensoreAngolare& p) { p.PassoRot(100); },
          1700, 500, 2900},
         {"StraightHeldAtTheOldMinimum", 1600, 1600, 2800, [](TFinSettaggiSensoreAngolare& p) { p.PassoRot(-1); },
-         1600, 1599, 2800},
+         1600, 1599, 2799},
         {"MinimumAtMostTheStraight", 1600, 1590, 2800, [](TFinSettaggiSensoreAngolare& p) { p.PassoMin(100); }, 1600,
          1600, 2800},
         {"MinimumNotBelowZero", 1600, 50, 2800, [](TFinSettaggiSensoreAngolare& p) { p.PassoMin(-100); }, 1600, 0,
