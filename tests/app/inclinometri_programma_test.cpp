@@ -13,6 +13,7 @@
 #include "app/servizi_programma.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -73,7 +74,12 @@ TEST(InclinometriProgramma, FromTheToolConfigurationToTheGeometryAndThePages)
     testpeers::PtyPair pty;
     testpeers::BusVG50 bus(pty);
     bus.Imposta(0, 2.5, -1.25);
-    std::ofstream(dir / "VELKOR.INI") << "[SerialPorts]\r\nCOM2=" << pty.slavePath() << "\r\n";
+    // The device's port is a link in a link folder of the settings, so the
+    // device page lists it among the machine's ports.
+    fs::create_directories(dir / "links");
+    fs::create_symlink(pty.slavePath(), dir / "links" / "ttyIncl");
+    std::ofstream(dir / "VELKOR.INI") << "[SerialPorts]\r\nLinkFolders=" << (dir / "links").string()
+                                      << "\r\nCOM2=" << (dir / "links" / "ttyIncl").string() << "\r\n";
 
     ProgramState p;
     p.Directory = dir;
@@ -134,6 +140,9 @@ TEST(InclinometriProgramma, FromTheToolConfigurationToTheGeometryAndThePages)
         QPushButton* secondo = figlio<QPushButton>(w, "BtLivello2");
         ASSERT_NE(secondo, nullptr);
         EXPECT_FALSE(secondo->isVisibleTo(w)) << "one antenna: no secondary";
+        QComboBox* porta = figlio<QComboBox>(w, "CbPorta");
+        ASSERT_NE(porta, nullptr);
+        EXPECT_TRUE(porta->currentText().startsWith(QStringLiteral("COM2:"))) << "the stored port is listed";
         QTimer::singleShot(0, [&] {
             QWidget* g = QApplication::activeModalWidget();
             ASSERT_NE(g, nullptr);

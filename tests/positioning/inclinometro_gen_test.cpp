@@ -141,6 +141,13 @@ TEST_F(Inclinometro, VG50PrimaryAndTheSecondaryOnlyWithTheSecondAntenna)
     EXPECT_TRUE(due.Attiva);
     EXPECT_NEAR(due.Y.Gradi, 6.0, 1e-9);
 
+    // A restart (a page changed a setting) reads again on the reopened port.
+    gen_->DisattThread();
+    bus.Imposta(0, 4.5, -2.25);
+    const int richieste = bus.Richieste();
+    gen_->AttivaThread();
+    ASSERT_TRUE(attendi([&] { return gen_->Letture().InclDblDX == 4.5; })) << bus.Richieste() - richieste;
+
     gen_->DisattThread();
     EXPECT_FALSE(gen_->ThreadAttivo());
     EXPECT_EQ(pool_->IndicePorta("COM4"), -1) << "the port is closed after the join";
