@@ -87,8 +87,6 @@ int assiDi(int tipo, bool dueAssi)
     }
 }
 
-int indice(int asse) { return asse == 0 ? 0 : 1; }
-
 // A stored value not in a non-empty list shows as the list's first entry.
 void nellaLista(std::string& v, const std::vector<std::string>& lista)
 {
@@ -101,12 +99,9 @@ void nellaLista(std::string& v, const std::vector<std::string>& lista)
 TFinSettaggiInclinGradi::TFinSettaggiInclinGradi(TAttrezzo& attrezzo, int Tipo, int SubTipo,
                                                  std::vector<std::string> ListaSx, std::vector<std::string> ListaDx,
                                                  SorgenteLetture letture, bool dueAssi)
-    : attrezzo_(attrezzo), tipo_(Tipo), subTipo_(SubTipo), listaSx_(std::move(ListaSx)), listaDx_(std::move(ListaDx)),
-      letture_(std::move(letture)), assi_(assiDi(Tipo, dueAssi))
+    : PaginaCalibrazione(attrezzo, std::move(letture), assiDi(Tipo, dueAssi), attrezzo.Corrente() != nullptr),
+      tipo_(Tipo), subTipo_(SubTipo), listaSx_(std::move(ListaSx)), listaDx_(std::move(ListaDx))
 {
-    valido_ = assi_ > 0 && attrezzo_.Corrente() != nullptr;
-    if (!valido_)
-        assi_ = 0;
     carica();
 }
 
@@ -117,11 +112,6 @@ bool TFinSettaggiInclinGradi::MostraUsa() const
 bool TFinSettaggiInclinGradi::MostraRigaAsse() const { return !(tipo_ == 51 || tipo_ == 52) || assi_ == 2; }
 bool TFinSettaggiInclinGradi::MostraScelte() const { return !(tipo_ == 51 || tipo_ == 52); }
 bool TFinSettaggiInclinGradi::MostraNA() const { return (tipo_ == 11 && subTipo_ == 0) || tipo_ == 12; }
-
-bool TFinSettaggiInclinGradi::PannelloVisibile(int asse) const
-{
-    return indice(asse) < assi_ && (!MostraUsa() || valori_[indice(asse)].Usa);
-}
 
 void TFinSettaggiInclinGradi::carica()
 {
@@ -171,33 +161,17 @@ void TFinSettaggiInclinGradi::salva()
 
 void TFinSettaggiInclinGradi::Passo(int asse, double passo)
 {
-    if (indice(asse) >= assi_)
+    if (!haAsse(asse))
         return;
     double& b = valori_[indice(asse)].Bolla;
     b = std::clamp(b + passo, -kLimiteBollaGradi, kLimiteBollaGradi);
     salva();
 }
 
-void TFinSettaggiInclinGradi::CambiaUsa(int asse)
-{
-    if (indice(asse) >= assi_ || !MostraUsa())
-        return;
-    valori_[indice(asse)].Usa = !valori_[indice(asse)].Usa;
-    salva();
-}
-
-void TFinSettaggiInclinGradi::CambiaInv(int asse)
-{
-    if (indice(asse) >= assi_)
-        return;
-    valori_[indice(asse)].Inv = !valori_[indice(asse)].Inv;
-    salva();
-}
-
 void TFinSettaggiInclinGradi::Scelta(int asse, bool destra, bool su)
 {
     const std::vector<std::string>& lista = destra ? listaDx_ : listaSx_;
-    if (indice(asse) >= assi_ || !MostraScelte() || lista.empty())
+    if (!haAsse(asse) || !MostraScelte() || lista.empty())
         return;
     std::string& v = destra ? valori_[indice(asse)].Dx : valori_[indice(asse)].Sx;
     const auto it = std::find(lista.begin(), lista.end(), v);
@@ -210,21 +184,17 @@ void TFinSettaggiInclinGradi::Scelta(int asse, bool destra, bool su)
 
 bool TFinSettaggiInclinGradi::LetturaValida(int asse) const
 {
-    if (indice(asse) >= assi_)
-        return false;
-    return (indice(asse) == 0 ? ultime_.X : ultime_.Y).Ok;
+    return haAsse(asse) && lettura(asse).Ok;
 }
 
 bool TFinSettaggiInclinGradi::ImpostaLivello(int asse)
 {
     if (!LetturaValida(asse))
         return false;
-    valori_[indice(asse)].Bolla = (indice(asse) == 0 ? ultime_.X : ultime_.Y).Valore;
+    valori_[indice(asse)].Bolla = lettura(asse).Valore;
     salva();
     return true;
 }
-
-void TFinSettaggiInclinGradi::Aggiorna() { ultime_ = letture_ ? letture_() : LettureAssi{}; }
 
 std::string TFinSettaggiInclinGradi::Formato(double v)
 {
@@ -237,15 +207,7 @@ std::string TFinSettaggiInclinGradi::Etichetta(int asse) const
 {
     if (!LetturaValida(asse))
         return "???";
-    return Formato((indice(asse) == 0 ? ultime_.X : ultime_.Y).Valore - valori_[indice(asse)].Bolla);
-}
-
-std::string TFinSettaggiInclinGradi::Titolo() const
-{
-    bool valido = false;
-    for (int a = 0; a < assi_; ++a)
-        valido = valido || LetturaValida(a);
-    return TitoloCalibrazione(valido);
+    return Formato(lettura(asse).Valore - valori_[indice(asse)].Bolla);
 }
 
 } // namespace velkor

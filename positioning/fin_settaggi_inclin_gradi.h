@@ -24,8 +24,6 @@
 
 namespace velkor {
 
-class TAttrezzo;
-
 struct AsseGradi {
     bool Usa = true;
     bool Inv = false;
@@ -38,39 +36,33 @@ struct AsseGradi {
 inline constexpr double kPassiGradi[3] = {0.01, 0.1, 1.0};
 inline constexpr double kLimiteBollaGradi = 90.0;
 
-class TFinSettaggiInclinGradi {
+class TFinSettaggiInclinGradi : public PaginaCalibrazione<TFinSettaggiInclinGradi, AsseGradi> {
+    friend class PaginaCalibrazione<TFinSettaggiInclinGradi, AsseGradi>;
+
 public:
     TFinSettaggiInclinGradi(TAttrezzo& attrezzo, int Tipo, int SubTipo, std::vector<std::string> ListaSx,
                             std::vector<std::string> ListaDx, SorgenteLetture letture, bool dueAssi = false);
 
-    bool Valido() const { return valido_; }
     int Tipo() const { return tipo_; }
-    int NumeroAssi() const { return assi_; }
     bool MostraUsa() const;
     bool MostraRigaAsse() const;
     bool MostraScelte() const;
     // "N" and "A" above the choosers for the VG50 (Tipo 11 SubTipo 0, 12).
     bool MostraNA() const;
-    bool PannelloVisibile(int asse) const;
-    const AsseGradi& Asse(int asse) const { return valori_[asse == 0 ? 0 : 1]; }
     const std::vector<std::string>& ListaSx() const { return listaSx_; }
     const std::vector<std::string>& ListaDx() const { return listaDx_; }
 
     // A bubble step, kept within -90..90.
     void Passo(int asse, double passo);
-    void CambiaUsa(int asse);
-    void CambiaInv(int asse);
     // The left or right chooser, cyclic over its list; nothing with an
     // empty list.
     void Scelta(int asse, bool destra, bool su);
     // While the axis reads: the bubble becomes the reading. True when it did.
     bool ImpostaLivello(int asse);
 
-    void Aggiorna();
     bool LetturaValida(int asse) const;
     // reading - bubble with "%.2f", or "???".
     std::string Etichetta(int asse) const;
-    std::string Titolo() const;
     // The bubble as shown ("%.2f").
     static std::string Formato(double v);
 
@@ -78,16 +70,10 @@ private:
     void carica();
     void salva();
 
-    TAttrezzo& attrezzo_;
     int tipo_;
     int subTipo_;
     std::vector<std::string> listaSx_;
     std::vector<std::string> listaDx_;
-    SorgenteLetture letture_;
-    bool valido_ = false;
-    int assi_ = 0;
-    AsseGradi valori_[2];
-    LettureAssi ultime_;
 };
 
 } // namespace velkor

@@ -72,8 +72,6 @@ int assiDi(int tipo, bool dueAssi)
     }
 }
 
-int indice(int asse) { return asse == 0 ? 0 : 1; }
-
 // v + passo kept within [lo, max(lo, hi)], without overflow on values read
 // from a file.
 std::int32_t limita(std::int32_t v, std::int64_t passo, std::int64_t lo, std::int64_t hi)
@@ -85,22 +83,15 @@ std::int32_t limita(std::int32_t v, std::int64_t passo, std::int64_t lo, std::in
 
 TFinSettaggiInclinometri::TFinSettaggiInclinometri(TAttrezzo& attrezzo, int Tipo, SorgenteLetture letture,
                                                    bool dueAssi)
-    : attrezzo_(attrezzo), tipo_(Tipo), letture_(std::move(letture)), assi_(assiDi(Tipo, dueAssi))
+    : PaginaCalibrazione(attrezzo, std::move(letture), assiDi(Tipo, dueAssi), attrezzo.Corrente() != nullptr),
+      tipo_(Tipo)
 {
-    valido_ = assi_ > 0 && attrezzo_.Corrente() != nullptr;
-    if (!valido_)
-        assi_ = 0;
     carica();
 }
 
 bool TFinSettaggiInclinometri::MostraUsa() const { return tipo_ == 11 || tipo_ == 31; }
 bool TFinSettaggiInclinometri::MostraCanale() const { return tipo_ == 31 || tipo_ == 32; }
 bool TFinSettaggiInclinometri::MostraRigaAsse() const { return tipo_ == 11 || tipo_ == 31 || tipo_ == 32 || assi_ == 2; }
-
-bool TFinSettaggiInclinometri::PannelloVisibile(int asse) const
-{
-    return indice(asse) < assi_ && (!MostraUsa() || valori_[indice(asse)].Usa);
-}
 
 void TFinSettaggiInclinometri::carica()
 {
@@ -144,7 +135,7 @@ void TFinSettaggiInclinometri::salva()
 
 void TFinSettaggiInclinometri::Passo(int asse, Valore valore, std::int32_t passo)
 {
-    if (indice(asse) >= assi_)
+    if (!haAsse(asse))
         return;
     AsseGrezzo& v = valori_[indice(asse)];
     switch (valore) {
@@ -161,25 +152,9 @@ void TFinSettaggiInclinometri::Passo(int asse, Valore valore, std::int32_t passo
     salva();
 }
 
-void TFinSettaggiInclinometri::CambiaUsa(int asse)
-{
-    if (indice(asse) >= assi_ || !MostraUsa())
-        return;
-    valori_[indice(asse)].Usa = !valori_[indice(asse)].Usa;
-    salva();
-}
-
-void TFinSettaggiInclinometri::CambiaInv(int asse)
-{
-    if (indice(asse) >= assi_)
-        return;
-    valori_[indice(asse)].Inv = !valori_[indice(asse)].Inv;
-    salva();
-}
-
 void TFinSettaggiInclinometri::CambiaCanale(int asse)
 {
-    if (indice(asse) >= assi_ || !MostraCanale())
+    if (!haAsse(asse) || !MostraCanale())
         return;
     std::int32_t& c = valori_[indice(asse)].Canale;
     c = c >= kMassimoCanaleGrezzo || c < 0 ? 0 : c + 1;
@@ -188,9 +163,9 @@ void TFinSettaggiInclinometri::CambiaCanale(int asse)
 
 bool TFinSettaggiInclinometri::LetturaValida(int asse) const
 {
-    if (indice(asse) >= assi_)
+    if (!haAsse(asse))
         return false;
-    const LetturaAsse& l = indice(asse) == 0 ? ultime_.X : ultime_.Y;
+    const LetturaAsse& l = lettura(asse);
     const AsseGrezzo& v = valori_[indice(asse)];
     return l.Ok && v.Min < l.Valore && l.Valore < v.Max;
 }
@@ -200,32 +175,20 @@ bool TFinSettaggiInclinometri::ImpostaLivello(int asse)
     if (!LetturaValida(asse))
         return false;
     AsseGrezzo& v = valori_[indice(asse)];
-    const LetturaAsse& l = indice(asse) == 0 ? ultime_.X : ultime_.Y;
-    const auto lettura = static_cast<std::int32_t>(std::lround(l.Valore));
-    const std::int64_t delta = static_cast<std::int64_t>(lettura) - v.Bolla;
-    v.Bolla = lettura;
+    const auto letto = static_cast<std::int32_t>(std::lround(lettura(asse).Valore));
+    const std::int64_t delta = static_cast<std::int64_t>(letto) - v.Bolla;
+    v.Bolla = letto;
     v.Min = limita(v.Min, delta, 0, v.Bolla);
     v.Max = limita(v.Max, delta, std::min(v.Bolla, kMassimoLimiteGrezzo), kMassimoLimiteGrezzo);
     salva();
     return true;
 }
 
-void TFinSettaggiInclinometri::Aggiorna() { ultime_ = letture_ ? letture_() : LettureAssi{}; }
-
 std::string TFinSettaggiInclinometri::Etichetta(int asse) const
 {
     if (!LetturaValida(asse))
         return "???";
-    const LetturaAsse& l = indice(asse) == 0 ? ultime_.X : ultime_.Y;
-    return std::to_string(std::lround(l.Valore) - valori_[indice(asse)].Bolla);
-}
-
-std::string TFinSettaggiInclinometri::Titolo() const
-{
-    bool valido = false;
-    for (int a = 0; a < assi_; ++a)
-        valido = valido || LetturaValida(a);
-    return TitoloCalibrazione(valido);
+    return std::to_string(std::lround(lettura(asse).Valore) - valori_[indice(asse)].Bolla);
 }
 
 } // namespace velkor

@@ -23,7 +23,6 @@
 
 namespace velkor {
 
-class TAttrezzo;
 class TDatiAttrezzo;
 
 // The values of one axis panel.
@@ -43,53 +42,39 @@ inline constexpr std::int32_t kMassimoCanaleGrezzo = 4;
 // The steps of the three value rows (small, medium, big).
 inline constexpr std::int32_t kPassiGrezzi[3] = {10, 100, 1000};
 
-class TFinSettaggiInclinometri {
+// Valido: a Tipo the page knows (others show nothing).
+class TFinSettaggiInclinometri : public PaginaCalibrazione<TFinSettaggiInclinometri, AsseGrezzo> {
+    friend class PaginaCalibrazione<TFinSettaggiInclinometri, AsseGrezzo>;
+
 public:
     enum class Valore { Bolla, Min, Max };
 
     // dueAssi: the Industry 4.0 boards have both axes active (51, 52).
     TFinSettaggiInclinometri(TAttrezzo& attrezzo, int Tipo, SorgenteLetture letture, bool dueAssi = false);
 
-    // A Tipo the page knows (others show nothing).
-    bool Valido() const { return valido_; }
     int Tipo() const { return tipo_; }
-    int NumeroAssi() const { return assi_; }
     bool MostraUsa() const;
     bool MostraCanale() const;
     bool MostraRigaAsse() const;
-    // The axis's panel shows (it exists, and its use switch is on).
-    bool PannelloVisibile(int asse) const;
-    const AsseGrezzo& Asse(int asse) const { return valori_[asse == 0 ? 0 : 1]; }
 
     // A step button: +/- 10, 100, 1000, each value kept in its range.
     void Passo(int asse, Valore v, std::int32_t passo);
-    void CambiaUsa(int asse);
-    void CambiaInv(int asse);
     // One more, back to 0 after the top of the range.
     void CambiaCanale(int asse);
     // While the axis reads within its limits: the bubble becomes the
     // reading, the limits keep their distances. True when it did.
     bool ImpostaLivello(int asse);
 
-    // A timer tick: reads the live values.
-    void Aggiorna();
     // The axis reads within its limits.
     bool LetturaValida(int asse) const;
     // reading - bubble as a whole number, or "???".
     std::string Etichetta(int asse) const;
-    std::string Titolo() const;
 
 private:
     void carica();
     void salva();
 
-    TAttrezzo& attrezzo_;
     int tipo_;
-    SorgenteLetture letture_;
-    bool valido_ = false;
-    int assi_ = 0;
-    AsseGrezzo valori_[2];
-    LettureAssi ultime_;
 };
 
 } // namespace velkor

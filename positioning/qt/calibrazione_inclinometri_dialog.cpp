@@ -39,6 +39,77 @@ void impostaSpunta(QPushButton* b, bool acceso)
 
 QString asseTesto(int asse) { return asse == 0 ? QStringLiteral("Horizontal") : QStringLiteral("Vertical"); }
 
+// The common parts of axis panel `a`: the use switch above the panel, the
+// axis caption (row 0), the live reading with the set-level button (row 1)
+// and the reverse switch (row 5). The page adds its own rows to the grid.
+template <class Modello>
+QGridLayout* pannelloAsse(QDialog* d, Modello& m, PannelloAsse& p, int a, QHBoxLayout* riga,
+                          const std::function<void()>& mostra)
+{
+    p.Riquadro = new QWidget(d);
+    auto* g = new QGridLayout(p.Riquadro);
+    const QString n = QString::number(a);
+    if (m.MostraRigaAsse())
+        g->addWidget(new QLabel(asseTesto(a), p.Riquadro), 0, 0, 1, 7);
+    p.LbLettura = new QLabel(p.Riquadro);
+    p.LbLettura->setObjectName(QStringLiteral("LbLettura") + n);
+    p.BtLivello = bottone(p.Riquadro, QStringLiteral("(o)"), QStringLiteral("BtLivello") + n, [&m, a, mostra] {
+        m.ImpostaLivello(a);
+        mostra();
+    });
+    g->addWidget(p.LbLettura, 1, 0, 1, 4);
+    g->addWidget(p.BtLivello, 1, 4, 1, 3);
+    p.BtInv = bottone(p.Riquadro, qs(TestoInclinometri("StrReverse")), QStringLiteral("BtInv") + n, [&m, a, mostra] {
+        m.CambiaInv(a);
+        mostra();
+    });
+    g->addWidget(p.BtInv, 5, 0, 1, 3);
+    auto* colonna = new QVBoxLayout;
+    if (m.MostraUsa()) {
+        p.BtUsa = bottone(d, asseTesto(a), QStringLiteral("BtUsa") + n, [&m, a, mostra] {
+            m.CambiaUsa(a);
+            mostra();
+        });
+        colonna->addWidget(p.BtUsa);
+    }
+    colonna->addWidget(p.Riquadro);
+    colonna->addStretch();
+    riga->addLayout(colonna);
+    return g;
+}
+
+template <class Modello>
+void mostraAsse(const Modello& m, PannelloAsse& p, int a)
+{
+    if (p.BtUsa)
+        impostaSpunta(p.BtUsa, m.Asse(a).Usa);
+    impostaSpunta(p.BtInv, m.Asse(a).Inv);
+    p.Riquadro->setVisible(m.PannelloVisibile(a));
+    p.LbLettura->setText(qs(m.Etichetta(a)));
+}
+
+// The live readings and the caption, at every tick of the timer.
+template <class Modello, class Pannelli>
+void aggiornaLetture(QDialog* d, Modello& m, Pannelli& pannelli)
+{
+    m.Aggiorna();
+    for (int a = 0; a < m.NumeroAssi(); ++a)
+        pannelli[static_cast<std::size_t>(a)].LbLettura->setText(qs(m.Etichetta(a)));
+    d->setWindowTitle(qs(m.Titolo()));
+}
+
+// The panels' row, the exit button, and the timer of the live readings.
+void completaPagina(QDialog* d, QHBoxLayout* riga, QTimer& timer, const std::function<void()>& aggiorna)
+{
+    auto* layout = new QVBoxLayout(d);
+    layout->addLayout(riga);
+    layout->addWidget(bottone(d, QStringLiteral("OK"), QStringLiteral("ImgEsci"), [d] { d->accept(); }));
+    QObject::connect(&timer, &QTimer::timeout, d, aggiorna);
+    QObject::connect(d, &QDialog::finished, &timer, &QTimer::stop);
+    timer.start(kRefreshMs);
+    aggiorna();
+}
+
 } // namespace
 
 // ---- Raw-value page -------------------------------------------------------------
@@ -52,42 +123,30 @@ TFinSettaggiInclinometriDialog::TFinSettaggiInclinometriDialog(TAttrezzo& attrez
     auto* riga = new QHBoxLayout;
     for (int a = 0; a < m_.NumeroAssi(); ++a) {
         Pannello& p = pannelli_[static_cast<std::size_t>(a)];
-        p.Pannello = new QWidget(this);
-        auto* g = new QGridLayout(p.Pannello);
-        const QString n = QString::number(a);
-        if (m_.MostraRigaAsse())
-            g->addWidget(new QLabel(asseTesto(a), p.Pannello), 0, 0, 1, 4);
-        p.LbLettura = new QLabel(p.Pannello);
-        p.LbLettura->setObjectName(QStringLiteral("LbLettura") + n);
-        p.BtLivello = bottone(p.Pannello, QStringLiteral("(o)"), QStringLiteral("BtLivello") + n, [this, a] {
-            m_.ImpostaLivello(a);
-            mostra();
-        });
-        g->addWidget(p.LbLettura, 1, 0, 1, 4);
-        g->addWidget(p.BtLivello, 1, 4, 1, 3);
+        QGridLayout* g = pannelloAsse(this, m_, p, a, riga, [this] { mostra(); });
         const std::pair<V, QString> righe[3] = {{V::Bolla, QStringLiteral("0°")},
                                                 {V::Min, QStringLiteral("-45°")},
                                                 {V::Max, QStringLiteral("+45°")}};
         const QString nomi[3] = {QStringLiteral("Bolla"), QStringLiteral("Min"), QStringLiteral("Max")};
         for (int r = 0; r < 3; ++r) {
             const V v = righe[r].first;
-            g->addWidget(new QLabel(righe[r].second, p.Pannello), 2 + r, 0);
+            g->addWidget(new QLabel(righe[r].second, p.Riquadro), 2 + r, 0);
             int colonna = 1;
             for (int k = 2; k >= 0; --k, ++colonna) {
                 const std::int32_t passo = -kPassiGrezzi[k];
-                g->addWidget(bottone(p.Pannello, passoTesto(passo, 0),
+                g->addWidget(bottone(p.Riquadro, passoTesto(passo, 0),
                                      QStringLiteral("Bt%1Giu%2_%3").arg(nomi[r]).arg(k).arg(a), [this, a, v, passo] {
                                          m_.Passo(a, v, passo);
                                          mostra();
                                      }),
                              2 + r, colonna);
             }
-            p.LbValori[static_cast<std::size_t>(r)] = new QLabel(p.Pannello);
-            p.LbValori[static_cast<std::size_t>(r)]->setObjectName(QStringLiteral("Lb%1").arg(nomi[r]) + n);
+            p.LbValori[static_cast<std::size_t>(r)] = new QLabel(p.Riquadro);
+            p.LbValori[static_cast<std::size_t>(r)]->setObjectName(QStringLiteral("Lb%1%2").arg(nomi[r]).arg(a));
             g->addWidget(p.LbValori[static_cast<std::size_t>(r)], 2 + r, colonna++);
             for (int k = 0; k < 3; ++k, ++colonna) {
                 const std::int32_t passo = kPassiGrezzi[k];
-                g->addWidget(bottone(p.Pannello, passoTesto(passo, 0),
+                g->addWidget(bottone(p.Riquadro, passoTesto(passo, 0),
                                      QStringLiteral("Bt%1Su%2_%3").arg(nomi[r]).arg(k).arg(a), [this, a, v, passo] {
                                          m_.Passo(a, v, passo);
                                          mostra();
@@ -95,39 +154,16 @@ TFinSettaggiInclinometriDialog::TFinSettaggiInclinometriDialog(TAttrezzo& attrez
                              2 + r, colonna);
             }
         }
-        p.BtInv = bottone(p.Pannello, qs(TestoInclinometri("StrReverse")), QStringLiteral("BtInv") + n, [this, a] {
-            m_.CambiaInv(a);
-            mostra();
-        });
-        g->addWidget(p.BtInv, 5, 0, 1, 3);
         if (m_.MostraCanale()) {
-            p.BtCanale = bottone(p.Pannello, {}, QStringLiteral("BtCanale") + n, [this, a] {
+            p.BtCanale = bottone(p.Riquadro, {}, QStringLiteral("BtCanale%1").arg(a), [this, a] {
                 m_.CambiaCanale(a);
                 mostra();
             });
             g->addWidget(p.BtCanale, 5, 4, 1, 3);
         }
-        auto* colonna = new QVBoxLayout;
-        if (m_.MostraUsa()) {
-            p.BtUsa = bottone(this, asseTesto(a), QStringLiteral("BtUsa") + n, [this, a] {
-                m_.CambiaUsa(a);
-                mostra();
-            });
-            colonna->addWidget(p.BtUsa);
-        }
-        colonna->addWidget(p.Pannello);
-        colonna->addStretch();
-        riga->addLayout(colonna);
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(riga);
-    layout->addWidget(bottone(this, QStringLiteral("OK"), QStringLiteral("ImgEsci"), [this] { accept(); }));
-
     mostra();
-    connect(&timer_, &QTimer::timeout, this, [this] { aggiorna(); });
-    connect(this, &QDialog::finished, &timer_, &QTimer::stop);
-    timer_.start(kRefreshMs);
-    aggiorna();
+    completaPagina(this, riga, timer_, [this] { aggiornaLetture(this, m_, pannelli_); });
 }
 
 void TFinSettaggiInclinometriDialog::mostra()
@@ -135,25 +171,13 @@ void TFinSettaggiInclinometriDialog::mostra()
     for (int a = 0; a < m_.NumeroAssi(); ++a) {
         Pannello& p = pannelli_[static_cast<std::size_t>(a)];
         const AsseGrezzo& v = m_.Asse(a);
-        if (p.BtUsa)
-            impostaSpunta(p.BtUsa, v.Usa);
-        impostaSpunta(p.BtInv, v.Inv);
+        mostraAsse(m_, p, a);
         if (p.BtCanale)
             p.BtCanale->setText(QString::number(v.Canale));
         p.LbValori[0]->setText(QString::number(v.Bolla));
         p.LbValori[1]->setText(QString::number(v.Min));
         p.LbValori[2]->setText(QString::number(v.Max));
-        p.Pannello->setVisible(m_.PannelloVisibile(a));
-        p.LbLettura->setText(qs(m_.Etichetta(a)));
     }
-    setWindowTitle(qs(m_.Titolo()));
-}
-
-void TFinSettaggiInclinometriDialog::aggiorna()
-{
-    m_.Aggiorna();
-    for (int a = 0; a < m_.NumeroAssi(); ++a)
-        pannelli_[static_cast<std::size_t>(a)].LbLettura->setText(qs(m_.Etichetta(a)));
     setWindowTitle(qs(m_.Titolo()));
 }
 
@@ -169,95 +193,57 @@ TFinSettaggiInclinGradiDialog::TFinSettaggiInclinGradiDialog(TAttrezzo& attrezzo
     auto* riga = new QHBoxLayout;
     for (int a = 0; a < m_.NumeroAssi(); ++a) {
         Pannello& p = pannelli_[static_cast<std::size_t>(a)];
-        p.Pannello = new QWidget(this);
-        auto* g = new QGridLayout(p.Pannello);
-        const QString n = QString::number(a);
-        if (m_.MostraRigaAsse())
-            g->addWidget(new QLabel(asseTesto(a), p.Pannello), 0, 0, 1, 7);
-        p.LbLettura = new QLabel(p.Pannello);
-        p.LbLettura->setObjectName(QStringLiteral("LbLettura") + n);
-        p.BtLivello = bottone(p.Pannello, QStringLiteral("(o)"), QStringLiteral("BtLivello") + n, [this, a] {
-            m_.ImpostaLivello(a);
-            mostra();
-        });
-        g->addWidget(p.LbLettura, 1, 0, 1, 4);
-        g->addWidget(p.BtLivello, 1, 4, 1, 3);
+        QGridLayout* g = pannelloAsse(this, m_, p, a, riga, [this] { mostra(); });
         int colonna = 0;
         for (int k = 2; k >= 0; --k, ++colonna) {
             const double passo = -kPassiGradi[k];
-            g->addWidget(bottone(p.Pannello, passoTesto(passo, 2), QStringLiteral("BtBollaGiu%1_%2").arg(k).arg(a),
+            g->addWidget(bottone(p.Riquadro, passoTesto(passo, 2), QStringLiteral("BtBollaGiu%1_%2").arg(k).arg(a),
                                  [this, a, passo] {
                                      m_.Passo(a, passo);
                                      mostra();
                                  }),
                          2, colonna);
         }
-        p.LbBolla = new QLabel(p.Pannello);
-        p.LbBolla->setObjectName(QStringLiteral("LbBolla") + n);
+        p.LbBolla = new QLabel(p.Riquadro);
+        p.LbBolla->setObjectName(QStringLiteral("LbBolla%1").arg(a));
         g->addWidget(p.LbBolla, 2, colonna++);
         for (int k = 0; k < 3; ++k, ++colonna) {
             const double passo = kPassiGradi[k];
-            g->addWidget(bottone(p.Pannello, passoTesto(passo, 2), QStringLiteral("BtBollaSu%1_%2").arg(k).arg(a),
+            g->addWidget(bottone(p.Riquadro, passoTesto(passo, 2), QStringLiteral("BtBollaSu%1_%2").arg(k).arg(a),
                                  [this, a, passo] {
                                      m_.Passo(a, passo);
                                      mostra();
                                  }),
                          2, colonna);
         }
-        if (m_.MostraScelte()) {
-            if (m_.MostraNA()) {
-                g->addWidget(new QLabel(QStringLiteral("N"), p.Pannello), 3, 0, 1, 3);
-                g->addWidget(new QLabel(QStringLiteral("A"), p.Pannello), 3, 4, 1, 3);
-            }
-            p.LbSx = new QLabel(p.Pannello);
-            p.LbSx->setObjectName(QStringLiteral("LbSx") + n);
-            p.LbDx = new QLabel(p.Pannello);
-            p.LbDx->setObjectName(QStringLiteral("LbDx") + n);
-            const std::pair<bool, QLabel*> scelte[2] = {{false, p.LbSx}, {true, p.LbDx}};
-            for (const auto& [destra, etichetta] : scelte) {
-                const int c0 = destra ? 4 : 0;
-                const QString lato = destra ? QStringLiteral("Dx") : QStringLiteral("Sx");
-                g->addWidget(bottone(p.Pannello, QStringLiteral("<"), QStringLiteral("Bt%1Giu%2").arg(lato).arg(a),
-                                     [this, a, destra] {
-                                         m_.Scelta(a, destra, false);
+        if (!m_.MostraScelte())
+            continue;
+        if (m_.MostraNA()) {
+            g->addWidget(new QLabel(QStringLiteral("N"), p.Riquadro), 3, 0, 1, 3);
+            g->addWidget(new QLabel(QStringLiteral("A"), p.Riquadro), 3, 4, 1, 3);
+        }
+        p.LbSx = new QLabel(p.Riquadro);
+        p.LbSx->setObjectName(QStringLiteral("LbSx%1").arg(a));
+        p.LbDx = new QLabel(p.Riquadro);
+        p.LbDx->setObjectName(QStringLiteral("LbDx%1").arg(a));
+        const std::pair<bool, QLabel*> scelte[2] = {{false, p.LbSx}, {true, p.LbDx}};
+        for (const auto& [destra, etichetta] : scelte) {
+            const int c0 = destra ? 4 : 0;
+            const QString lato = destra ? QStringLiteral("Dx") : QStringLiteral("Sx");
+            for (const bool su : {false, true}) {
+                g->addWidget(bottone(p.Riquadro, su ? QStringLiteral(">") : QStringLiteral("<"),
+                                     QStringLiteral("Bt%1%2%3").arg(lato, su ? QStringLiteral("Su") : QStringLiteral("Giu")).arg(a),
+                                     [this, a, destra = destra, su] {
+                                         m_.Scelta(a, destra, su);
                                          mostra();
                                      }),
-                             4, c0);
-                g->addWidget(etichetta, 4, c0 + 1);
-                g->addWidget(bottone(p.Pannello, QStringLiteral(">"), QStringLiteral("Bt%1Su%2").arg(lato).arg(a),
-                                     [this, a, destra] {
-                                         m_.Scelta(a, destra, true);
-                                         mostra();
-                                     }),
-                             4, c0 + 2);
+                             4, su ? c0 + 2 : c0);
             }
+            g->addWidget(etichetta, 4, c0 + 1);
         }
-        p.BtInv = bottone(p.Pannello, qs(TestoInclinometri("StrReverse")), QStringLiteral("BtInv") + n, [this, a] {
-            m_.CambiaInv(a);
-            mostra();
-        });
-        g->addWidget(p.BtInv, 5, 0, 1, 7);
-        auto* colonnaPannello = new QVBoxLayout;
-        if (m_.MostraUsa()) {
-            p.BtUsa = bottone(this, asseTesto(a), QStringLiteral("BtUsa") + n, [this, a] {
-                m_.CambiaUsa(a);
-                mostra();
-            });
-            colonnaPannello->addWidget(p.BtUsa);
-        }
-        colonnaPannello->addWidget(p.Pannello);
-        colonnaPannello->addStretch();
-        riga->addLayout(colonnaPannello);
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(riga);
-    layout->addWidget(bottone(this, QStringLiteral("OK"), QStringLiteral("ImgEsci"), [this] { accept(); }));
-
     mostra();
-    connect(&timer_, &QTimer::timeout, this, [this] { aggiorna(); });
-    connect(this, &QDialog::finished, &timer_, &QTimer::stop);
-    timer_.start(kRefreshMs);
-    aggiorna();
+    completaPagina(this, riga, timer_, [this] { aggiornaLetture(this, m_, pannelli_); });
 }
 
 void TFinSettaggiInclinGradiDialog::mostra()
@@ -265,25 +251,13 @@ void TFinSettaggiInclinGradiDialog::mostra()
     for (int a = 0; a < m_.NumeroAssi(); ++a) {
         Pannello& p = pannelli_[static_cast<std::size_t>(a)];
         const AsseGradi& v = m_.Asse(a);
-        if (p.BtUsa)
-            impostaSpunta(p.BtUsa, v.Usa);
-        impostaSpunta(p.BtInv, v.Inv);
+        mostraAsse(m_, p, a);
         p.LbBolla->setText(qs(TFinSettaggiInclinGradi::Formato(v.Bolla)));
         if (p.LbSx)
             p.LbSx->setText(qs(v.Sx));
         if (p.LbDx)
             p.LbDx->setText(qs(v.Dx));
-        p.Pannello->setVisible(m_.PannelloVisibile(a));
-        p.LbLettura->setText(qs(m_.Etichetta(a)));
     }
-    setWindowTitle(qs(m_.Titolo()));
-}
-
-void TFinSettaggiInclinGradiDialog::aggiorna()
-{
-    m_.Aggiorna();
-    for (int a = 0; a < m_.NumeroAssi(); ++a)
-        pannelli_[static_cast<std::size_t>(a)].LbLettura->setText(qs(m_.Etichetta(a)));
     setWindowTitle(qs(m_.Titolo()));
 }
 
@@ -366,6 +340,7 @@ TFinSettaggiSensoreAngolareDialog::TFinSettaggiSensoreAngolareDialog(TAttrezzo& 
     g->addWidget(annulla, 4, 0, Qt::AlignLeft | Qt::AlignBottom);
     g->addWidget(salva, 4, 2, Qt::AlignRight | Qt::AlignBottom);
 
+    m_.Aggiorna();
     mostra();
     connect(&TmrAngle, &QTimer::timeout, this, [this] {
         m_.Aggiorna();

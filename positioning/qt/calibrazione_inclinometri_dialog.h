@@ -21,6 +21,15 @@ class QWidget;
 
 namespace velkor {
 
+// What every axis panel of the two inclinometer pages holds.
+struct PannelloAsse {
+    QWidget* Riquadro = nullptr; // the panel itself
+    QPushButton* BtUsa = nullptr;
+    QPushButton* BtInv = nullptr;
+    QPushButton* BtLivello = nullptr;
+    QLabel* LbLettura = nullptr;
+};
+
 class TFinSettaggiInclinometriDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -29,17 +38,11 @@ public:
     const TFinSettaggiInclinometri& Modello() const { return m_; }
 
 private:
-    struct Pannello {
-        QWidget* Pannello = nullptr;
-        QPushButton* BtUsa = nullptr;
-        QPushButton* BtInv = nullptr;
+    struct Pannello : PannelloAsse {
         QPushButton* BtCanale = nullptr;
-        QPushButton* BtLivello = nullptr;
-        QLabel* LbLettura = nullptr;
         std::array<QLabel*, 3> LbValori{}; // bubble, minimum, maximum
     };
     void mostra();
-    void aggiorna();
 
     TFinSettaggiInclinometri m_;
     std::array<Pannello, 2> pannelli_;
@@ -55,18 +58,12 @@ public:
     const TFinSettaggiInclinGradi& Modello() const { return m_; }
 
 private:
-    struct Pannello {
-        QWidget* Pannello = nullptr;
-        QPushButton* BtUsa = nullptr;
-        QPushButton* BtInv = nullptr;
-        QPushButton* BtLivello = nullptr;
-        QLabel* LbLettura = nullptr;
+    struct Pannello : PannelloAsse {
         QLabel* LbBolla = nullptr;
         QLabel* LbSx = nullptr;
         QLabel* LbDx = nullptr;
     };
     void mostra();
-    void aggiorna();
 
     TFinSettaggiInclinGradi m_;
     std::array<Pannello, 2> pannelli_;

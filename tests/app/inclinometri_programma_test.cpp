@@ -46,17 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-template <class F>
-bool attendi(F&& condizione)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (condizione())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return condizione();
-}
+using testpeers::attendi;
 
 template <class T>
 T* figlio(QWidget* w, const char* nome)

@@ -28,18 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testpeers;
 
-// Waits (bounded) until the condition holds.
-template <class F>
-bool attendi(F&& condizione)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (condizione())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return condizione();
-}
-
 class Inclinometro : public ::testing::Test {
 protected:
     void SetUp() override
