@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/inclinometri_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "app/servizi_programma.h"
 #include "core/coda_finestre.h"
@@ -45,7 +46,7 @@ PassoSistema gruppoDispositivi(const char* nome, PassoCreazione posto, OrdineAvv
 
 } // namespace
 
-void RegistraDispositivi(RegistroSistema& r)
+void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
 {
     // The fixed device names as every language of the translation file
     // writes them, so the tool list read next recognises its slots in any
@@ -65,7 +66,7 @@ void RegistraDispositivi(RegistroSistema& r)
     PassoSistema trasporto;
     trasporto.Nome = "TrasportoDispositivi";
     trasporto.Posto = PassoCreazione::Impostazioni;
-    trasporto.Crea = [](TApp& a) {
+    trasporto.Crea = [&s](TApp& a) {
         IniFile ini;
         ini.load(a.Programma.fileImpostazioni());
         DeviceIoHooks h;
@@ -75,8 +76,9 @@ void RegistraDispositivi(RegistroSistema& r)
                 vista->FlashIcon(tipo, subTipo, 1, 0, durataSec);
         };
         h.mostraStatoSimulazione = [] { codaFinestre().Richiedi<void>([] { MostraFinestraSimulazione(); }); };
-        // portaNonSimulata: the implement inclinometer is not in the program
-        // yet, so every port follows the board simulation.
+        // The implement inclinometer's port is read even while the boards
+        // are simulated.
+        h.portaNonSimulata = [&s](std::string_view porta) { return PortaInclinometroNonSimulata(s, porta); };
         ImpostaTrasportoDispositivi(std::move(h), platform::PortResolver(LeggiConfigPorte(ini)), LeggiOpzioniLan(ini));
     };
     trasporto.Libera = [](TApp&) {

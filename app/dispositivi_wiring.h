@@ -17,7 +17,7 @@ struct ServiziProgramma;
 // "TrasportoDispositivi" (once the settings are loaded), "DispositiviSeriali"
 // and "Industria40" (published at their places; started with the device
 // threads, stopped at exit).
-void RegistraDispositivi(RegistroSistema& r);
+void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s);
 
 // The running device threads as the lower panels ask for them.
 TDispositiviAttivi DispositiviAttiviProgramma(const ServiziProgramma& s);

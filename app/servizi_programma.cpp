@@ -52,6 +52,7 @@ platform::PortResolver risolutoreDalleImpostazioni(const ProgramState& p)
     return platform::PortResolver(LeggiConfigPorte(ini));
 }
 
+// The machine's geometry from the tool and the settings.
 ContestoGeometria contestoGeometria(const TApp& app)
 {
     ContestoGeometria c;
@@ -66,6 +67,15 @@ ContestoGeometria contestoGeometria(const TApp& app)
     c.AbilitaGPS2 = st.AbilitaGPS2.load();
     c.AbilitaGPS3 = st.AbilitaGPS3.load();
     c.GestDirezDaGPS = st.GestDirezDaGPS.load();
+    return c;
+}
+
+// The same with the inclinometers' last readings, for the movement of each
+// fix.
+ContestoGeometria contestoGeometria(const TApp& app, const ServiziProgramma& s)
+{
+    ContestoGeometria c = contestoGeometria(app);
+    ContestoInclinometri(c, s);
     return c;
 }
 
@@ -277,7 +287,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             VKImpostaUnicoreHeading(s.Canali->IngressoScriptCorrente(), script);
             AccodaScript(canale, script);
         };
-        o.Hooks.CalcolaMovimento = CollegaAlParser(*s.Geometria, [&a] { return contestoGeometria(a); });
+        o.Hooks.CalcolaMovimento = CollegaAlParser(*s.Geometria, [&a, &s] { return contestoGeometria(a, s); });
         o.Hooks.Contesto = [&a, &s] {
             // Taken once per line, outside the GNSS lock.
             ContestoParser c;
@@ -567,9 +577,10 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     colori.Crea = [](TApp& a) { ApplicaColoriProgramma(a); };
     r.Registra(std::move(colori));
 
-    RegistraDispositivi(r);
+    RegistraDispositivi(r, s);
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
+    RegistraInclinometri(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)

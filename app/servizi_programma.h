@@ -30,6 +30,7 @@
 #include "guidance/modo_curv_ab.h"
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
+#include "app/inclinometri_wiring.h"
 #include "app/ntrip_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "jobs/crea_lavoro.h"
@@ -95,6 +96,9 @@ struct ServiziProgramma {
     // The Bluetooth LE bridge (app/ble_wiring.h) and the channels' way to it.
     std::unique_ptr<TBluetoothBLE> BluetoothBLE;
     std::function<bool(const std::string& porta, int canale)> ConnessioneBLE;
+    // The inclinometer protocols and the implement inclinometer
+    // (app/inclinometri_wiring.h).
+    ServiziInclinometri Inclinometri;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     std::unique_ptr<ServiziLavoro> Lavori;
 
