@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/ble_wiring.h"
+#include "app/sezioni_wiring.h"
 #include "app/dispositivi_wiring.h"
 #include "core/attrezzo.h"
 #include "core/funzioni_grafiche.h"
@@ -568,6 +569,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraDispositivi(r);
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
+    RegistraGestioneSezioni(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)
