@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/stringhe.h"
+
 namespace velkor {
 
 namespace {
@@ -28,15 +30,6 @@ bool qualcuno(const TipiSezioni& t, F f)
         if (t.Presente[static_cast<std::size_t>(i)] && f(static_cast<TipoSezioni>(i)))
             return true;
     return false;
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
 }
 
 } // namespace
@@ -170,7 +163,7 @@ std::optional<std::string> RigaChiave(std::string_view testo, std::string_view c
     const auto uguale = riga.find('=');
     if (uguale == std::string_view::npos)
         return std::string();
-    return std::string(trim(riga.substr(uguale + 1)));
+    return TRIMALL(riga.substr(uguale + 1));
 }
 
 std::string Campo(std::string_view testo, int k)
@@ -190,7 +183,7 @@ std::string Campo(std::string_view testo, int k)
 
 std::int32_t InteroDa(std::string_view testo)
 {
-    const std::string_view t = trim(testo);
+    const std::string t = TRIMALL(testo);
     std::int32_t v = 0;
     const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec != std::errc() || p != t.data() + t.size())
@@ -200,7 +193,7 @@ std::int32_t InteroDa(std::string_view testo)
 
 double RealeDa(std::string_view testo)
 {
-    const std::string_view t = trim(testo);
+    const std::string t = TRIMALL(testo);
     double v = 0.0;
     const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
     if (ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v))

@@ -161,6 +161,17 @@ StatoLetto LeggiStato(TipoSezioni t, std::string_view risposta, int n, const TGe
 // The dosing reply of kind `t`.
 DosaggioLetto LeggiDosaggio(TipoSezioni t, std::string_view risposta);
 
+// The entry of kind `t` in a family's table of messages (entries with a
+// member Tipo); nullptr when the family has no such kind.
+template <class Voce, std::size_t N>
+const Voce* VoceDelTipo(const Voce (&tabella)[N], TipoSezioni t)
+{
+    for (const Voce& v : tabella)
+        if (v.Tipo == t)
+            return &v;
+    return nullptr;
+}
+
 // The families (one file each).
 namespace lan_sezioni {
 std::string RichiestaStato(TipoSezioni t);

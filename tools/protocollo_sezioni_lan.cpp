@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "core/stringhe.h"
+
 namespace velkor::lan_sezioni {
 
 namespace {
@@ -40,22 +42,7 @@ constexpr std::string_view kSprayer2Chiuso = "000";
 constexpr std::string_view kSprayer1Contatore = "cntLt";
 constexpr std::string_view kSprayer2Impulsi = "FLUSSOMETRO_AZZERA";
 
-const MessaggiLan* messaggi(TipoSezioni t)
-{
-    for (const MessaggiLan& m : kMessaggi)
-        if (m.Tipo == t)
-            return &m;
-    return nullptr;
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
+const MessaggiLan* messaggi(TipoSezioni t) { return VoceDelTipo(kMessaggi, t); }
 
 std::int32_t numeroSezione(const std::array<std::int32_t, TGestioneSezioniDev::kNumSezioni>& mappa, int i)
 {
@@ -99,7 +86,7 @@ bool elementoAperto(std::string_view risposta, std::string_view nome, std::strin
     const std::string testo = ElementoXml(risposta, nome);
     if (valoreAperta.empty())
         return InteroDa(testo) == 1;
-    return trim(testo) == valoreAperta;
+    return TRIMALL(testo) == valoreAperta;
 }
 
 } // namespace

@@ -51,13 +51,7 @@ constexpr std::string_view kRigaImpulsi = "Flux";
 constexpr std::string_view kRigaPressione = "Press";
 constexpr std::string_view kRigaLivello = "Litri";
 
-const MessaggiSeriali* messaggi(TipoSezioni t)
-{
-    for (const MessaggiSeriali& m : kMessaggi)
-        if (m.Tipo == t)
-            return &m;
-    return nullptr;
-}
+const MessaggiSeriali* messaggi(TipoSezioni t) { return VoceDelTipo(kMessaggi, t); }
 
 std::string onOff(bool v) { return v ? "ON" : "OFF"; }
 

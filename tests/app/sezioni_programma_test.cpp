@@ -1,4 +1,4 @@
-// labels: sections threads network
+// labels: sections network
 //
 // The section controller link in the program's real start-up: the implement
 // carries a sections box on the LAN (reached through [LanBoards] on
