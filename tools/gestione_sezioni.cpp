@@ -304,7 +304,11 @@ std::string TGestioneSezioniGen::riceviValori()
     const std::string richiesta = RichiestaStato(*k);
     if (!richiesta.empty())
         invia(*k, {richiesta, tipi.ModCheckSum(), false});
-    return SelezionaFrase(porte().LetturaDaSeriale(porta_), richiesta);
+    const std::string letta = porte().LetturaDaSeriale(porta_);
+    // A sentence whose checksum is wrong is no answer.
+    if (!ChecksumFraseValido(letta, richiesta))
+        return {};
+    return SelezionaFrase(letta, richiesta);
 }
 
 std::string TGestioneSezioniGen::riceviDosaggio(TipoSezioni k)

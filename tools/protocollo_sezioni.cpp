@@ -107,33 +107,75 @@ DosaggioLetto LeggiDosaggio(TipoSezioni t, std::string_view risposta)
     return Proprieta(t).Lan ? lan_sezioni::LeggiDosaggio(t, risposta) : seriale_sezioni::LeggiDosaggio(t, risposta);
 }
 
-std::string SelezionaFrase(std::string_view risposta, std::string_view richiesta)
+namespace {
+
+// The answering sentence as it came (checksum included, "$" left out); none
+// when the request does not begin with "$" or no sentence answers it.
+std::optional<std::string_view> fraseRisposta(std::string_view risposta, std::string_view richiesta)
 {
     if (richiesta.empty() || richiesta.front() != '$')
-        return std::string(risposta);
+        return std::nullopt;
     const std::string_view cercata = richiesta.substr(1);
     std::size_t inizio = 0;
     while (inizio <= risposta.size()) {
         std::size_t fine = risposta.find('$', inizio);
         if (fine == std::string_view::npos)
             fine = risposta.size();
-        std::string_view pezzo = risposta.substr(inizio, fine - inizio);
-        if (const auto stella = pezzo.find('*'); stella != std::string_view::npos)
-            pezzo = pezzo.substr(0, stella);
+        const std::string_view intero = risposta.substr(inizio, fine - inizio);
+        const std::string_view pezzo = intero.substr(0, intero.find('*'));
         // The first two fields joined by ",".
         const auto c1 = pezzo.find(',');
-        std::string_view due = pezzo;
-        if (c1 != std::string_view::npos) {
-            const auto c2 = pezzo.find(',', c1 + 1);
-            due = pezzo.substr(0, c2);
-        }
+        const std::string_view due =
+            c1 == std::string_view::npos ? pezzo : pezzo.substr(0, pezzo.find(',', c1 + 1));
         if (due == cercata)
-            return std::string(pezzo);
+            return intero;
         if (fine == risposta.size())
             break;
         inizio = fine + 1;
     }
+    return std::nullopt;
+}
+
+int cifraHex(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string SelezionaFrase(std::string_view risposta, std::string_view richiesta)
+{
+    if (const auto f = fraseRisposta(risposta, richiesta))
+        return std::string(f->substr(0, f->find('*')));
     return std::string(risposta);
+}
+
+bool ChecksumFraseValido(std::string_view risposta, std::string_view richiesta)
+{
+    const auto f = fraseRisposta(risposta, richiesta);
+    if (!f)
+        return true;
+    const auto stella = f->find('*');
+    if (stella == std::string_view::npos)
+        return true;
+    unsigned atteso = 0;
+    for (char c : f->substr(0, stella))
+        atteso ^= static_cast<unsigned char>(c);
+    unsigned letto = 0;
+    int cifre = 0;
+    for (std::size_t i = stella + 1; i < f->size() && cifre < 2; ++i, ++cifre) {
+        const int d = cifraHex((*f)[i]);
+        if (d < 0)
+            break;
+        letto = letto * 16 + static_cast<unsigned>(d);
+    }
+    return cifre > 0 && letto == atteso;
 }
 
 std::string ElementoXml(std::string_view testo, std::string_view nome)

@@ -139,6 +139,10 @@ std::string ComandoVelocita(TipoSezioni t, int valore);
 // two comma-separated fields are the request without "$". The whole text
 // when none is, or when the request does not begin with "$".
 std::string SelezionaFrase(std::string_view risposta, std::string_view richiesta);
+// The answering sentence's checksum, when it carries one ("*" and one or two
+// hex digits of the XOR after "$"), is right. True when there is nothing to
+// check (no "$" request, no answering sentence, no checksum).
+bool ChecksumFraseValido(std::string_view risposta, std::string_view richiesta);
 
 // Element N: the text between the first "<N>" and the following "</N>";
 // empty when missing.

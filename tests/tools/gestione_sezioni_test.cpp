@@ -2,8 +2,8 @@
 // The section and rate controller link: the section state operations with
 // and without the link and the Industry 4.0 boards, the kind found on the
 // implement, and the link against box peers: a GeoSystem 260 on a
-// pseudo-terminal (sections, speed, the box's switches, the last all-closed
-// message, a restart), LAN boxes on 127.0.0.1 through the [LanBoards]
+// pseudo-terminal (sections, speed, the box's switches, a reply with a wrong
+// checksum, the last all-closed message, a restart), LAN boxes on 127.0.0.1 through the [LanBoards]
 // redirect (Sprayer 1 motor groups, Sprayer 2 relays read back and the
 // general valve, a sections box that fails and comes back, a hung box).
 #include "tools/gestione_sezioni.h"
@@ -284,13 +284,14 @@ TEST(GestioneSezioni, GeoSystemSectionsSpeedSwitchesAndTheLastMessage)
 {
     Banco b;
     std::atomic<int> interruttori{0b1111}; // the box's switches, bit 0 = section 1
+    std::atomic<bool> disturbata{false};   // the reply's checksum is spoilt
     ReceiverPeer peer(b.pty, [&](const ReceivedLine& l) {
         if (l.text != conChecksum("$PAVPBMT,V"))
             return;
         std::string r = "$PAVPBMT,V,0,0";
         for (int i = 0; i < 4; ++i)
             r += (interruttori.load() >> i) & 1 ? ",1" : ",0";
-        b.pty.send(conChecksum(r) + "\r\n");
+        b.pty.send((disturbata.load() ? r + "*0" : conChecksum(r)) + "\r\n");
     });
     b.strumento(nome(TipoSezioni::GeoSystem), 4, [](TDatiAttrezzo& t) { t.SectSpeedSetting = 5; });
     b.velocita(8.7);
@@ -314,6 +315,21 @@ TEST(GestioneSezioni, GeoSystemSectionsSpeedSwitchesAndTheLastMessage)
     EXPECT_NE(peer.bytes().find(conChecksum("$PAVPBMT,V,1,1,0,1") + "\r\n"), std::string::npos);
     // 8.7 km/h rising with a correction of 5.
     EXPECT_TRUE(ricevuta(conChecksum("$PAVPBMT,S,092")));
+
+    // A reply whose checksum is wrong is no answer: nothing is forced.
+    auto richiesteStato = [&] {
+        const auto ls = peer.lines();
+        return std::count_if(ls.begin(), ls.end(),
+                             [](const ReceivedLine& x) { return x.text == conChecksum("$PAVPBMT,V"); });
+    };
+    disturbata.store(true);
+    interruttori.store(0);
+    const auto prima = richiesteStato();
+    EXPECT_TRUE(attendi([&] { return richiesteStato() >= prima + 3; }));
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(l.SezioneChiusaForzata(i)) << i;
+    EXPECT_TRUE(l.SezioneAperta(1));
+    disturbata.store(false);
 
     // The box's switch of section 2 goes off: forced closed in the program.
     interruttori.store(0b1101);

@@ -154,6 +154,17 @@ TEST(ProtocolloSezioni, SentenceSelection)
     };
     for (const Caso& c : casi)
         EXPECT_EQ(SelezionaFrase(c.risposta, c.richiesta), c.attesa) << c.nome;
+
+    // The answering sentence's checksum, in the boards' form (one digit
+    // below 16) or with two digits; a wrong one makes it no answer.
+    // "$PAVPBMT,V,ap" has the XOR 0x0B; "$PAVPBMT,V,0,0,1,0,1" 0x2A.
+    EXPECT_TRUE(ChecksumFraseValido("$PAVPBMT,V,ap*B\r\n", "$PAVPBMT,V"));
+    EXPECT_TRUE(ChecksumFraseValido("$PAVPBMT,V,ap*0B\r\n", "$PAVPBMT,V"));
+    EXPECT_TRUE(ChecksumFraseValido("$GPGGA,1*00\r\n$PAVPBMT,V,0,0,1,0,1*2A\r\n", "$PAVPBMT,V"));
+    EXPECT_FALSE(ChecksumFraseValido("$PAVPBMT,V,0,0,1,1,1*2A\r\n", "$PAVPBMT,V"));
+    EXPECT_FALSE(ChecksumFraseValido("$PAVPBMT,V,0,0,1,0,1*\r\n", "$PAVPBMT,V"));
+    EXPECT_TRUE(ChecksumFraseValido("$PAVPBMT,V,0,0,1,0,1\r\n", "$PAVPBMT,V")); // none carried
+    EXPECT_TRUE(ChecksumFraseValido("HYDR1,x,y,1", "$PMCESCT,I"));              // no answering sentence
 }
 
 TEST(ProtocolloSezioni, ReplyShapes)
