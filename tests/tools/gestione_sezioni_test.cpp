@@ -455,8 +455,7 @@ TEST(GestioneSezioni, Sprayer2RelaysAreReadBackAndTheGeneralValveFollowsTheSpeed
 TEST(GestioneSezioni, ABoxThatFailsGetsTheClosedStateOnceAndTheWantedStateWhenBack)
 {
     Banco b;
-    // The box holds sections 1 and 2 open; its commands answer 404: they fail.
-    b.http.setPage("/status.xml", "<s><led1>1</led1><led2>1</led2></s>");
+    // Every request answers 404: the commands fail, the status tells nothing.
     b.strumento(nome(TipoSezioni::SectionEth), 4);
     b.avvia();
     TGestioneSezioniGen& l = *b.link;
