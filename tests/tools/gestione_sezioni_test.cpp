@@ -366,6 +366,57 @@ TEST(GestioneSezioni, GeoSystemSectionsSpeedSwitchesAndTheLastMessage)
     ASSERT_TRUE(l.DisattThread());
 }
 
+TEST(GestioneSezioni, Sprayer3DosingAndAFlowMeterCalibrationStoredInTheTool)
+{
+    Banco b;
+    ReceiverPeer peer(b.pty, [&](const ReceivedLine& l) {
+        if (l.text == "01AZZERAFLUX")
+            b.pty.send("Flux=650\r\nPress=2.5\r\nLitri=300\r\n");
+        else if (l.text == "01")
+            b.pty.send("OutGen=AntiOrario\r\nOut1=Orario\r\n");
+    });
+    b.strumento(nome(TipoSezioni::Sprayer3), 2, [](TDatiAttrezzo& t) { t.GestioneSezioniDev.ImpCalLitri = 2; });
+    std::mutex m;
+    std::vector<std::string> testi;
+    std::atomic<int> terminate{0};
+    auto d = b.dipendenze();
+    d.TestoTaratura = [&](const std::string& t) {
+        std::lock_guard lock(m);
+        testi.push_back(t);
+    };
+    d.TerminaTaratura = [&] { terminate.fetch_add(1); };
+    b.avvia(std::move(d));
+    TGestioneSezioniGen& l = *b.link;
+    ASSERT_TRUE(l.ThreadAttivo());
+
+    // The pressure and tank content the box reports; the box's key of
+    // section 1 opens it in the program.
+    EXPECT_TRUE(attendi([&] { return l.Dosaggio().PressioneReale.load() == 2.5; }));
+    EXPECT_TRUE(attendi([&] { return l.Dosaggio().LivelloReale.load() == 300.0; }));
+    EXPECT_TRUE(attendi([&] { return l.SezioneAperta(1); }));
+    EXPECT_TRUE(peer.waitFor(
+        [](const std::vector<ReceivedLine>& ls) {
+            return std::any_of(ls.begin(), ls.end(), [](const ReceivedLine& x) { return x.text == "AutoGenONAutoSezONAutoPropON"; });
+        },
+        10s));
+
+    // Counting: 650 pulses a step, two litres poured.
+    l.ImpostaTaratura(1);
+    EXPECT_TRUE(attendi([&] { return l.Calibrazione().Somma >= 1300; }));
+    l.ImpostaTaratura(2);
+    EXPECT_TRUE(attendi([&] { return terminate.load() == 1; }));
+    EXPECT_EQ(l.ForzTaratura(), 0);
+    const std::int32_t impLitro = b.attrezzo.Corrente()->GestioneSezioniDev.ImpLitro;
+    EXPECT_GE(impLitro, 650);
+    EXPECT_EQ(impLitro % 325, 0);
+    {
+        std::lock_guard lock(m);
+        ASSERT_FALSE(testi.empty());
+        EXPECT_EQ(testi.front(), "650-650-325");
+    }
+    ASSERT_TRUE(l.DisattThread());
+}
+
 // ---- LAN boxes
 
 TEST(GestioneSezioni, Sprayer1SendsMotorGroupsOfFiveAndReadsTheCounter)
