@@ -417,6 +417,46 @@ TEST(GestioneSezioni, Sprayer3DosingAndAFlowMeterCalibrationStoredInTheTool)
     ASSERT_TRUE(l.DisattThread());
 }
 
+TEST(GestioneSezioni, Sprayer4NozzleTestOpensTheChosenTipsOfOneBody)
+{
+    Banco b;
+    ReceiverPeer peer(b.pty);
+    b.strumento(nome(TipoSezioni::Sprayer4), 1, [](TDatiAttrezzo& t) {
+        auto& g = t.GestioneSezioniDev;
+        g.NumeroUgelli = 2;
+        g.TipoNodo = 1; // twin bodies: four nozzles
+        g.TestUgello = 2;
+        g.TestStato = {false, true, false, false};
+    });
+    std::atomic<bool> paginaTest{false};
+    auto d = b.dipendenze();
+    d.PaginaTestUgelli = [&] { return paginaTest.load(); };
+    b.avvia(std::move(d));
+    TGestioneSezioniGen& l = *b.link;
+    ASSERT_TRUE(l.ThreadAttivo());
+    EXPECT_TRUE(l.ModUgelli());
+    EXPECT_EQ(l.DosTipoNodo(), 2);
+    EXPECT_EQ(l.SezioniTotali(), 4);
+
+    paginaTest.store(true);
+    EXPECT_TRUE(l.DosTestUgelli());
+    // Body 02, tip b, sent twice; nothing else opens.
+    EXPECT_TRUE(peer.waitFor(
+        [](const std::vector<ReceivedLine>& ls) {
+            return std::count_if(ls.begin(), ls.end(), [](const ReceivedLine& x) { return x.text == "02b1023"; }) == 2;
+        },
+        10s));
+    paginaTest.store(false);
+    EXPECT_TRUE(peer.waitFor(
+        [](const std::vector<ReceivedLine>& ls) {
+            return std::count_if(ls.begin(), ls.end(), [](const ReceivedLine& x) { return x.text == "02b0"; }) == 2;
+        },
+        10s));
+    ASSERT_TRUE(l.DisattThread());
+    for (const auto& x : peer.lines())
+        EXPECT_TRUE(x.text == "02b1023" || x.text == "02b0" || x.text == "00AZZERAFLUX") << x.text;
+}
+
 // ---- LAN boxes
 
 TEST(GestioneSezioni, Sprayer1SendsMotorGroupsOfFiveAndReadsTheCounter)
