@@ -52,6 +52,14 @@ TFinGestSezioniDialog::TFinGestSezioniDialog(DipendenzeFinSezioni d, std::filesy
     LbMaladyManager = new QLabel(testo("StrMaladyManager"), this);
     ImgSetMaladyManager = new QPushButton(testo("StrMaladyManager"), this);
     auto* ok = new QPushButton(testo("StrOK"), this);
+    LbIcoSectPorta->setObjectName(QStringLiteral("LbIcoSectPorta"));
+    CbSectPorta->setObjectName(QStringLiteral("CbSectPorta"));
+    ImgSetSectBaudRate->setObjectName(QStringLiteral("ImgSetSectBaudRate"));
+    LbIcoSectIndir->setObjectName(QStringLiteral("LbIcoSectIndir"));
+    CbSectIndir->setObjectName(QStringLiteral("CbSectIndir"));
+    LbMaladyManager->setObjectName(QStringLiteral("LbMaladyManager"));
+    ImgSetMaladyManager->setObjectName(QStringLiteral("ImgSetMaladyManager"));
+    ok->setObjectName(QStringLiteral("ImgOK"));
 
     auto* griglia = new QGridLayout;
     griglia->addWidget(LbIcoSectPorta, 0, 0);
@@ -135,10 +143,12 @@ TFinSettaggiMalattieDialog::TFinSettaggiMalattieDialog(TAttrezzo& attrezzo, std:
         voci << QString::fromStdString(n);
     for (const CellaMalattia& c : griglia_.Celle) {
         auto* numero = new QLabel(QString::number(c.Sezione), pannello_);
+        numero->setObjectName(QStringLiteral("LBSectMalattie_%1").arg(c.Sezione));
         numero->setAlignment(Qt::AlignCenter);
         numero->setStyleSheet(QStringLiteral("background-color: lime"));
         numero->setGeometry(c.Left, c.Top, TFinSettaggiMalattie::kLarghezzaCella, kAltezzaRiga);
         auto* nome = new QComboBox(pannello_);
+        nome->setObjectName(QStringLiteral("CBNameMalattie_%1").arg(c.Sezione));
         nome->addItems(voci);
         nome->setEditable(false);
         const int indice = voci.indexOf(QString::fromStdString(modello_.Nome(c.Sezione)));
@@ -151,6 +161,7 @@ TFinSettaggiMalattieDialog::TFinSettaggiMalattieDialog(TAttrezzo& attrezzo, std:
         }
         nome->setGeometry(c.Left, c.Top + kAltezzaRiga + kPasso, TFinSettaggiMalattie::kLarghezzaCella, kAltezzaRiga);
         auto* col = new QPushButton(pannello_);
+        col->setObjectName(QStringLiteral("CBColorMalattie_%1").arg(c.Sezione));
         mostraColore(col, modello_.Colore(c.Sezione));
         col->setGeometry(c.Left, c.Top + 2 * (kAltezzaRiga + kPasso), TFinSettaggiMalattie::kLarghezzaCella,
                          kAltezzaRiga);
@@ -173,6 +184,10 @@ TFinSettaggiMalattieDialog::TFinSettaggiMalattieDialog(TAttrezzo& attrezzo, std:
     indietro_ = new QPushButton(QStringLiteral("<"), this);
     avanti_ = new QPushButton(QStringLiteral(">"), this);
     auto* salva = new QPushButton(testo("StrOK"), this);
+    annulla->setObjectName(QStringLiteral("ImgAnnulla"));
+    indietro_->setObjectName(QStringLiteral("ImgIndietro"));
+    avanti_->setObjectName(QStringLiteral("ImgAvanti"));
+    salva->setObjectName(QStringLiteral("ImgSalva"));
     indietro_->setVisible(!griglia_.Sta);
     avanti_->setVisible(!griglia_.Sta);
     auto* tasti = new QHBoxLayout;
