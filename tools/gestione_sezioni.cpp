@@ -65,6 +65,7 @@ TGestioneSezioniGen::TGestioneSezioniGen(DipendenzeGestioneSezioni d) : d_(std::
 TGestioneSezioniGen::~TGestioneSezioniGen()
 {
     SegnalaArresto();
+    std::lock_guard lock(controllo_);
     if (worker_.joinable())
         worker_.join();
 }
@@ -147,6 +148,7 @@ bool TGestioneSezioniGen::DisattThread()
 
 void TGestioneSezioniGen::SegnalaArresto()
 {
+    std::lock_guard lock(controllo_);
     attivo_.store(false);
     worker_.request_stop();
     sonno_.notify_all();
@@ -154,6 +156,7 @@ void TGestioneSezioniGen::SegnalaArresto()
 
 bool TGestioneSezioniGen::AttendiArresto(std::chrono::steady_clock::time_point limite)
 {
+    std::lock_guard lock(controllo_);
     if (!attendiFine(limite))
         return false;
     if (worker_.joinable())
