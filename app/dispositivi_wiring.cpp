@@ -118,8 +118,8 @@ TDispositiviAttivi DispositiviAttiviProgramma(const ServiziProgramma& s)
         t.Industria40AutoAutomatico = d->Industria40AutoGen && d->Industria40AutoGen->AutomaticoAttivo();
     }
     t.SezioniAttivo = s.Sezioni.ThreadAttivo();
-    // Dosing and the excavator without cab come with the section controller
-    // and the excavator; until then false.
+    t.SezioniDosaggio = s.GestioneSezioni && s.GestioneSezioni->ModDosaggio();
+    // The excavator without cab comes with the excavator; until then false.
     return t;
 }
 

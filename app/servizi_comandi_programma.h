@@ -83,6 +83,7 @@ public:
     void InvertiSezioneGenerale() override { c().InvertiSezioneGenerale(); }
     void ApriSezioneProporzionale(int quale) override { c().ApriSezioneProporzionale(quale); }
     bool ModUgelli() const override { return c().ModUgelli(); }
+    std::int32_t SezioneColore(int n) const override { return c().SezioneColore(n); }
 
 private:
     ServiziSezioni& c() const

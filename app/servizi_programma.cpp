@@ -12,6 +12,7 @@
 #include "app/ble_wiring.h"
 #include "app/dispositivi_wiring.h"
 #include "app/pulsanti_wiring.h"
+#include "app/sezioni_wiring.h"
 #include "core/attrezzo.h"
 #include "core/funzioni_grafiche.h"
 #include "core/gruppi_dispositivi.h"
@@ -581,6 +582,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
     RegistraInclinometri(r, s);
+    RegistraGestioneSezioni(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)

@@ -43,6 +43,7 @@
 #include "positioning/nmea_parser.h"
 #include "positioning/riposizionamento.h"
 #include "positioning/vk_io.h"
+#include "tools/gestione_sezioni.h"
 
 namespace velkor {
 
@@ -79,6 +80,8 @@ struct ServiziProgramma {
     PagineProgramma Pagine;
     DispositiviComandiProgramma DispositiviComandi;
     SezioniProgramma Sezioni;
+    // The section and rate controller link behind Sezioni (app/sezioni_wiring.h).
+    std::unique_ptr<TGestioneSezioniGen> GestioneSezioni;
 
     std::unique_ptr<TClassDatum> Datum;
     // The local repositioning the parser applies: off until its place of the

@@ -13,9 +13,12 @@
 // short lock and never wait on a port.
 #pragma once
 
+#include <cstdint>
+
 namespace velkor {
 
 inline constexpr int kSezioniController = 100;
+inline constexpr std::int32_t kColoreSezioneVerde = 65280;
 
 class ServiziSezioni {
 public:
@@ -52,6 +55,10 @@ public:
     virtual void ApriSezioneProporzionale(int quale) = 0;
     // The controller is in nozzle mode.
     virtual bool ModUgelli() const = 0;
+    // The colour of section n's disease (0x00BBGGRR) while the controller
+    // runs; green (kColoreSezioneVerde) otherwise and for numbers outside
+    // 1..kSezioniController.
+    virtual std::int32_t SezioneColore(int n) const = 0;
 };
 
 // No controller on this terminal.
@@ -70,6 +77,7 @@ public:
     void InvertiSezioneGenerale() override {}
     void ApriSezioneProporzionale(int) override {}
     bool ModUgelli() const override { return false; }
+    std::int32_t SezioneColore(int) const override { return kColoreSezioneVerde; }
 };
 
 // The section state a box reports, by precedence: with the controller

@@ -3,11 +3,12 @@
 // The Qt windows over their logic, off-screen: the value editor's buttons
 // and OK, the chooser's arrows, the autosteer warning that accepts only
 // after paging, the progress gauge, the question and message windows, the
-// simulation status editor, the splash, and the main window's events going
-// to the shell.
+// simulation status editor, the splash, the section box and disease
+// windows, and the main window's events going to the shell.
 
 #include <QApplication>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -39,6 +40,8 @@
 #include "core/qt/finestre_piccole_qt.h"
 #include "core/stato_shell.h"
 #include "core/suoni.h"
+#include "core/attrezzo.h"
+#include "tools/qt/fin_gest_sezioni_dialog.h"
 #include "display/frame_presenter.h"
 #include "platform/file_system.h"
 
@@ -116,6 +119,46 @@ TEST(FinScegliElemento, ArrowsAndOK)
     // No window for an empty list or a single line by position.
     EXPECT_EQ(F_ScegliElemento("kept", {}, true, false), "kept");
     EXPECT_EQ(F_ScegliPosizione(4, {"only"}, true, false), 4);
+}
+
+TEST(FinGestSezioni, RowsOfTheKindAndTheDiseaseGridSaved)
+{
+    TAttrezzo attrezzo;
+    {
+        std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+        v.push_back(std::make_unique<TDatiAttrezzo>());
+        attrezzo.Sostituisci(std::move(v), 0);
+    }
+    TipiSezioni tipi;
+    tipi.Imposta(TipoSezioni::PointsMarker, true);
+    DipendenzeFinSezioni d;
+    d.Attrezzo = &attrezzo;
+    d.Tipi = [tipi] { return tipi; };
+    d.ListaSeriali = [](std::vector<std::string>& r, const std::string&) {
+        r = {"COM2: - Serial port"};
+        return 0;
+    };
+    quandoModale([](QWidget* w) {
+        // A LAN points marker: the address and disease rows, no port row.
+        EXPECT_TRUE(figlio<QComboBox>(w, "CbSectIndir")->isVisibleTo(w));
+        EXPECT_FALSE(figlio<QComboBox>(w, "CbSectPorta")->isVisibleTo(w));
+        EXPECT_TRUE(figlio<QPushButton>(w, "ImgSetMaladyManager")->isVisibleTo(w));
+        QTest::mouseClick(figlio<QPushButton>(w, "ImgOK"), Qt::LeftButton);
+    });
+    F_SetGestSezioni(d, fs::temp_directory_path(), 17);
+
+    // Seventeen sections: paged, section 17 on the second page.
+    quandoModale([](QWidget* w) {
+        EXPECT_TRUE(figlio<QPushButton>(w, "ImgAvanti")->isVisibleTo(w));
+        EXPECT_NE(w->findChild<QComboBox*>("CBNameMalattie_17"), nullptr);
+        EXPECT_EQ(w->findChild<QComboBox*>("CBNameMalattie_18"), nullptr);
+        auto* nome = figlio<QComboBox>(w, "CBNameMalattie_2");
+        nome->addItem("Oidio");
+        nome->setCurrentIndex(nome->count() - 1);
+        QTest::mouseClick(figlio<QPushButton>(w, "ImgSalva"), Qt::LeftButton);
+    });
+    F_SettaggiMalattie(attrezzo, fs::temp_directory_path(), 17);
+    EXPECT_EQ(attrezzo.Corrente()->GestioneSezioniDev.Malattie[1].Nome, "Oidio");
 }
 
 TEST(FinAvvertenze, AcceptOnlyAfterPagingToTheEnd)

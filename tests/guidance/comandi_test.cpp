@@ -92,6 +92,7 @@ struct SezioniProva final : ServiziSezioni {
     void InvertiSezioneGenerale() override { log->push_back("InvertiSezioneGenerale"); }
     void ApriSezioneProporzionale(int q) override { log->push_back("ApriSezioneProporzionale " + std::to_string(q)); }
     bool ModUgelli() const override { return ugelli; }
+    std::int32_t SezioneColore(int) const override { return kColoreSezioneVerde; }
 };
 
 struct Banco {

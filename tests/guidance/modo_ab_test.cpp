@@ -531,6 +531,7 @@ struct ControllerProva final : ServiziSezioni {
     void InvertiSezioneGenerale() override {}
     void ApriSezioneProporzionale(int) override {}
     bool ModUgelli() const override { return false; }
+    std::int32_t SezioneColore(int) const override { return kColoreSezioneVerde; }
 };
 
 // Pass 1 (x = 0) worked 6 m wide up to y = 60; the machine hooked to pass 2

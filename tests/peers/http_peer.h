@@ -1,6 +1,8 @@
 // A small HTTP peer on 127.0.0.1 playing a LAN I/O board: answers GET
 // requests from a table of pages, records every requested path, and can be
-// told to accept connections but never answer (a hung board).
+// told to accept connections but never answer (a hung board). Pages may be
+// changed while it runs (the board's state changes), and a board that takes
+// commands can answer every other path with an empty page.
 #pragma once
 
 #include <arpa/inet.h>
@@ -55,6 +57,19 @@ public:
     HttpPeer& operator=(const HttpPeer&) = delete;
 
     int port() const { return port_; }
+
+    // Sets or replaces one page.
+    void setPage(const std::string& path, std::string body)
+    {
+        std::lock_guard lock(m_);
+        pages_[path] = std::move(body);
+    }
+    // Paths without a page answer 200 with an empty body (true) or 404.
+    void answerUnknown(bool ok)
+    {
+        std::lock_guard lock(m_);
+        answerUnknown_ = ok;
+    }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
     // The request targets received ("/status.xml", "/leds.cgi?led=1").
@@ -108,9 +123,12 @@ private:
         }
         std::string path = target.substr(0, target.find('?'));
         std::string answer;
+        std::lock_guard lock(m_);
         if (auto it = pages_.find(path); it != pages_.end())
             answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                      std::to_string(it->second.size()) + "\r\nConnection: close\r\n\r\n" + it->second;
+        else if (answerUnknown_)
+            answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         else
             answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         std::size_t done = 0;
@@ -122,7 +140,8 @@ private:
         }
     }
 
-    std::map<std::string, std::string> pages_;
+    std::map<std::string, std::string> pages_; // under m_
+    bool answerUnknown_ = false;               // under m_
     bool silent_;
     int fd_ = -1;
     int port_ = 0;

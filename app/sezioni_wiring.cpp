@@ -1,0 +1,56 @@
+#include "app/sezioni_wiring.h"
+
+#include <utility>
+
+#include "app/servizi_programma.h"
+#include "core/attrezzo.h"
+#include "core/inizializza.h"
+#include "core/program_state.h"
+#include "tools/gestione_sezioni.h"
+
+namespace velkor {
+
+void RegistraGestioneSezioni(RegistroSistema& r, ServiziProgramma& s)
+{
+    PassoSistema p;
+    p.Nome = "GestioneSezioniGen";
+    p.Posto = PassoCreazione::GestioneSezioniGen;
+    p.Crea = [&s](TApp& a) {
+        if (!a.Attrezzo)
+            return;
+        DipendenzeGestioneSezioni d;
+        d.Attrezzo = a.Attrezzo.get();
+        d.Lavoro = &a.Lavoro;
+        d.Gnss = a.Strumento.get();
+        if (a.ViewPorta)
+            d.TastoGenerale = &a.ViewPorta->BtnsGraf.LastPressed;
+        const ProgramState& programma = a.Programma;
+        d.Edizione = [&programma] {
+            ContestoEdizione c;
+            c.Lettera = programma.VKLettera;
+            c.Modalita = programma.VKModalita;
+            return c;
+        };
+        s.GestioneSezioni = std::make_unique<TGestioneSezioniGen>(std::move(d));
+        s.Sezioni.ImpostaControllore(s.GestioneSezioni.get());
+    };
+    p.Ordine = OrdineAvvio::GestioneSezioni;
+    p.Avvia = [&s](TApp&) {
+        if (s.GestioneSezioni)
+            s.GestioneSezioni->AttivaThread();
+    };
+    p.SegnalaArresto = [&s](TApp&) {
+        if (s.GestioneSezioni)
+            s.GestioneSezioni->SegnalaArresto();
+    };
+    p.AttendiArresto = [&s](TApp&, std::chrono::steady_clock::time_point limite) {
+        return !s.GestioneSezioni || s.GestioneSezioni->AttendiArresto(limite);
+    };
+    p.Libera = [&s](TApp&) {
+        s.Sezioni.ImpostaControllore(nullptr);
+        s.GestioneSezioni.reset();
+    };
+    r.Registra(std::move(p));
+}
+
+} // namespace velkor

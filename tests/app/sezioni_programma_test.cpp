@@ -1,0 +1,203 @@
+// labels: sections network
+//
+// The section controller link in the program's real start-up: the implement
+// carries a sections box on the LAN (reached through [LanBoards] on
+// 127.0.0.1); the link starts with the device threads, the command table's
+// section keys, job creation, the straight AB mode's section rule and the
+// close routine all drive the real link, and the box hears each change; at
+// exit the link is joined and the box is left with every section closed.
+
+#include "app/servizi_programma.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/sezioni_wiring.h"
+#include "core/attrezzo.h"
+#include "core/avvio.h"
+#include "core/gnss_state.h"
+#include "core/impostazioni.h"
+#include "core/ini_file.h"
+#include "core/program_state.h"
+#include "core/stato_shell.h"
+#include "guidance/crea_sezioni.h"
+#include "peers/http_peer.h"
+#include "platform/clock.h"
+#include "tools/device_names.h"
+#include "tools/tool_file.h"
+
+namespace velkor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+template <class F>
+bool attendi(F f)
+{
+    const auto fine = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < fine) {
+        if (f())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return f();
+}
+
+bool contiene(const std::vector<std::string>& v, const std::string& s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+TEST(SezioniProgramma, CommandsJobsGuidanceAndTheCloseDriveTheBox)
+{
+    static std::atomic<int> n{0};
+    const fs::path dir = fs::temp_directory_path() /
+                         ("velkor_sezioni_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    testpeers::HttpPeer box;
+    box.answerUnknown(true); // takes every command; its status page is missing
+
+    {
+        std::ofstream ini(dir / "VELKOR.INI");
+        ini << "[LanBoards]\r\n192.168.1.201=" << box.address() << "\r\n";
+    }
+    ProgramState p;
+    p.Directory = dir;
+    p.VKModalita = 1;
+    p.VKLettera = 'A';
+    p.VKBuild = "209";
+    {
+        IniFile ini;
+        ASSERT_TRUE(ini.load(p.fileImpostazioni()));
+        leggiCartelle(ini, p);
+    }
+    CreaCartelle(p);
+    {
+        TAttrezzo uno;
+        std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
+        auto t = std::make_unique<TDatiAttrezzo>();
+        t->Attrezzatura = "Sprayer";
+        t->DevAttrezzatura[0] = NomiControlloriSezioni()[4]; // sections box Ethernet
+        t->LargMax = 6.0;
+        t->LargSezStr = "1.00#1.00#1.00";
+        t->Sections = 6;
+        t->GestioneSezioniDev.Indir = "192.168.1.201";
+        t->GestioneSezioniDev.MillisecSezAttesa = 100;
+        tutti.push_back(std::move(t));
+        uno.Sostituisci(std::move(tutti), 0);
+        ASSERT_TRUE(ToolFileSaveList(p.DirDrv, uno));
+    }
+
+    Impostazioni settings(p.fileImpostazioni());
+    auto app = std::make_unique<TApp>(p, settings);
+    RegistroSistema registro;
+    ServiziProgramma s;
+    RegistraServiziProgramma(registro, s);
+    VelkorInizializza(*app, registro);
+    ShellHooks hooks;
+    CollegaShell(hooks, *app, s);
+
+    // The link runs, started with the device threads.
+    ASSERT_TRUE(s.GestioneSezioni);
+    EXPECT_TRUE(s.GestioneSezioni->ThreadAttivo());
+    EXPECT_TRUE(contiene(app->Diario(), "avvia GestioneSezioniGen"));
+    ASSERT_TRUE(hooks.DispositiviAttivi);
+    EXPECT_TRUE(hooks.DispositiviAttivi().SezioniAttivo);
+    EXPECT_FALSE(hooks.DispositiviAttivi().SezioniDosaggio);
+
+    auto ricevuta = [&](const std::string& r) { return attendi([&] { return contiene(box.requests(), r); }); };
+
+    // The section keys of the map (2100 + i) through the command table.
+    ASSERT_TRUE(s.Tabella);
+    CicloCalcoli ciclo;
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 2102, ciclo);
+    EXPECT_TRUE(ricevuta("//leds.cgi?mot=010000"));
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 2101, ciclo);
+    EXPECT_TRUE(ricevuta("//leds.cgi?mot=110000"));
+
+    // A new job opens every section and forces them closed until guidance
+    // releases them; a forced section's key does nothing.
+    statoShell().NomeLavoro.set("field 1");
+    ASSERT_TRUE(hooks.VKCreaNuovoLavoro);
+    ASSERT_TRUE(hooks.VKCreaNuovoLavoro(false));
+    EXPECT_TRUE(ricevuta("//leds.cgi?mot=000000"));
+    EXPECT_TRUE(s.GestioneSezioni->SezioneChiusaForzata(3));
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 2103, ciclo);
+    EXPECT_TRUE(s.GestioneSezioni->Sezione(3)->PrgAperta.load());
+
+    // Straight AB, hooked to pass 2 beside the worked pass 1: the two
+    // sections over worked ground stay forced closed, the others open.
+    {
+        auto w = app->Lavoro.Scrivi();
+        ASSERT_TRUE(w);
+        w->Modalita = 1;
+        w->Fase = 2;
+        w->SubFase = 1;
+        w->Campitor.LargMax = 6.0;
+        w->Campitor.LargSezStr = "1.00#1.00#1.00";
+        w->Campitor.SezAttiveStr = "<ALL>";
+        ToolExtensionCalc(w->Campitor);
+        w->LFile.clear();
+        w->LFile.push_back(CreaFilaAB(w->Campitor, 1, 1, 0, 0, 0, 100));
+        w->LFile.push_back(CreaFilaAB(w->Campitor, 2, 0, 6, 0, 6, 100));
+        for (int k = 0; k <= 60; ++k) {
+            TPunti pt;
+            pt.Nord = k;
+            pt.Fila = 1;
+            pt.Fase = 2;
+            pt.LargAttStr = "-3.000;3.000";
+            w->LPunti.push_back(pt);
+        }
+        w->FilaCorr = 2;
+        w->Agganciato = 100;
+        sezioniLavoro().Pubblica(TSezioni::Da(w->Campitor));
+    }
+    app->Strumento->Scrivi([](GnssRecords& r) {
+        TStatoGPS& st = r.Strumento.StatoGPS;
+        st.EstLav = st.EstGPSCentro = 4.4;
+        st.NordLav = st.NordGPSCentro = 30;
+        st.Direz = 0;
+        st.Speed = 6.0;
+        st.SetMoveStatus(kMoveAvanti);
+    });
+    ASSERT_TRUE(s.AB);
+    s.AB->VKModPtAb_IsSectionsActive(app->Strumento->Snapshot());
+    EXPECT_TRUE(s.GestioneSezioni->SezioneChiusaForzata(1));
+    EXPECT_TRUE(s.GestioneSezioni->SezioneChiusaForzata(2));
+    EXPECT_TRUE(s.GestioneSezioni->SezioneAperta(3));
+    EXPECT_TRUE(ricevuta("//leds.cgi?mot=001111"));
+
+    // The close routine closes every section; the exit joins the link.
+    ASSERT_TRUE(hooks.ApriChiudiSezioni);
+    hooks.ApriChiudiSezioni(false);
+    EXPECT_FALSE(s.GestioneSezioni->SezioneAperta(3));
+    platform::FakeClock orologio;
+    EXPECT_TRUE(VelkorTermina(*app, registro, AspettoTermina{}, orologio));
+    const auto diario = app->Diario();
+    EXPECT_TRUE(contiene(diario, "fermo GestioneSezioniGen"));
+    EXPECT_TRUE(contiene(diario, "libera GestioneSezioniGen"));
+    EXPECT_FALSE(s.GestioneSezioni);
+    const auto richieste = box.requests();
+    const auto ultimo = std::find_if(richieste.rbegin(), richieste.rend(),
+                                     [](const std::string& r) { return r != "/status.xml"; });
+    ASSERT_NE(ultimo, richieste.rend());
+    EXPECT_EQ(*ultimo, "//leds.cgi?mot=000000");
+
+    app.reset();
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace velkor

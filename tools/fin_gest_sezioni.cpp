@@ -1,0 +1,224 @@
+#include "tools/fin_gest_sezioni.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/attrezzo.h"
+#include "core/stringhe.h"
+#include "core/text_list.h"
+#include "platform/file_system.h"
+#include "positioning/liste_porte.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr std::string_view kFileMalattie = "MALADIES.INF";
+constexpr std::string_view kPrimaPorta = "COM1";
+constexpr int kRigheMassime = 4;
+constexpr int kColonnePerPagina = 4;
+
+int seriali(std::vector<std::string>& righe, const std::string& porta, const TDatiAttrezzo& t)
+{
+    const std::vector<std::string> gps = {t.GPSPort_1, t.GPSPort_2, t.GPSPort_3};
+    return CreaListaSeriali(righe, porta, true, true, false, gps, SorgentePorte{});
+}
+
+} // namespace
+
+TFinGestSezioni::TFinGestSezioni(DipendenzeFinSezioni d) : d_(std::move(d)) {}
+
+TipiSezioni TFinGestSezioni::tipi() const { return d_.Tipi ? d_.Tipi() : TipiSezioni{}; }
+
+bool TFinGestSezioni::RigaPorta() const { return tipi().ModSerial(); }
+bool TFinGestSezioni::RigaIndirizzo() const { return tipi().ModEthernet(); }
+bool TFinGestSezioni::RigaMalattie() const { return tipi().Ha(TipoSezioni::PointsMarker); }
+
+void TFinGestSezioni::riavvia(bool ferma, bool avvia)
+{
+    if (ferma) {
+        if (d_.Colore)
+            d_.Colore(kColoreOliva);
+        if (d_.Ferma)
+            d_.Ferma();
+    }
+    if (avvia) {
+        if (d_.Colore)
+            d_.Colore(kColoreVerde);
+        if (d_.Avvia)
+            d_.Avvia();
+    }
+    if (d_.Colore)
+        d_.Colore(std::nullopt);
+}
+
+void TFinGestSezioni::Mostra()
+{
+    if (!d_.Attrezzo)
+        return;
+    const auto t = d_.Attrezzo->Corrente();
+    if (!t)
+        return;
+
+    porte_.clear();
+    const std::string porta = t->GestioneSezioniDev.Porta;
+    portaScelta_ = d_.ListaSeriali ? d_.ListaSeriali(porte_, porta) : seriali(porte_, porta, *t);
+    if (portaScelta_ < 0 && !porte_.empty()) {
+        // The port is gone: the first one offered, passing over the
+        // built-in COM1 when another one is there.
+        const bool saltaPrima = porte_.size() >= 2 && Upper(NomePortaDaVoce(porte_[0])) == kPrimaPorta;
+        const int riga = saltaPrima ? 1 : 0;
+        riavvia(true, false);
+        const std::string nuova = NomePortaDaVoce(porte_[static_cast<std::size_t>(riga)]);
+        d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Porta = nuova; });
+        riavvia(false, true);
+        portaScelta_ = riga;
+    }
+
+    indirizzi_.clear();
+    indirizzoScelto_ = CreaListaEthernet(indirizzi_, t->GestioneSezioniDev.Indir, false);
+    if (indirizzoScelto_ < 0 && !indirizzi_.empty()) {
+        const std::string nuovo = indirizzi_.front();
+        d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Indir = nuovo; });
+        riavvia(true, true);
+        indirizzoScelto_ = 0;
+    }
+}
+
+void TFinGestSezioni::PortaCambiata(int riga)
+{
+    if (!d_.Attrezzo || riga < 0 || riga >= static_cast<int>(porte_.size()))
+        return;
+    riavvia(true, false);
+    const std::string nuova = NomePortaDaVoce(porte_[static_cast<std::size_t>(riga)]);
+    d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Porta = nuova; });
+    riavvia(false, true);
+    portaScelta_ = riga;
+}
+
+void TFinGestSezioni::IndirizzoCambiato(int riga)
+{
+    if (!d_.Attrezzo || riga < 0 || riga >= static_cast<int>(indirizzi_.size()))
+        return;
+    const std::string nuovo = indirizzi_[static_cast<std::size_t>(riga)];
+    d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Indir = nuovo; });
+    riavvia(true, true);
+    indirizzoScelto_ = riga;
+}
+
+std::vector<std::string> TFinGestSezioni::BaudRates()
+{
+    std::vector<std::string> v;
+    OttieniListaBaudRate(v);
+    return v;
+}
+
+std::string TFinGestSezioni::BaudRate() const
+{
+    const auto t = d_.Attrezzo ? d_.Attrezzo->Corrente() : nullptr;
+    return t ? std::to_string(t->GestioneSezioniDev.BaudRate) : std::string();
+}
+
+void TFinGestSezioni::BaudRateScelto(const std::optional<std::string>& scelta)
+{
+    if (!scelta || !d_.Attrezzo)
+        return;
+    const std::int32_t v = InteroDa(*scelta);
+    if (v <= 0)
+        return;
+    d_.Attrezzo->ModificaCorrente([v](TDatiAttrezzo& a) { a.GestioneSezioniDev.BaudRate = v; });
+    riavvia(true, true);
+}
+
+// ---- the disease window
+
+GrigliaMalattie CalcolaGrigliaMalattie(int sezioni, int altezzaCella)
+{
+    GrigliaMalattie g;
+    const int n = std::clamp(sezioni, 0, TGestioneSezioniDev::kNumMalattie);
+    // ceil(sqrt(n)) as the old code worked it out, at most four rows.
+    g.Righe = std::min(static_cast<int>(std::sqrt(static_cast<double>(n)) - 1e-7) + 1, kRigheMassime);
+    for (int i = 1; i <= n; ++i) {
+        CellaMalattia c;
+        c.Sezione = i;
+        c.Riga = (i - 1) % g.Righe;
+        c.Colonna = (i - 1) / g.Righe;
+        c.Left = (TFinSettaggiMalattie::kLarghezzaCella + TFinSettaggiMalattie::kSpaziatura) * c.Colonna +
+                 TFinSettaggiMalattie::kMargine;
+        c.Top = (altezzaCella + TFinSettaggiMalattie::kSpaziatura) * c.Riga + TFinSettaggiMalattie::kMargine;
+        g.Celle.push_back(c);
+    }
+    g.Colonne = n > 0 ? (n - 1) / g.Righe + 1 : 0;
+    g.Sta = g.Colonne <= g.Righe;
+    return g;
+}
+
+int GrigliaMalattie::LarghezzaPannello(int larghezzaClient) const
+{
+    if (Celle.empty())
+        return larghezzaClient;
+    const CellaMalattia& ultima = Celle.back();
+    if (Sta)
+        return ultima.Left + TFinSettaggiMalattie::kLarghezzaCella + TFinSettaggiMalattie::kMargine;
+    return larghezzaClient * (ultima.Colonna / kColonnePerPagina + 1);
+}
+
+int GrigliaMalattie::AltezzaPannello(int altezzaCella) const
+{
+    if (Celle.empty())
+        return 2 * TFinSettaggiMalattie::kMargine;
+    return (altezzaCella + TFinSettaggiMalattie::kSpaziatura) * (Righe - 1) + TFinSettaggiMalattie::kMargine +
+           altezzaCella + TFinSettaggiMalattie::kMargine;
+}
+
+TFinSettaggiMalattie::TFinSettaggiMalattie(TAttrezzo& attrezzo, std::filesystem::path dirDrv, int sezioni)
+    : attrezzo_(attrezzo)
+{
+    nomi_.push_back({});
+    if (const auto file = platform::findFileIgnoringCase(dirDrv, std::string(kFileMalattie)))
+        if (const auto righe = readTextList(*file))
+            nomi_.insert(nomi_.end(), righe->begin(), righe->end());
+    const int n = std::clamp(sezioni, 0, TGestioneSezioniDev::kNumMalattie);
+    const auto t = attrezzo_.Corrente();
+    for (int i = 0; i < n; ++i) {
+        if (t)
+            voci_.emplace_back(t->GestioneSezioniDev.Malattie[static_cast<std::size_t>(i)].Nome,
+                               t->GestioneSezioniDev.Malattie[static_cast<std::size_t>(i)].Colore);
+        else
+            voci_.emplace_back(std::string(), RMalattie{}.Colore);
+    }
+}
+
+std::string TFinSettaggiMalattie::Nome(int n) const
+{
+    return n >= 1 && n <= Sezioni() ? voci_[static_cast<std::size_t>(n - 1)].first : std::string();
+}
+
+std::int32_t TFinSettaggiMalattie::Colore(int n) const
+{
+    return n >= 1 && n <= Sezioni() ? voci_[static_cast<std::size_t>(n - 1)].second : RMalattie{}.Colore;
+}
+
+void TFinSettaggiMalattie::ImpostaNome(int n, std::string nome)
+{
+    if (n >= 1 && n <= Sezioni())
+        voci_[static_cast<std::size_t>(n - 1)].first = std::move(nome);
+}
+
+void TFinSettaggiMalattie::ImpostaColore(int n, std::int32_t colore)
+{
+    if (n >= 1 && n <= Sezioni())
+        voci_[static_cast<std::size_t>(n - 1)].second = colore;
+}
+
+void TFinSettaggiMalattie::Salva()
+{
+    attrezzo_.ModificaCorrente([this](TDatiAttrezzo& a) {
+        for (std::size_t i = 0; i < voci_.size(); ++i) {
+            a.GestioneSezioniDev.Malattie[i].Nome = voci_[i].first;
+            a.GestioneSezioniDev.Malattie[i].Colore = voci_[i].second;
+        }
+    });
+}
+
+} // namespace velkor
