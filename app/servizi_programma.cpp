@@ -84,6 +84,7 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
     par.Cartelle.DirLavBuffer = p.DirLavBuffer;
     par.Codifica.ScritteAnsi = ScritteAnsi(st.Lingua.load());
     par.DisabilitaFileKML = st.DisabilitaFileKML.load();
+    par.LavoriSuServer = CaricamentoLavoriAbilitato(s);
     par.VKModalita = p.VKModalita;
     par.IndiceAttrezzo = app.Attrezzo ? app.Attrezzo->Stato()->ListaIndexAttrezzoCorrente : 0;
     par.Gnss = app.Strumento.get();
@@ -357,6 +358,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
 
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
+    RegistraServer(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)

@@ -25,6 +25,7 @@
 #include "guidance/modo_curv_ab.h"
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
+#include "app/ftp_wiring.h"
 #include "app/ntrip_wiring.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
@@ -76,6 +77,8 @@ struct ServiziProgramma {
     std::unique_ptr<TBluetoothBLE> BluetoothBLE;
     std::function<bool(const std::string& porta, int canale)> ConnessioneBLE;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
+    // The data server: account, upload service (app/ftp_wiring.h).
+    ServiziServer Server;
     std::unique_ptr<ServiziLavoro> Lavori;
 
     // Guidance: the modes by job mode, the command table, the hook engine.

@@ -1,0 +1,71 @@
+#include "app/ftp_wiring.h"
+
+#include "app/servizi_programma.h"
+#include "core/ini_file.h"
+#include "core/log_errori.h"
+#include "core/program_state.h"
+#include "core/stato_shell.h"
+
+namespace velkor {
+
+ContestoServer ContestoServerDa(const ServiziServer& s)
+{
+    ContestoServer c = s.Contesto;
+    c.IdTerminale = statoShell().IdTerminale.get();
+    return c;
+}
+
+bool CaricamentoLavoriAbilitato(const ServiziProgramma& s)
+{
+    return s.Server.LavoriSuServer && s.Server.LavoriSuServer->Abilitato();
+}
+
+void RegistraServer(RegistroSistema& r, ServiziProgramma& s)
+{
+    PassoSistema crea;
+    crea.Nome = "LavoriSuServer";
+    crea.Posto = PassoCreazione::LavoriSuServer;
+    crea.Crea = [&s](TApp& a) {
+        ServiziServer& srv = s.Server;
+        const ProgramState& p = a.Programma;
+        srv.Credenziali = std::make_unique<ArchivioCredenziali>(p.Directory / std::string(kNomeFileCredenziali));
+        IniFile ini;
+        if (!ini.load(p.fileImpostazioni()))
+            VKSalvaLOGErrori("The data server settings could not be read from " + p.fileImpostazioni().string());
+        ContestoServer c;
+        c.Server = LeggiImpostazioniServer(ini, *srv.Credenziali);
+        c.Directory = p.Directory;
+        c.DirLavori = p.DirLavori;
+        c.DirLavKML = p.DirLavKML;
+        c.DirDXF = p.DirDXF;
+        c.DirDrv = p.DirDrv;
+        c.DirLavBuffer = p.DirLavBuffer;
+        srv.Contesto = std::move(c);
+        srv.LavoriSuServer = std::make_unique<TLavoriSuServer>([&srv] { return ContestoServerDa(srv); },
+                                                               p.fileImpostazioni());
+    };
+    crea.Libera = [&s](TApp&) {
+        s.Server.LavoriSuServer.reset(); // worker joined, Abilitato written
+        s.Server.Credenziali.reset();
+    };
+    r.Registra(std::move(crea));
+
+    PassoSistema timer;
+    timer.Nome = "TimerServer";
+    timer.Posto = PassoCreazione::TimerServer;
+    timer.Ordine = OrdineAvvio::LavoriSuServer;
+    timer.Avvia = [&s](TApp&) {
+        if (s.Server.LavoriSuServer)
+            s.Server.LavoriSuServer->Avvia();
+    };
+    timer.SegnalaArresto = [&s](TApp&) {
+        if (s.Server.LavoriSuServer)
+            s.Server.LavoriSuServer->SegnalaArresto();
+    };
+    timer.AttendiArresto = [&s](TApp&, std::chrono::steady_clock::time_point scadenza) {
+        return !s.Server.LavoriSuServer || s.Server.LavoriSuServer->AttendiArresto(scadenza);
+    };
+    r.Registra(std::move(timer));
+}
+
+} // namespace velkor
