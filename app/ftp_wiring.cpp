@@ -1,6 +1,8 @@
 #include "app/ftp_wiring.h"
 
 #include "app/servizi_programma.h"
+
+#include <thread>
 #include "core/ini_file.h"
 #include "core/log_errori.h"
 #include "core/program_state.h"
@@ -66,6 +68,35 @@ void RegistraServer(RegistroSistema& r, ServiziProgramma& s)
         return !s.Server.LavoriSuServer || s.Server.LavoriSuServer->AttendiArresto(scadenza);
     };
     r.Registra(std::move(timer));
+
+    PassoSistema jobMan;
+    jobMan.Nome = "JobManager";
+    jobMan.Posto = PassoCreazione::GraphButton;
+    jobMan.Crea = [&s](TApp& a) {
+        s.Server.JobMan = std::make_unique<GestioneJobMan>(a, s);
+        s.PagineComandi.ImpostaJobMan(s.Server.JobMan.get());
+        if (s.LavoriComandi)
+            s.LavoriComandi->ImpostaGestione(s.Server.JobMan.get());
+    };
+    jobMan.AttendiArresto = [&s](TApp&, std::chrono::steady_clock::time_point scadenza) {
+        if (!s.Server.JobMan)
+            return true;
+        // A reopen or a server exchange ends within its own bounds.
+        while (s.Server.JobMan->Occupato()) {
+            if (std::chrono::steady_clock::now() >= scadenza)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        s.Server.JobMan->AttendiLavoro();
+        return true;
+    };
+    jobMan.Libera = [&s](TApp&) {
+        s.PagineComandi.ImpostaJobMan(nullptr);
+        if (s.LavoriComandi)
+            s.LavoriComandi->ImpostaGestione(nullptr);
+        s.Server.JobMan.reset();
+    };
+    r.Registra(std::move(jobMan));
 }
 
 } // namespace velkor

@@ -5,10 +5,12 @@
 // exit, and the job save told whether to fill the upload buffer.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/credenziali.h"
 #include "core/inizializza.h"
+#include "app/job_man_wiring.h"
 #include "jobs/lavori_su_server.h"
 
 namespace velkor {
@@ -21,6 +23,11 @@ struct ServiziServer {
     // identifier of the moment.
     ContestoServer Contesto;
     std::unique_ptr<TLavoriSuServer> LavoriSuServer;
+    // The job manager page and its commands.
+    std::unique_ptr<GestioneJobMan> JobMan;
+    // Whether an Industry 4.0 box is active (the offline warning's
+    // condition); set by the Industry 4.0 layer, false while it is unset.
+    std::function<bool()> Industria40Attivo;
 };
 
 // The exchanges' context of this moment.
@@ -29,8 +36,10 @@ ContestoServer ContestoServerDa(const ServiziServer& s);
 // Whether the job save copies into the upload buffer.
 bool CaricamentoLavoriAbilitato(const ServiziProgramma& s);
 
-// The steps "LavoriSuServer" (read the account, make the service) and
-// "TimerServer" (start the worker when enabled, stop and wait at exit).
+// The steps "LavoriSuServer" (read the account, make the service),
+// "TimerServer" (start the worker when enabled, stop and wait at exit) and
+// "JobManager" (the page and its commands, once the question bar and the
+// command table exist).
 void RegistraServer(RegistroSistema& r, ServiziProgramma& s);
 
 } // namespace velkor

@@ -499,6 +499,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
         r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
         r.Trad_LoadVKLavNew = Trad_LoadCreaLavoro;
         r.Trad_LoadVKMod_CurvAB = Trad_LoadVKMod_CurvAB;
+        r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;
         Trad_InizializzaVoci(t, r);
     };
     CollegaShell(hooks, app, servizi);

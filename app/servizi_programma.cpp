@@ -304,6 +304,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.Rettilineo = s.AB.get();
         d.AltriModi = s.AltriModi.get();
         d.Lavori = s.LavoriComandi.get();
+        d.Pagine = &s.PagineComandi;
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
                 t->AggancioManuale();
@@ -460,6 +461,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     }
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
+    CollegaDisegnoJobMan(d, s);
     d.Livelli.LavoroAperto = [&app] {
         JobReadLock hold(app.Lavoro.Lock());
         return app.Lavoro.Work() != nullptr;
@@ -515,6 +517,7 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
         return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
     };
     CollegaBluetooth(hooks, s);
+    CollegaShellJobMan(hooks, s);
 }
 
 } // namespace velkor

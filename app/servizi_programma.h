@@ -26,6 +26,7 @@
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
 #include "app/ftp_wiring.h"
+#include "app/job_man_wiring.h"
 #include "app/ntrip_wiring.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
@@ -54,14 +55,54 @@ private:
     std::atomic<EsecutoreComandi*> e_{nullptr};
 };
 
-// The job routines as the command table reaches them (code 122).
+// The job routines as the command table reaches them: code 122, and the
+// job manager's commands (forwarded while the job manager exists).
 class LavoriDaComandi final : public ServiziLavori {
 public:
     explicit LavoriDaComandi(std::function<bool(bool)> crea) : crea_(std::move(crea)) {}
     bool VKCreaNuovoLavoro(bool controllaNome) override { return crea_ && crea_(controllaNome); }
 
+    void ImpostaGestione(ServiziLavori* g) { gestione_.store(g); }
+    void VKControlloConnessioneAssente() override { inoltra(&ServiziLavori::VKControlloConnessioneAssente); }
+    void JMDelete_Ask() override { inoltra(&ServiziLavori::JMDelete_Ask); }
+    void JMBackup_Vkw() override { inoltra(&ServiziLavori::JMBackup_Vkw); }
+    void JMReopen_Ask() override { inoltra(&ServiziLavori::JMReopen_Ask); }
+    void JMDelete_Yes() override { inoltra(&ServiziLavori::JMDelete_Yes); }
+    void JMDelete_No() override { inoltra(&ServiziLavori::JMDelete_No); }
+    void JMReopen_Yes() override { inoltra(&ServiziLavori::JMReopen_Yes); }
+    void JMReopen_No() override { inoltra(&ServiziLavori::JMReopen_No); }
+    void JMServer_Vkw() override { inoltra(&ServiziLavori::JMServer_Vkw); }
+    void JMDelete_Older() override { inoltra(&ServiziLavori::JMDelete_Older); }
+
 private:
+    void inoltra(void (ServiziLavori::*m)())
+    {
+        if (ServiziLavori* g = gestione_.load())
+            (g->*m)();
+    }
+
     std::function<bool(bool)> crea_;
+    std::atomic<ServiziLavori*> gestione_{nullptr};
+};
+
+// The pages as the command table reaches them (forwarded to their owners
+// while these exist).
+class PagineDaComandi final : public ServiziPagine {
+public:
+    void ImpostaJobMan(GestioneJobMan* g) { jobMan_.store(g); }
+    void MostraJobManFV() override
+    {
+        if (GestioneJobMan* g = jobMan_.load())
+            g->MostraJobManFV();
+    }
+    void ChiudiJobManFV() override
+    {
+        if (GestioneJobMan* g = jobMan_.load())
+            g->ChiudiJobManFV();
+    }
+
+private:
+    std::atomic<GestioneJobMan*> jobMan_{nullptr};
 };
 
 struct ServiziProgramma {
@@ -91,6 +132,7 @@ struct ServiziProgramma {
     // The other modes as the command table reaches them.
     std::unique_ptr<ServiziAltriModi> AltriModi;
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
+    PagineDaComandi PagineComandi;
     std::unique_ptr<Comandi> Tabella;
 
     // The map page's layers (drawing thread only).

@@ -6,13 +6,18 @@
 // job with two recorded points fills the upload buffer, the worker sends
 // the copy to the terminal's folder on a real FTP server (pyftpdlib on this
 // machine) and removes the empty buffer; at exit the worker is stopped and
-// joined and the setting written back.
+// joined and the setting written back. Then the job manager through the
+// command table: the page opens with the job files, the server exchange
+// uploads a finished job and downloads the server's, a touch selects it, the
+// reopen question is asked and answered, the job comes back from its file
+// and the page closes; the delete question is asked and cancelled.
 
 #include "app/servizi_programma.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,6 +28,9 @@
 #include <vector>
 
 #include "core/attrezzo.h"
+#include "core/bottoni.h"
+#include "core/job_man.h"
+#include "core/view_porta.h"
 #include "core/avvio.h"
 #include "core/credenziali.h"
 #include "core/impostazioni.h"
@@ -120,11 +128,82 @@ TEST(ServerProgramma, TheOpenJobReachesTheServerThroughTheUploadWorker)
     EXPECT_EQ(s.Server.LavoriSuServer->InvioRiuscito(), 1);
     EXPECT_EQ(s.Server.LavoriSuServer->DirServer(), "/" + id + "/");
 
+    // The job manager, through the codes the computation thread executes.
+    ASSERT_TRUE(s.Server.JobMan);
+    auto codice = [&](std::int32_t c) { s.Inoltro.Esegui(InsiemeBottoni::Buttons, c, CicloCalcoli{}); };
+    {
+        std::ofstream vecchio(p.DirLavori / "OLD.VKW");
+        vecchio << "[INFO]\r\nWNAME=OLD\r\n[STATUS]\r\nWORKMOD=1\r\nWSTEP=3\r\n[POINTS]\r\nPT=1\r\nPT=2\r\n";
+    }
+    fs::copy_file(remoto, peer.root() / id / "SERVER JOB.VKW");
+    app->ViewPorta->ImpostaDimensioniClient(1024, 768);
+    codice(102);
+    EXPECT_EQ(app->ViewPorta->FormVirtual.load(), kPaginaJobManager);
+    auto righe = [&] {
+        std::vector<std::string> n;
+        s.Server.JobMan->Pagina().Con([&](CJobManArea& a) {
+            for (const CJMRigaJob& r : a.LstJob)
+                n.push_back(r.Job);
+        });
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    EXPECT_EQ(righe(), (std::vector<std::string>{"OLD", "UPLOAD 1"}));
+    codice(170);
+    s.Server.JobMan->AttendiLavoro();
+    EXPECT_TRUE(fs::exists(peer.root() / id / "OLD.VKW")) << "the finished job went up";
+    EXPECT_TRUE(fs::exists(p.DirLavori / "SERVER JOB.VKW")) << "the server's job came down";
+    EXPECT_EQ(righe(), (std::vector<std::string>{"OLD", "SERVER JOB", "UPLOAD 1"}));
+
+    // A touch on the server job's row selects it.
+    TRect riga;
+    int primo = 0;
+    s.Server.JobMan->Pagina().Con([&](CJobManArea& a) {
+        for (const CJMRigaJob& r : a.LstJob)
+            if (r.Job == "SERVER JOB")
+                riga = r.RectRiga;
+        primo = a.JobTopY;
+    });
+    ASSERT_TRUE(hooks.InterceptJobMan);
+    EXPECT_FALSE(app->GraphButton->Visible()) << app->GraphButton->Copia().Title;
+    hooks.InterceptJobMan(riga.Left + 20, riga.Top - primo + 20);
+    std::string scelto;
+    s.Server.JobMan->Pagina().Con([&](CJobManArea& a) {
+        if (a.SelezioneValida())
+            scelto = a.LstJob[static_cast<std::size_t>(a.CurSel)].Job;
+    });
+    EXPECT_EQ(scelto, "SERVER JOB");
+
+    // Another job is open: the question first, then the reopen.
+    codice(163);
+    EXPECT_EQ(app->GraphButton->Code(), "REOPEN_CONFIRM");
+    codice(166);
+    s.Server.JobMan->AttendiLavoro();
+    EXPECT_NE(app->GraphButton->Code(), "REOPEN_CONFIRM") << "the question is answered";
+    EXPECT_EQ(app->ViewPorta->FormVirtual.load(), kPaginaMappa);
+    EXPECT_FALSE(s.Server.JobMan->Pagina().Aperta());
+    EXPECT_EQ(settings.VKUltimoLavoroUsato(), "SERVER JOB");
+    {
+        auto l = app->Lavoro.Leggi();
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->Ripreso, 2);
+    }
+
+    // Delete asked and cancelled: nothing goes.
+    codice(102);
+    codice(161);
+    EXPECT_EQ(app->GraphButton->Code(), "DELETEFILE_CONFIRM");
+    codice(165);
+    EXPECT_FALSE(app->GraphButton->Visible());
+    EXPECT_EQ(righe().size(), 3u);
+    codice(160);
+    EXPECT_EQ(app->ViewPorta->FormVirtual.load(), kPaginaMappa);
+
     platform::FakeClock orologio;
     EXPECT_TRUE(VelkorTermina(*app, registro, AspettoTermina{}, orologio, 20s));
     const auto diario = app->Diario();
     for (const char* voce : {"crea LavoriSuServer", "avvia TimerServer", "segnala TimerServer", "fermo TimerServer",
-                             "libera LavoriSuServer"})
+                             "libera LavoriSuServer", "crea JobManager", "fermo JobManager", "libera JobManager"})
         EXPECT_TRUE(contiene(diario, voce)) << voce;
     EXPECT_FALSE(s.Server.LavoriSuServer);
     IniFile ini;
