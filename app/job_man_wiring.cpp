@@ -22,7 +22,10 @@
 #include "core/valori_derivati.h"
 #include "display/draw_thread.h"
 #include "display/job_man_disegno.h"
+#include "jobs/file_lavoro.h"
+#include "jobs/kml_lavoro.h"
 #include "jobs/lavori_su_server.h"
+#include "jobs/salva_lavoro.h"
 
 namespace velkor {
 
@@ -357,7 +360,10 @@ void GestioneJobMan::JMServer_Vkw()
     const ContestoServer cs = ContestoServerDa(s_.Server);
     const std::string dirNota = s_.Server.LavoriSuServer ? s_.Server.LavoriSuServer->DirServer() : std::string();
     const std::string aperto = nomeLavoroAperto(app_);
-    const bool avviato = avviaLavoro([this, vp, cs, dirNota, aperto] {
+    const ContestoJobMan cj = contesto();
+    const ParametriSalvataggio par = ParametriSalvataggioDa(app_, s_);
+    const bool avviato = avviaLavoro([this, vp, cs, cj, par, dirNota, aperto] {
+        JMCreate_Kml(cj, par);
         const std::string dir = dirNota.empty() ? OttieniPercorsoCorretto(cs) : dirNota;
         const bool su = CaricaLavoriSuServer(cs, dir, aperto);
         ScaricaLavoriDaServer(cs, dir);
@@ -371,6 +377,32 @@ void GestioneJobMan::JMServer_Vkw()
         VKSuona(201);
         vp->FlashIcon(kIconaServer, 6, 0, 0, 3);
     }
+}
+
+void GestioneJobMan::JMCreate_Kml(const ContestoJobMan& c, const ParametriSalvataggio& par)
+{
+    // The companion holds the lat/lon the office needs: written for every
+    // started job that lacks one, from the job file read on its own.
+    double latitudine = 0.0;
+    std::int32_t fuso = 0;
+    if (par.Gnss) {
+        const GnssSnapshot g = par.Gnss->Snapshot();
+        latitudine = g.StatoGPS.LatitSesDec;
+        fuso = g.StatoGPS.Fuso;
+    }
+    const ConversioneKml conv = ConversioneDaStato(par.Datum, par.GPSSistema, par.GPSZona, fuso, latitudine);
+    CreaKmlMancanti(c, [&](const fs::path& f) {
+        TWork w;
+        ContestoLettura ctx;
+        ctx.AllData = false;
+        if (!VKCaricaLavoro(w, f, ctx).Aperto)
+            return false;
+        std::string errore;
+        const bool ok = VKSalvaLavKML(w, conv, c.DirLavKML, par.Codifica, par.DisabilitaFileKML, {}, &errore);
+        if (!ok)
+            VKSalvaLOGErrori("The KML companion of " + f.string() + " could not be written: " + errore);
+        return ok;
+    });
 }
 
 void Trad_LoadVKLavGest(Traduzioni& t)

@@ -17,6 +17,7 @@
 namespace velkor {
 
 struct TApp;
+struct ParametriSalvataggio;
 struct ServiziProgramma;
 struct TDrawDeps;
 struct ShellHooks;
@@ -56,6 +57,8 @@ public:
 
 private:
     ContestoJobMan contesto() const;
+    // Writes the missing KML companions (before a server exchange).
+    void JMCreate_Kml(const ContestoJobMan& c, const ParametriSalvataggio& par);
     bool avviaLavoro(std::function<void()> f);
     void ricrea();
 

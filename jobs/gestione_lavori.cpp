@@ -270,6 +270,19 @@ bool BackupLavori(const ContestoJobMan& c, const fs::path& cartella, std::string
     return ok;
 }
 
+int CreaKmlMancanti(const ContestoJobMan& c, const std::function<bool(const fs::path& lavoro)>& crea)
+{
+    int scritti = 0;
+    for (const fs::path& f : fileLavori(c.DirLavori)) {
+        if (platform::findFileIgnoringCase(c.DirLavKML, f.stem().string() + ".KML") ||
+            StatoLavoro(LeggiIntestazioneLavoro(f), true) <= 0)
+            continue;
+        if (crea && crea(f))
+            ++scritti;
+    }
+    return scritti;
+}
+
 std::string NomeCartellaBackup(const std::string& software, char lettera, const std::string& versione,
                                const std::string& build, const std::string& dataOra)
 {

@@ -63,6 +63,11 @@ int EliminaPiuVecchi(CJobManArea& area, const ContestoJobMan& c);
 // cannot be made or a copy fails.
 bool BackupLavori(const ContestoJobMan& c, const std::filesystem::path& cartella, std::string* errore = nullptr);
 
+// JMCreate_Kml's choice: each job file of the folder without a KML
+// companion whose state, points counted, is above 0 goes to `crea` (which
+// reads it and writes the companion). The number written.
+int CreaKmlMancanti(const ContestoJobMan& c, const std::function<bool(const std::filesystem::path& lavoro)>& crea);
+
 // "Backup <sw> <letter> <version> <build> <yyyymmddhhnn>".
 std::string NomeCartellaBackup(const std::string& software, char lettera, const std::string& versione,
                                const std::string& build, const std::string& dataOra);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/stringhe.h"
+#include "guidance/funzioni_guida.h"
 #include "platform/text_encoding.h"
 
 namespace velkor {
@@ -100,16 +101,7 @@ int StatoLavoro(const IntestazioneLavoro& h, bool puntiRichiesti)
         return -1;
     if (puntiRichiesti && h.Punti < 2)
         return 0;
-    const int modo = intero("STATUS", "WORKMOD");
-    const int fase = intero("STATUS", "WSTEP");
-    switch (modo) {
-    case 3:
-        return fase == -1 ? 0 : fase == 4 ? 2 : 1;
-    case 4:
-        return fase == -1 ? 0 : fase == 2 ? 2 : 1;
-    default:
-        return fase == 0 ? 0 : fase == 3 ? 2 : 1;
-    }
+    return StatoDaModoFase(intero("STATUS", "WORKMOD"), intero("STATUS", "WSTEP"));
 }
 
 } // namespace velkor

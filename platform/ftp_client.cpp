@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/curl_global.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,12 +21,6 @@ namespace velkor::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::atomic<unsigned> partCounter{0};
 
@@ -119,7 +115,7 @@ struct FtpClient::Handle {
 
 FtpClient::FtpClient(FtpAccount account) : account_(std::move(account)), h_(std::make_unique<Handle>())
 {
-    globalInit();
+    curlGlobalInit();
     h_->c = curl_easy_init();
 }
 

@@ -152,6 +152,8 @@ TEST(ServerProgramma, TheOpenJobReachesTheServerThroughTheUploadWorker)
     codice(170);
     s.Server.JobMan->AttendiLavoro();
     EXPECT_TRUE(fs::exists(peer.root() / id / "OLD.VKW")) << "the finished job went up";
+    EXPECT_TRUE(fs::exists(p.DirLavKML / "OLD.KML")) << "its missing companion was written first";
+    EXPECT_TRUE(fs::exists(peer.root() / id / "KML" / "OLD.KML"));
     EXPECT_TRUE(fs::exists(p.DirLavori / "SERVER JOB.VKW")) << "the server's job came down";
     EXPECT_EQ(righe(), (std::vector<std::string>{"OLD", "SERVER JOB", "UPLOAD 1"}));
 

@@ -23,6 +23,7 @@
 #include "core/credenziali.h"
 #include "core/ini_file.h"
 #include "peers/ftp_peer.h"
+#include "jobs/support/lavoro_prova.h"
 #include "platform/file_system.h"
 #include "positioning/ntrip_client.h"
 
@@ -33,22 +34,7 @@ namespace fs = std::filesystem;
 using testpeers::FtpPeer;
 using testpeers::FtpPeerOptions;
 
-class Cartella {
-public:
-    Cartella()
-    {
-        static std::atomic<int> n{0};
-        path_ = fs::temp_directory_path() /
-                ("velkor_conn_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Cartella() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using Cartella = prova::CartellaTemp;
 
 void scrivi(const fs::path& f, const std::string& testo)
 {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/support/lavoro_prova.h"
 #include "platform/file_system.h"
 
 extern char** environ;
@@ -26,27 +27,19 @@ namespace fs = std::filesystem;
 
 class Cartella {
 public:
-    Cartella()
-    {
-        static std::atomic<int> n{0};
-        path_ = fs::temp_directory_path() /
-                ("velkor_jobman_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
-        fs::remove_all(path_);
-        fs::create_directories(path_ / "LAVORI" / "KML");
-    }
-    ~Cartella() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
+    Cartella() { fs::create_directories(dir_.path() / "LAVORI" / "KML"); }
+    const fs::path& path() const { return dir_.path(); }
     ContestoJobMan contesto() const
     {
         ContestoJobMan c;
-        c.DirLavori = path_ / "LAVORI";
-        c.DirLavKML = path_ / "LAVORI" / "KML";
+        c.DirLavori = dir_.path() / "LAVORI";
+        c.DirLavKML = dir_.path() / "LAVORI" / "KML";
         c.VKModalita = 1;
         return c;
     }
 
 private:
-    fs::path path_;
+    prova::CartellaTemp dir_;
 };
 
 void scrivi(const fs::path& f, const std::string& testo)
@@ -237,6 +230,24 @@ TEST(EliminaPiuVecchi, KeepsTheFiveNewestByModificationTime)
             selezionate += r.Selected ? 1 : 0;
         EXPECT_EQ(selezionate, 1);
     }
+}
+
+TEST(CreaKmlMancanti, StartedJobsWithoutACompanion)
+{
+    Cartella d;
+    const ContestoJobMan c = d.contesto();
+    scrivi(c.DirLavori / "RUN.VKW", lavoro(1, 2));
+    scrivi(c.DirLavori / "HASKML.VKW", lavoro(1, 2));
+    scrivi(c.DirLavKML / "haskml.kml", "<kml/>");
+    scrivi(c.DirLavori / "NEW.VKW", lavoro(1, 0));
+    std::vector<std::string> scelti;
+    EXPECT_EQ(CreaKmlMancanti(c,
+                              [&](const fs::path& f) {
+                                  scelti.push_back(f.stem().string());
+                                  return true;
+                              }),
+              1);
+    EXPECT_EQ(scelti, std::vector<std::string>{"RUN"});
 }
 
 TEST(BackupLavori, EveryJobWithItsCompanion)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "guidance/funzioni_guida.h"
+#include "jobs/support/lavoro_prova.h"
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
 
@@ -23,22 +24,15 @@ namespace fs = std::filesystem;
 
 class Cartella {
 public:
-    Cartella()
-    {
-        static std::atomic<int> n{0};
-        path_ = fs::temp_directory_path() /
-                ("velkor_head_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
-        fs::create_directories(path_);
-    }
-    ~Cartella() { fs::remove_all(path_); }
     fs::path scrivi(const std::string& nome, const std::string& bytes) const
     {
-        std::ofstream(path_ / nome, std::ios::binary) << bytes;
-        return path_ / nome;
+        std::ofstream(dir_.path() / nome, std::ios::binary) << bytes;
+        return dir_.path() / nome;
     }
+    const fs::path& path() const { return dir_.path(); }
 
 private:
-    fs::path path_;
+    prova::CartellaTemp dir_;
 };
 
 TEST(IntestazioneLavoro, StateAsTheWholeFileReaderGivesIt)
@@ -71,7 +65,7 @@ TEST(IntestazioneLavoro, StateAsTheWholeFileReaderGivesIt)
                     << c.nome << (largo ? " UTF-16" : "") << (richiesti ? " points required" : "");
         }
     }
-    const IntestazioneLavoro nessuno = LeggiIntestazioneLavoro(dir.scrivi("x", "") .parent_path() / "missing.VKW");
+    const IntestazioneLavoro nessuno = LeggiIntestazioneLavoro(dir.path() / "missing.VKW");
     EXPECT_FALSE(nessuno.Letto);
     EXPECT_EQ(StatoLavoro(nessuno, false), 0);
 }

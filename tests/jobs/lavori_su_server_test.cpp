@@ -25,6 +25,7 @@
 #include "jobs/salva_lavoro.h"
 #include "peers/ftp_peer.h"
 #include "platform/clock.h"
+#include "jobs/support/lavoro_prova.h"
 #include "platform/file_system.h"
 
 namespace velkor {
@@ -36,22 +37,7 @@ using testpeers::FtpPeerOptions;
 
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";
 
-class Cartella {
-public:
-    Cartella()
-    {
-        static std::atomic<int> n{0};
-        path_ = fs::temp_directory_path() /
-                ("velkor_sync_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Cartella() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using Cartella = prova::CartellaTemp;
 
 void scrivi(const fs::path& f, const std::string& testo)
 {
