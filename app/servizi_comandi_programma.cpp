@@ -1,5 +1,7 @@
 #include "app/servizi_comandi_programma.h"
 
+#include "app/job_man_wiring.h"
+
 namespace velkor {
 
 void AltriModiProgramma::VKModCurvABIniziaAB()
@@ -39,6 +41,22 @@ std::shared_ptr<const ServiziDispositivi> ServiziDispositiviProgramma()
     auto d = std::make_shared<ServiziDispositivi>();
     // Each device family sets its slot here once its manager is built.
     return d;
+}
+
+void PagineProgramma::MostraJobManFV()
+{
+    if (GestioneJobMan* g = jobMan_.load())
+        g->MostraJobManFV();
+    else
+        ServiziPagine::MostraJobManFV();
+}
+
+void PagineProgramma::ChiudiJobManFV()
+{
+    if (GestioneJobMan* g = jobMan_.load())
+        g->ChiudiJobManFV();
+    else
+        ServiziPagine::ChiudiJobManFV();
 }
 
 } // namespace velkor

@@ -22,6 +22,8 @@
 
 namespace velkor {
 
+class GestioneJobMan;
+
 // The guidance modes other than straight AB, and the trial-plot grid.
 class AltriModiProgramma final : public ServiziAltriModi {
 public:
@@ -35,11 +37,16 @@ public:
 
 // The pages drawn by the drawing thread (new job, job manager, DXF manager,
 // settings, GNSS information). The GNSS information page's owner is set by
-// the drawing's wiring (app/pulsanti_wiring.h); the other pages keep the
+// the drawing's wiring (app/pulsanti_wiring.h), the job manager's by the
+// data server's step (app/ftp_wiring.h); the other pages keep the
 // interface's default until their owners come.
 class PagineProgramma final : public ServiziPagine {
 public:
     void ImpostaPaginaGPS(ServiziPagine* p) { gps_.store(p); }
+    void ImpostaJobMan(GestioneJobMan* g) { jobMan_.store(g); }
+
+    void MostraJobManFV() override;
+    void ChiudiJobManFV() override;
 
     void MostraGPSInfoVF() override
     {
@@ -58,6 +65,7 @@ public:
 
 private:
     std::atomic<ServiziPagine*> gps_{nullptr};
+    std::atomic<GestioneJobMan*> jobMan_{nullptr};
 };
 
 // The implement devices and the autosteer as the command codes reach them.

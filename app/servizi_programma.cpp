@@ -210,6 +210,7 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
     par.Cartelle.DirLavBuffer = p.DirLavBuffer;
     par.Codifica.ScritteAnsi = ScritteAnsi(st.Lingua.load());
     par.DisabilitaFileKML = st.DisabilitaFileKML.load();
+    par.LavoriSuServer = CaricamentoLavoriAbilitato(s);
     par.VKModalita = p.VKModalita;
     par.IndiceAttrezzo = app.Attrezzo ? app.Attrezzo->Stato()->ListaIndexAttrezzoCorrente : 0;
     par.Gnss = app.Strumento.get();
@@ -583,6 +584,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraNtrip(r, s);
     RegistraInclinometri(r, s);
     RegistraGestioneSezioni(r, s);
+    RegistraServer(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)
@@ -692,6 +694,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     CollegaPulsanti(d, app, s);
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
+    CollegaDisegnoJobMan(d, s);
     d.Livelli.LavoroAperto = [&app] {
         JobReadLock hold(app.Lavoro.Lock());
         return app.Lavoro.Work() != nullptr;
@@ -757,6 +760,7 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
         return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
     };
     CollegaBluetooth(hooks, s);
+    CollegaShellJobMan(hooks, s);
 }
 
 } // namespace velkor

@@ -30,7 +30,9 @@
 #include "guidance/modo_curv_ab.h"
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
+#include "app/ftp_wiring.h"
 #include "app/inclinometri_wiring.h"
+#include "app/job_man_wiring.h"
 #include "app/ntrip_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "jobs/crea_lavoro.h"
@@ -63,14 +65,34 @@ private:
     std::atomic<EsecutoreComandi*> e_{nullptr};
 };
 
-// The job routines as the command table reaches them (code 122).
+// The job routines as the command table reaches them: code 122, and the
+// job manager's commands (forwarded while the job manager exists).
 class LavoriDaComandi final : public ServiziLavori {
 public:
     explicit LavoriDaComandi(std::function<bool(bool)> crea) : crea_(std::move(crea)) {}
     bool VKCreaNuovoLavoro(bool controllaNome) override { return crea_ && crea_(controllaNome); }
 
+    void ImpostaGestione(ServiziLavori* g) { gestione_.store(g); }
+    void VKControlloConnessioneAssente() override { inoltra(&ServiziLavori::VKControlloConnessioneAssente); }
+    void JMDelete_Ask() override { inoltra(&ServiziLavori::JMDelete_Ask); }
+    void JMBackup_Vkw() override { inoltra(&ServiziLavori::JMBackup_Vkw); }
+    void JMReopen_Ask() override { inoltra(&ServiziLavori::JMReopen_Ask); }
+    void JMDelete_Yes() override { inoltra(&ServiziLavori::JMDelete_Yes); }
+    void JMDelete_No() override { inoltra(&ServiziLavori::JMDelete_No); }
+    void JMReopen_Yes() override { inoltra(&ServiziLavori::JMReopen_Yes); }
+    void JMReopen_No() override { inoltra(&ServiziLavori::JMReopen_No); }
+    void JMServer_Vkw() override { inoltra(&ServiziLavori::JMServer_Vkw); }
+    void JMDelete_Older() override { inoltra(&ServiziLavori::JMDelete_Older); }
+
 private:
+    void inoltra(void (ServiziLavori::*m)())
+    {
+        if (ServiziLavori* g = gestione_.load())
+            (g->*m)();
+    }
+
     std::function<bool(bool)> crea_;
+    std::atomic<ServiziLavori*> gestione_{nullptr};
 };
 
 struct ServiziProgramma {
@@ -103,6 +125,8 @@ struct ServiziProgramma {
     // (app/inclinometri_wiring.h).
     ServiziInclinometri Inclinometri;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
+    // The data server: account, upload service (app/ftp_wiring.h).
+    ServiziServer Server;
     std::unique_ptr<ServiziLavoro> Lavori;
 
     // Guidance: the modes by job mode, the command table, the hook engine.

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/job_man_wiring.h"
 #include "core/avvio.h"
 #include "core/inizializza.h"
 #include "guidance/modo_curv_ab.h"
@@ -51,7 +52,7 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     r.Trad_LoadCADMain = Trad_LoadCADMain;
     r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
     r.Trad_LoadVKLavNew = Trad_LoadCreaLavoro;
-    // The job-manager page is not in the program yet: its slot stays empty.
+    r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;
     // The tool windows' unit owns the antenna alignment texts; until those
     // windows are in the program only the alignment's are registered.
     r.Trad_LoadVKCampitor = Trad_LoadAllineamento;

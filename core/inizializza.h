@@ -97,6 +97,7 @@ enum class OrdineAvvio : int {
     Grafico = 20,
     ControlloAggiornamento = 30,  // the start-up update hand-shake worker
     MountPoint = 40,
+    LavoriSuServer = 50,          // the job upload worker (long transfers: not watched)
     DispositiviSeriali = 100,
     Industria40 = 110,
     GuidaAutomatica = 120,

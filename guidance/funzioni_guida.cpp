@@ -176,6 +176,11 @@ int VKModInizioFine(const std::filesystem::path& file, bool puntiRichiesti)
         return -1;
     if (puntiRichiesti && puntiTrovati < 2)
         return 0;
+    return StatoDaModoFase(modo, fase);
+}
+
+int StatoDaModoFase(int modo, int fase)
+{
     switch (modo) {
     case 3:
         return fase == -1 ? 0 : fase == 4 ? 2 : 1;

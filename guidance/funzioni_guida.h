@@ -58,6 +58,10 @@ bool VKModalitaDXFAttiva(const TWork* Work);
 // job's mode.
 int VKModInizioFine(const std::filesystem::path& file, bool puntiRichiesti);
 
+// The state (0 not started, 1 running, 2 finished) of a job of mode `modo`
+// in phase `fase` ([STATUS] WORKMOD and WSTEP).
+int StatoDaModoFase(int modo, int fase);
+
 // Running and finished colours (0x00BBGGRR) of pass colour scheme 0 to 7;
 // any other scheme leaves both as they are.
 void VKImpostaColorePassata(int schema, std::int32_t& coloreCorrente, std::int32_t& coloreFinito);

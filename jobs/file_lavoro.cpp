@@ -400,23 +400,12 @@ std::string ComponiFileLavoro(const TWork& w, const ContestoScrittura& ctx, cons
     return testo;
 }
 
-namespace {
-
-// A job name is used as a file name: it must not name another folder.
-bool nomePiano(std::string_view nome)
-{
-    return !nome.empty() && nome != "." && nome != ".." && nome.find('/') == std::string_view::npos &&
-           nome.find('\\') == std::string_view::npos && nome.find('\0') == std::string_view::npos;
-}
-
-} // namespace
-
 bool VKSalvaLavoro(const TWork& job, const ContestoScrittura& ctx, const std::filesystem::path& dirLavori,
                    const CodificaFile& codifica, const VisitaPunti& punti, std::string* errore)
 {
     if (job.Ripreso == 1)
         return true;
-    if (!nomePiano(job.Nome)) {
+    if (!platform::isPlainFileName(job.Nome)) {
         if (errore)
             *errore = "job name is not a file name: \"" + job.Nome + "\"";
         return false;

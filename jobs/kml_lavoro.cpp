@@ -17,12 +17,6 @@ namespace {
 
 constexpr double kNessunaCoord = 1e-7;
 
-bool nomePiano(std::string_view nome)
-{
-    return !nome.empty() && nome != "." && nome != ".." && nome.find('/') == std::string_view::npos &&
-           nome.find('\\') == std::string_view::npos && nome.find('\0') == std::string_view::npos;
-}
-
 // The "%.3f" East,North text that names a placemark and keys the matching.
 void chiaveEN(std::string& out, double est, double nord)
 {
@@ -159,7 +153,7 @@ bool VKSalvaLavKML(const TWork& job, const ConversioneKml& conv, const std::file
 {
     if (disabilitato)
         return true;
-    if (!nomePiano(job.Nome)) {
+    if (!platform::isPlainFileName(job.Nome)) {
         if (errore)
             *errore = "job name is not a file name: \"" + job.Nome + "\"";
         return false;

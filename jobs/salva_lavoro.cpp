@@ -25,12 +25,6 @@ std::shared_future<EsitoSalvataggio> giaFatto()
 
 constexpr std::size_t kBloccoCopia = std::size_t{1} << 20;
 
-bool nomePiano(std::string_view nome)
-{
-    return !nome.empty() && nome != "." && nome != ".." && nome.find('/') == std::string_view::npos &&
-           nome.find('\\') == std::string_view::npos && nome.find('\0') == std::string_view::npos;
-}
-
 void annotaErrore(EsitoSalvataggio& e, const std::string& errore)
 {
     if (e.Ok)
@@ -282,13 +276,22 @@ std::shared_future<EsitoSalvataggio> SalvatoreLavoro::AccodaCopiaBuffer(std::str
     return accoda([nome = std::move(nome), cartelle = par.Cartelle]() { return CopiaSuBuffer(nome, cartelle); });
 }
 
+std::mutex& BloccoBufferInvio()
+{
+    static std::mutex m;
+    return m;
+}
+
 EsitoSalvataggio CopiaSuBuffer(const std::string& nome, const CartelleLavoro& cartelle)
 {
     EsitoSalvataggio e;
-    if (!nomePiano(nome)) {
+    if (!platform::isPlainFileName(nome)) {
         annotaErrore(e, "job name is not a file name: \"" + nome + "\"");
         return e;
     }
+    // The upload cycle deletes and promotes under the same lock: a copy is
+    // never named after a file the cycle is about to replace.
+    std::lock_guard blocco(BloccoBufferInvio());
     std::error_code ec;
     std::filesystem::create_directories(cartelle.DirLavBuffer, ec);
     struct Copia {

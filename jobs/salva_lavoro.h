@@ -143,6 +143,12 @@ std::shared_future<EsitoSalvataggio> VKCopiaLavoroSuBuffer(SalvatoreLavoro& save
 // how many went.
 std::size_t RimuoviTemporaneiOrfani(const CartelleLavoro& cartelle);
 
+// The lock of the upload buffer folder: held by the buffer copy while it
+// decides between <N>.VKW and <N>.WAIT_VKW and writes, and by the upload
+// cycle while it deletes sent copies, promotes waiting ones and removes the
+// empty folder.
+std::mutex& BloccoBufferInvio();
+
 // The buffer copy itself (what the worker runs).
 EsitoSalvataggio CopiaSuBuffer(const std::string& nome, const CartelleLavoro& cartelle);
 

@@ -171,12 +171,6 @@ bool writeAtomic(const fs::path& path, const WriteBody& body, const mode_t* expl
     return true;
 }
 
-bool isPlainName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 char asciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -293,9 +287,15 @@ std::optional<std::string> readFileBytes(const fs::path& path)
     return content;
 }
 
+bool isPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 std::optional<fs::path> findFileIgnoringCase(const fs::path& folder, std::string_view name)
 {
-    if (!isPlainName(name))
+    if (!isPlainFileName(name))
         return std::nullopt;
 
     std::error_code ec;

@@ -55,6 +55,10 @@ std::size_t removeAtomicWriteTemporaries(const std::filesystem::path& folder,
 // The whole content of a file; nullopt when it cannot be opened or read.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);
 
+// A name that stays in its folder when it becomes a path: not empty, not
+// "." or "..", without "/", "\" or NUL.
+bool isPlainFileName(std::string_view name);
+
 // The entry of `folder` (file or sub-folder) whose name equals `name`
 // ignoring ASCII case. An exact match wins; among several case variants the
 // one first in byte order is taken, so the answer does not depend on the

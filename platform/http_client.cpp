@@ -2,18 +2,14 @@
 
 #include <curl/curl.h>
 
+#include "platform/curl_global.h"
+
 #include <memory>
 #include <mutex>
 
 namespace velkor::platform {
 
 namespace {
-
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Sink {
     std::string body;
@@ -42,7 +38,7 @@ HttpGetResult httpGet(const std::string& url, const HttpGetOptions& options)
         result.error = "only http:// is allowed";
         return result;
     }
-    globalInit();
+    curlGlobalInit();
     std::unique_ptr<CURL, void (*)(CURL*)> h(curl_easy_init(), curl_easy_cleanup);
     if (!h) {
         result.error = "no HTTP handle";

@@ -1,0 +1,359 @@
+#include "platform/ftp_client.h"
+
+#include <curl/curl.h>
+
+#include "platform/curl_global.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/unique_fd.h"
+
+namespace velkor::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<unsigned> partCounter{0};
+
+struct ListSink {
+    std::string bytes;
+    std::uint64_t limit = 0;
+    bool tooLong = false;
+};
+
+std::size_t onList(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* sink = static_cast<ListSink*>(user);
+    const std::size_t n = size * count;
+    if (sink->bytes.size() + n > sink->limit) {
+        sink->tooLong = true;
+        return 0;
+    }
+    sink->bytes.append(data, n);
+    return n;
+}
+
+struct FileSink {
+    int fd = -1;
+    bool failed = false;
+};
+
+std::size_t onFile(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* sink = static_cast<FileSink*>(user);
+    std::size_t left = size * count;
+    const char* p = data;
+    while (left > 0) {
+        const ssize_t n = ::write(sink->fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink->failed = true;
+            return 0;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return size * count;
+}
+
+// "/a b/c.VKW" -> "%2Fa%20b/c.VKW": every component escaped, the leading
+// "/" kept as an absolute path (libcurl otherwise starts at the login folder).
+std::string urlPath(CURL* c, const std::string& path)
+{
+    std::string out;
+    std::size_t start = 0;
+    if (!path.empty() && path[0] == '/') {
+        out = "%2F";
+        start = 1;
+    }
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        const bool last = end == std::string::npos;
+        if (last)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (!part.empty()) {
+            char* e = curl_easy_escape(c, part.c_str(), static_cast<int>(part.size()));
+            if (e != nullptr) {
+                out += e;
+                curl_free(e);
+            }
+        }
+        if (!last)
+            out += '/';
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+bool ftpPathAcceptable(const std::string& path)
+{
+    return path.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+struct FtpClient::Handle {
+    CURL* c = nullptr;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    ~Handle()
+    {
+        if (c != nullptr)
+            curl_easy_cleanup(c);
+    }
+};
+
+FtpClient::FtpClient(FtpAccount account) : account_(std::move(account)), h_(std::make_unique<Handle>())
+{
+    curlGlobalInit();
+    h_->c = curl_easy_init();
+}
+
+FtpClient::~FtpClient() = default;
+
+void FtpClient::setAccount(FtpAccount account)
+{
+    account_ = std::move(account);
+    disconnect();
+}
+
+void FtpClient::disconnect()
+{
+    // A fresh handle closes the old control connection.
+    h_ = std::make_unique<Handle>();
+    h_->c = curl_easy_init();
+}
+
+bool FtpClient::prepare(const std::string& path, bool folder)
+{
+    error_.clear();
+    if (h_->c == nullptr) {
+        error_ = "no FTP handle";
+        return false;
+    }
+    if (account_.host.empty()) {
+        error_ = "no server";
+        return false;
+    }
+    if (!ftpPathAcceptable(path) || account_.host.find_first_of("/@?#[] \r\n") != std::string::npos) {
+        error_ = "path not acceptable";
+        return false;
+    }
+    CURL* c = h_->c;
+    // Options of the previous call go; the connection cache stays.
+    curl_easy_reset(c);
+    std::string p = path;
+    if (folder && (p.empty() || p.back() != '/'))
+        p += '/';
+    const std::string url =
+        "ftp://" + account_.host + ":" + std::to_string(account_.port) + "/" + urlPath(c, p);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(c, CURLOPT_USERNAME, account_.user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, account_.password.c_str());
+    curl_easy_setopt(c, CURLOPT_USE_SSL,
+                     account_.tls == FtpTls::Required ? static_cast<long>(CURLUSESSL_ALL)
+                                                      : static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!account_.caFile.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, account_.caFile.c_str());
+    // Passive (EPSV, then PASV); the data connection goes to the control
+    // connection's address whatever the answer names.
+    curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(account_.connectTimeout.count()));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>(std::max<long long>(1, (account_.stallTimeout.count() + 999) / 1000)));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<long long>(1, (account_.stallTimeout.count() + 999) / 1000)));
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, h_->errbuf);
+    h_->errbuf[0] = '\0';
+    return true;
+}
+
+bool FtpClient::perform()
+{
+    const CURLcode rc = curl_easy_perform(h_->c);
+    if (rc == CURLE_OK)
+        return true;
+    error_ = h_->errbuf[0] != '\0' ? h_->errbuf : curl_easy_strerror(rc);
+    return false;
+}
+
+bool FtpClient::connect()
+{
+    // The login folder, without a transfer: connects and logs in, or
+    // reuses the open connection.
+    if (!prepare("", false))
+        return false;
+    curl_easy_setopt(h_->c, CURLOPT_NOBODY, 1L);
+    return perform();
+}
+
+bool FtpClient::listNames(const std::string& folder, std::vector<std::string>& names)
+{
+    if (!prepare(folder, true))
+        return false;
+    ListSink sink;
+    sink.limit = account_.maxListBytes;
+    curl_easy_setopt(h_->c, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(h_->c, CURLOPT_WRITEFUNCTION, onList);
+    curl_easy_setopt(h_->c, CURLOPT_WRITEDATA, &sink);
+    if (!perform()) {
+        if (sink.tooLong)
+            error_ = "name list too long";
+        return false;
+    }
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < sink.bytes.size()) {
+        std::size_t end = sink.bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = sink.bytes.size();
+        std::string name = sink.bytes.substr(start, end - start);
+        if (!name.empty() && name.back() == '\r')
+            name.pop_back();
+        if (!name.empty())
+            out.push_back(std::move(name));
+        start = end + 1;
+    }
+    names = std::move(out);
+    return true;
+}
+
+bool FtpClient::download(const std::string& remote, const fs::path& local, bool replace)
+{
+    if (!prepare(remote, false))
+        return false;
+    const fs::path name = local.filename();
+    if (name.empty() || name == "." || name == "..") {
+        error_ = "not a file name";
+        return false;
+    }
+    fs::path folder = local.parent_path();
+    if (folder.empty())
+        folder = ".";
+    fs::path part;
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+        part = folder / ("." + name.string().substr(0, 200) + ".part." + std::to_string(::getpid()) + "." +
+                         std::to_string(partCounter.fetch_add(1)));
+        fd.reset(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (fd.get() < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd.get() < 0) {
+        error_ = "cannot create a temporary file in " + folder.string();
+        return false;
+    }
+    FileSink sink;
+    sink.fd = fd.get();
+    curl_easy_setopt(h_->c, CURLOPT_WRITEFUNCTION, onFile);
+    curl_easy_setopt(h_->c, CURLOPT_WRITEDATA, &sink);
+    bool ok = perform();
+    if (!ok && sink.failed)
+        error_ = "cannot write " + part.string();
+    if (ok && ::fsync(fd.get()) != 0) {
+        error_ = "cannot sync " + part.string();
+        ok = false;
+    }
+    fd.reset();
+    if (ok) {
+        if (replace) {
+            ok = ::rename(part.c_str(), local.c_str()) == 0;
+        } else {
+            // A hard link fails when the name is taken: never replaces.
+            ok = ::link(part.c_str(), local.c_str()) == 0;
+        }
+        if (!ok)
+            error_ = "cannot move the file to " + local.string() + ": " +
+                     std::system_category().message(errno);
+    }
+    ::unlink(part.c_str());
+    if (ok) {
+        UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() >= 0)
+            ::fsync(dir.get());
+    }
+    return ok;
+}
+
+bool FtpClient::upload(const fs::path& local, const std::string& remote)
+{
+    if (!prepare(remote, false))
+        return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(local.c_str(), "rb"), std::fclose);
+    if (!f) {
+        error_ = "cannot open " + local.string();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(::fileno(f.get()), &st) != 0) {
+        error_ = "cannot read " + local.string();
+        return false;
+    }
+    curl_easy_setopt(h_->c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h_->c, CURLOPT_READDATA, f.get());
+    curl_easy_setopt(h_->c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+    return perform();
+}
+
+bool FtpClient::commands(const std::vector<std::string>& cmds)
+{
+    for (const std::string& c : cmds)
+        if (!ftpPathAcceptable(c)) {
+            error_ = "path not acceptable";
+            return false;
+        }
+    if (!prepare("", false))
+        return false;
+    curl_slist* list = nullptr;
+    for (const std::string& c : cmds)
+        list = curl_slist_append(list, c.c_str());
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> hold(list, curl_slist_free_all);
+    curl_easy_setopt(h_->c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h_->c, CURLOPT_QUOTE, list);
+    const bool ok = perform();
+    // The list dies here: the handle must not keep pointing at it.
+    curl_easy_setopt(h_->c, CURLOPT_QUOTE, nullptr);
+    return ok;
+}
+
+bool FtpClient::makeFolder(const std::string& folder)
+{
+    return commands({"MKD " + folder});
+}
+
+bool FtpClient::removeFolder(const std::string& folder)
+{
+    return commands({"RMD " + folder});
+}
+
+bool FtpClient::deleteFile(const std::string& file)
+{
+    return commands({"DELE " + file});
+}
+
+bool FtpClient::rename(const std::string& from, const std::string& to)
+{
+    return commands({"RNFR " + from, "RNTO " + to});
+}
+
+} // namespace velkor::platform
