@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "guidance/modo_curv_ab.h"
+#include "guidance/modo_free_cont.h"
 #include "guidance/servizi_comandi.h"
 #include "jobs/crea_lavoro.h"
 
@@ -26,6 +27,15 @@ public:
     void VKModCurvABCompletaAB() override;
     void VKModCurvABTerminaFila() override;
     void VKModCurvABTerminaLavoro() override;
+
+    // Free passes (app/modo_contorno_wiring.cpp).
+    std::shared_ptr<ModoFreeCont> FreeCont;
+    void VKModFreeContInitFase0() override;
+    void VKModFreeContChiudiCont() override;
+    void VKModFreeContAddNewCont() override;
+    void VKModFreeContTerminaFila() override;
+    void VKModFreeContTerminaLavoro() override;
+    void VKModFreeContCommutaGuida() override;
 };
 
 // Registers the curved mode as mode 2 (context `c`, as the straight mode's)

@@ -20,6 +20,7 @@
 
 #include "app/fin_principale.h"
 #include "app/servizi_programma.h"
+#include "guidance/modo_free_cont.h"
 #include "core/aggiornamento_avvio.h"
 #include "core/attrezzo.h"
 #include "core/avvio.h"
@@ -499,6 +500,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
         r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
         r.Trad_LoadVKLavNew = Trad_LoadCreaLavoro;
         r.Trad_LoadVKMod_CurvAB = Trad_LoadVKMod_CurvAB;
+        r.Trad_LoadVKMod_ABCont = Trad_LoadVKMod_ABCont;
         Trad_InizializzaVoci(t, r);
     };
     CollegaShell(hooks, app, servizi);

@@ -312,9 +312,11 @@ inline long PixelVerdi(const fs::path& png)
 // implement, the receiver on COM1 at 10 Hz, the antenna over the work
 // point). Its outputs go to VELKOR_TEST_OUTPUT (or a temporary folder);
 // Premi writes a line of the test command file the program reads.
+// `righeVista`: further "key=value\r\n" lines of the [VIEW] section.
 class ProgrammaInProva {
 public:
-    ProgrammaInProva(std::string lettera, const std::string& porta, const std::string& attrezzatura)
+    ProgrammaInProva(std::string lettera, const std::string& porta, const std::string& attrezzatura,
+                     const std::string& righeVista = "")
         : lettera_(std::move(lettera)), programma_("prog" + lettera_), temp_("out" + lettera_),
           uscita_(cartellaUscita(temp_)), comandi_(temp_.path() / "comandi.txt")
     {
@@ -325,7 +327,8 @@ public:
             ini << "[GENERAL]\r\nAutoStart=1\r\n"
                 << "[SerialPorts]\r\nCOM1=" << porta << "\r\n"
                 << "[PRECISION]\r\nSecRecord=0\r\n"
-                << "[VIEW]\r\nZoomChange=0\r\n";
+                << "[VIEW]\r\nZoomChange=0\r\n"
+                << righeVista;
         }
         TAttrezzo attrezzo;
         auto t = std::make_unique<TDatiAttrezzo>();
