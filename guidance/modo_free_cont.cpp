@@ -32,17 +32,9 @@ constexpr std::uint32_t kPausaBeep = 2000; // ms between start-zone beeps
 constexpr double kRaggioManuale = 200000.0; // m: the manual hook reaches a done pass
 constexpr platform::Tick kAttesaFineLavoroFree = 1000;
 constexpr std::size_t kPuntiMinimiChiusura = 4;
+constexpr std::string_view kMsgLarghezzaNulla = "Cannot create new row: working width is zero";
 
 double nan() { return std::numeric_limits<double>::quiet_NaN(); }
-
-TPunti puntoDi(double E, double N, double Q = 0.0)
-{
-    TPunti p;
-    p.Est = E;
-    p.Nord = N;
-    p.Quota = Q;
-    return p;
-}
 
 bool origine(const TStatoGPS& s) { return std::hypot(s.EstLav, s.NordLav) < kGeometryTolerance; }
 
@@ -194,7 +186,7 @@ void FamigliaContorno::InitFase0(bool LavoroRipreso)
         if (s.GetMoveStatus() != kMoveSconosciuto)
             base_.PuntoForzato(*w, g, kNotaBeginJob, adesso);
         if (!LavoroRipreso) {
-            w->ModPtA = puntoDi(s.EstLav, s.NordLav, s.QuotaLav);
+            w->ModPtA = PuntoPiano(s.EstLav, s.NordLav, s.QuotaLav);
             base_.PuntoForzato(*w, g, kNotaBorderStart, adesso);
         }
         a = w->ModPtA;
@@ -342,13 +334,13 @@ void FamigliaContorno::AddNewCont()
         if (!w->LPassateCont.empty()) {
             TFile& r = w->LPassateCont.back();
             r.Fatta = 2;
-            r.Last = puntoDi(u.Est, u.Nord, u.Quota);
+            r.Last = PuntoPiano(u.Est, u.Nord, u.Quota);
         }
         base_.Suona(403);
         TFile nuovo;
         nuovo.Num = static_cast<std::int32_t>(w->LPunti.size() - 1);
         nuovo.Fatta = 0;
-        nuovo.First = puntoDi(u.Est, u.Nord, u.Quota);
+        nuovo.First = PuntoPiano(u.Est, u.Nord, u.Quota);
         w->LPassateCont.push_back(std::move(nuovo));
         CreaContMultiplo();
         piuAnelli = w->LPassateCont.size() > 1;
@@ -385,6 +377,11 @@ void FamigliaContorno::CreaContMultiplo()
         return;
     }
     w->LFile.clear();
+    if (!(w->Campitor.LargMax > 0.0)) {
+        // No width, no line to offset: the operator is told.
+        Flash10(kMsgLarghezzaNulla);
+        return;
+    }
     std::optional<TFile> f =
         CalcolaLineaAnello(*w, 0, PrecPtDistMin().load(), ottimizza(c, *w, false), s.EstLav, s.NordLav, s.Quota, s.Direz);
     if (!f)
@@ -664,9 +661,9 @@ void ModoFreeCont::VKModFreeNoContInitPrepara()
     // No section records: the section check leaves this pass to the box.
     TFile f;
     f.Num = 0;
-    f.PT1 = puntoDi(e, n);
-    f.PT2 = puntoDi(e, n);
-    f.LPtPrg = {puntoDi(e, n), puntoDi(e, n)};
+    f.PT1 = PuntoPiano(e, n);
+    f.PT2 = PuntoPiano(e, n);
+    f.LPtPrg = {PuntoPiano(e, n), PuntoPiano(e, n)};
     w->LFile.push_back(std::move(f));
 }
 
@@ -751,7 +748,7 @@ void ModoFreeCont::VKModFreeContCreaFile(std::int64_t IndexPrimoPtCont, int Forc
             return;
         if (!(l->Campitor.LargMax > 0.0)) {
             // No width, no offset: the operator is told and the passes stay.
-            bordo_.Flash10("Cannot create new row: working width is zero");
+            bordo_.Flash10(kMsgLarghezzaNulla);
             return;
         }
         ParametriFileFree p = parametriFile(g);

@@ -90,18 +90,12 @@ TEST(ContornoPrincipale, AReceiverDrivesAFieldBorderAndTheFirstFreePass)
     prog.Premi("PNG Velkor_D_map");
     gps.fermo(1.0);
 
-    const auto codice = prog.Chiudi();
-    ASSERT_TRUE(codice) << "the program did not end after SIGTERM";
-    EXPECT_EQ(*codice, 0);
-    const auto chiusura = platform::readFileBytes(prog.Uscita("_close.txt"));
-    ASSERT_TRUE(chiusura);
-    EXPECT_NE(chiusura->find("CodiceUscita=0\n"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(ChiudiInOrdine(prog));
 
     const auto traccia = prog.Traccia();
     ASSERT_FALSE(traccia.empty());
-    EXPECT_TRUE(std::any_of(traccia.begin(), traccia.end(), [](const RigaTraccia& r) {
-        return r.barra == "FREECONT_BORDERSTART|Move to external pass|Start bound";
-    })) << "the border-start bar was not shown with its texts";
+    EXPECT_TRUE(BarraMostrata(traccia, "FREECONT_BORDERSTART|Move to external pass|Start bound"))
+        << "the border-start bar was not shown with its texts";
     EXPECT_TRUE(std::any_of(traccia.begin(), traccia.end(), [&](const RigaTraccia& r) {
         return r.fase == 0 && r.barra == "FREECONT_BORDERCLOSE[UP]||End bound|New bound" &&
                std::hypot(r.e - inizioE, r.n - kN0) < 3 * kLarghezza;

@@ -366,6 +366,32 @@ TEST(FreePasses, InAContourOnlyPassesReachingTheFieldAndOtherwiseTheFictitiousOn
     EXPECT_EQ(CalcolaFileFree(corto, -1, 0, p).Cosa, FileFree::Esito::Invariate);
 }
 
+TEST(BorderVariants, TheContourModeDiffersOnlyWhereItsUnitDoes)
+{
+    const VarianteContorno libero;
+    const VarianteContorno dritto = VarianteDrittoCont();
+    EXPECT_EQ(libero.Modalita, 4);
+    EXPECT_EQ(dritto.Modalita, 3);
+    EXPECT_EQ(std::tuple(libero.DomandaInizio, libero.DomandaChiudi, libero.CodiceInizio, libero.CodiceChiudi,
+                         libero.CodiceNuovo),
+              std::tuple(std::string_view("FREECONT_BORDERSTART"), std::string_view("FREECONT_BORDERCLOSE[UP]"), 41,
+                         42, 43));
+    EXPECT_EQ(std::tuple(dritto.DomandaInizio, dritto.DomandaChiudi, dritto.CodiceInizio, dritto.CodiceChiudi,
+                         dritto.CodiceNuovo),
+              std::tuple(std::string_view("STRAIGHTCONT_BORDERSTART"), std::string_view("STRAIGHTCONT_BORDERCLOSE[UP]"),
+                         31, 32, 33));
+    EXPECT_TRUE(libero.ChiusuraLibera);
+    EXPECT_FALSE(dritto.ChiusuraLibera);
+    EXPECT_EQ(libero.LimiteSuonoFuoriLinea, 1000.0);
+    EXPECT_TRUE(std::isinf(dritto.LimiteSuonoFuoriLinea));
+    std::vector<TFile> file(3);
+    file[0].Num = -2;
+    file[1].Num = 4;
+    file[2].Num = 1;
+    EXPECT_EQ(dritto.NumeroLineaAnello(file), 5);
+    EXPECT_EQ(dritto.NumeroLineaAnello({}), 1);
+}
+
 // ---- the mode on the computation cycle
 
 struct Libero {
@@ -609,6 +635,19 @@ TEST(FreeJob, PassesFollowTheLastDrivenPassNumbersRiseAndAShortPassIsErased)
         ASSERT_EQ(w.LFile.size(), 2u); // the passes stay
         EXPECT_EQ(w.LFile[0].Num, 3);
     });
+
+    // No working width: no pass can be offset; the operator is told and
+    // the passes stay.
+    t.s.ConLavoro([](TWork& w) { w.Campitor.LargMax = 0.0; });
+    while (t.s.Vista.PrendiFlash()) {
+    }
+    t.modo->VKModFreeContCreaFile(-1, 0);
+    const auto msg = t.s.Vista.PrendiFlash();
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(msg->Testo, "Cannot create new row: working width is zero");
+    EXPECT_EQ(msg->Durata, 10);
+    EXPECT_EQ(t.lavoro([](const TWork& w) { return w.LFile.size(); }), 2u);
+    t.s.ConLavoro([](TWork& w) { w.Campitor.LargMax = kLarg; });
 
     // Reopened in phase 1 (the counter raised to the highest pass of the
     // track, as the resume routine does): the passes are built again from
