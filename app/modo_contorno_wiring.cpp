@@ -1,6 +1,6 @@
 #include "app/modo_contorno_wiring.h"
 
-#include "app/modo_curvo_wiring.h"
+#include "app/servizi_comandi_programma.h"
 #include "app/servizi_programma.h"
 #include "core/valori_derivati.h"
 
@@ -71,8 +71,7 @@ void CollegaModoContorno(ServiziProgramma& s, TApp& a, const ContestoAB& c)
             x.Registrazione = registrazione(GnssSnapshot{}, adesso);
         return x;
     });
-    if (auto* altri = dynamic_cast<AltriModiProgramma*>(s.AltriModi.get()))
-        altri->FreeCont = modo;
+    s.AltriModi.FreeCont = modo;
     auto prima = std::move(s.EntraModalita);
     s.EntraModalita = [modo, prima = std::move(prima)](TWork& w, const ChiamataModalita& ch) {
         if (ch.Famiglia == FamigliaModalita::FreeCont) {

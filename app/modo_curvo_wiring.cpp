@@ -4,44 +4,10 @@
 
 namespace velkor {
 
-void AltriModiProgramma::VKModCurvABIniziaAB()
-{
-    if (CurvAB)
-        CurvAB->VKModCurvABIniziaAB(false);
-    else
-        ServiziAltriModi::VKModCurvABIniziaAB();
-}
-
-void AltriModiProgramma::VKModCurvABCompletaAB()
-{
-    if (CurvAB)
-        CurvAB->VKModCurvABCompletaAB(false);
-    else
-        ServiziAltriModi::VKModCurvABCompletaAB();
-}
-
-void AltriModiProgramma::VKModCurvABTerminaFila()
-{
-    if (CurvAB)
-        CurvAB->VKModCurvABTerminaFila();
-    else
-        ServiziAltriModi::VKModCurvABTerminaFila();
-}
-
-void AltriModiProgramma::VKModCurvABTerminaLavoro()
-{
-    if (CurvAB)
-        CurvAB->VKModCurvABTerminaLavoro();
-    else
-        ServiziAltriModi::VKModCurvABTerminaLavoro();
-}
-
 void CollegaModoCurvo(ServiziProgramma& s, const ContestoAB& c)
 {
     s.CurvAB = RegistraModoCurvAB(s.Modi, s.Motore.get(), c);
-    auto altri = std::make_unique<AltriModiProgramma>();
-    altri->CurvAB = s.CurvAB;
-    s.AltriModi = std::move(altri);
+    s.AltriModi.CurvAB = s.CurvAB;
 }
 
 void EntraModalitaCurva(ModoCurvAB& modo, const ChiamataModalita& ch)

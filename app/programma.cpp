@@ -20,7 +20,7 @@
 
 #include "app/fin_principale.h"
 #include "app/servizi_programma.h"
-#include "guidance/modo_free_cont.h"
+#include "app/testi_programma.h"
 #include "core/aggiornamento_avvio.h"
 #include "core/attrezzo.h"
 #include "core/avvio.h"
@@ -208,6 +208,11 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
         h.ClearGrafBtn = [&a] {
             if (a.ViewPorta && a.GraphButton)
                 ClearGrafBtn(*a.ViewPorta, *a.GraphButton);
+        };
+        h.DopoPassoModalita = [&a](const CicloCalcoli& ciclo) { DopoPassoModalitaProgramma(a, ciclo); };
+        h.VKTogliBarraOffset = [&a] {
+            if (a.ViewPorta)
+                VKTogliBarraOffset(*a.ViewPorta);
         };
         c.calcoli = std::make_unique<TCalcoli>(TCalcoli::Dipendenze{platform::systemClock(), a.Programma, *a.ViewPorta,
                                                                     a.Lavoro, *a.Strumento, &servizi.Inoltro,
@@ -476,9 +481,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
     installaSuoni(risorseSuoni, suoni);
 
     Impostazioni& settings = impostazioni();
-    SettingsHooks sh;
-    sh.VKSimulScheda = [] { MostraFinestraSimulazione(); };
-    settings.setHooks(sh);
+
 
     UscitaTest uscita;
     if (const char* out = std::getenv("VELKOR_TEST_OUTPUT"); out != nullptr && *out != '\0') {
@@ -488,21 +491,19 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
 
     FramePresenter presenter;
     TApp app(p, settings);
+    // The settings' own follow-ups: the board status window, the least point
+    // spacing for the receiver in use.
+    SettingsHooks sh;
+    sh.VKSimulScheda = [] { MostraFinestraSimulazione(); };
+    sh.VKCalcolaPrecPtDistMin = [&app] { CalcolaPrecPtDistMinProgramma(app); };
+    settings.setHooks(sh);
     RegistroSistema& registro = registroSistema();
     TFinPrincipale* finestra = nullptr;
     // Outlives the window and the registry's steps, which use it.
     ServiziProgramma servizi;
 
     ShellHooks hooks;
-    hooks.RegistraTesti = [](Traduzioni& t) {
-        RegistrazioniTesti r;
-        r.Trad_LoadCADMain = Trad_LoadCADMain;
-        r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
-        r.Trad_LoadVKLavNew = Trad_LoadCreaLavoro;
-        r.Trad_LoadVKMod_CurvAB = Trad_LoadVKMod_CurvAB;
-        r.Trad_LoadVKMod_ABCont = Trad_LoadVKMod_ABCont;
-        Trad_InizializzaVoci(t, r);
-    };
+    hooks.RegistraTesti = RegistraTestiProgramma;
     CollegaShell(hooks, app, servizi);
     hooks.VelkorInizializza = [&app, &registro] { VelkorInizializza(app, registro); };
     hooks.PaginaIniziale = [&uscita, &presenter] { uscita.soglia = presenter.UltimoPubblicato(); };
@@ -598,6 +599,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
         componenti.aggiornamento->AttendiArresto(std::chrono::steady_clock::now() + 2s);
     }
     registro.Svuota();
+    settings.setHooks(SettingsHooks{});
     installaSuoni(risorseSuoni, nullptr);
     suoni.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

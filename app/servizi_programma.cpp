@@ -4,27 +4,38 @@
 #include "app/modo_curvo_wiring.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <numbers>
 #include <string>
 #include <utility>
 
 #include "app/ble_wiring.h"
+#include "app/dispositivi_wiring.h"
 #include "core/attrezzo.h"
 #include "core/funzioni_grafiche.h"
+#include "core/gruppi_dispositivi.h"
 #include "core/impostazioni.h"
 #include "core/ini_file.h"
 #include "core/log_errori.h"
 #include "core/program_state.h"
+#include "core/suoni.h"
+#include "core/stato_shell.h"
 #include "core/traduzioni.h"
 #include "core/valori_derivati.h"
 #include "display/barra_led.h"
 #include "display/numeri_fila.h"
 #include "guidance/crea_sezioni.h"
+#include "guidance/curve.h"
+#include "guidance/direzioni.h"
+#include "guidance/funzioni_guida.h"
+#include "guidance/salva_punto.h"
 #include "jobs/file_lavoro.h"
 #include "jobs/kml_lavoro.h"
 #include "platform/file_system.h"
 #include "positioning/liste_porte.h"
+#include "positioning/ricevitore.h"
+#include "positioning/script_ricevitore.h"
 #include "tools/pick_lists.h"
 #include "tools/tool_file.h"
 
@@ -74,7 +85,110 @@ auto protetto(const char* cosa, F&& f) -> decltype(f())
     return decltype(f())();
 }
 
+// The pass colours follow a device (seed monitor, scanner, box): the
+// recording asks it at each point.
+std::function<void(std::int32_t&, std::int32_t&)> colorePassateDaDispositivi(const Impostazioni& st)
+{
+    const auto d = serviziDispositivi();
+    if (!d || !AbilitaColorePassate(*d))
+        return {};
+    return [d, schema = st.StrColor.load()](std::int32_t& running, std::int32_t& finished) {
+        GestioneColorePassate(*d, schema, VKImpostaColorePassata, running, finished);
+    };
+}
+
+// The headings' part of the GNSS records.
+GnssSnapshot istantanea(const GnssRecords& r)
+{
+    GnssSnapshot g;
+    g.StatoGPS = r.Strumento.StatoGPS;
+    g.DoppioGPS = r.DoppioGPS;
+    return g;
+}
+
+bool coloriDaPunti()
+{
+    const auto d = serviziDispositivi();
+    return d && AbilitaColorePassate(*d);
+}
+
 } // namespace
+
+void ApplicaColoriProgramma(TApp& app)
+{
+    VKImpostaColori(app.Settings);
+    if (app.ViewPorta) {
+        const ColoriVista colori = app.Settings.Colori.get();
+        app.ViewPorta->CambiaColori([&colori](ColoriVista& c) { c = colori; });
+    }
+}
+
+void ImpostaColorePassataProgramma(ProgramState& p, int schema)
+{
+    std::int32_t running = static_cast<std::int32_t>(p.RunningHookColor.load());
+    std::int32_t finished = static_cast<std::int32_t>(p.FinalHookColor.load());
+    VKImpostaColorePassata(schema, running, finished);
+    p.RunningHookColor.store(static_cast<std::uint32_t>(running));
+    p.FinalHookColor.store(static_cast<std::uint32_t>(finished));
+}
+
+void DopoPassoModalitaProgramma(TApp& app, const CicloCalcoli& ciclo)
+{
+    LavoroCorrente& lavoro = app.Lavoro;
+    const auto d = serviziDispositivi();
+    bool cambia = false;
+    std::int32_t stato = 0;
+    bool agganciato = false;
+    {
+        auto l = lavoro.Leggi();
+        if (!l)
+            return;
+        // Hooking follows the implement box: its wish becomes the hook code.
+        if (d && app.ViewPorta && AbilitaAggancioDaBox(*d, l.get(), app.Settings.PulsAggancio.load(), 1))
+            GestioneAggancioBox(*d, l->Agganciato, app.ViewPorta->Buttons.LastPressed, [](int c) { VKSuona(c); });
+        // In the working phase: newly hooked or unhooked since the last cycle.
+        if (FaseLavorazione(l.get())) {
+            stato = AggancioStatus(l->LastAggancio, l->Agganciato);
+            agganciato = l->Agganciato > 0;
+            cambia = stato != l->StatoAggancio || agganciato != l->LastAggancio;
+        }
+    }
+    if (cambia)
+        if (auto w = lavoro.Scrivi()) {
+            w->StatoAggancio = stato;
+            w->LastAggancio = agganciato;
+        }
+    // The turn curve shown when the machine leaves a pass.
+    if (ciclo.Gnss != nullptr) {
+        const ContestoGeometria geo = contestoGeometria(app);
+        ContestoCurva c;
+        c.EstGPSCentro = ciclo.Gnss->StatoGPS.EstGPSCentro;
+        c.NordGPSCentro = ciclo.Gnss->StatoGPS.NordGPSCentro;
+        c.DirTrattore = VKTrovaDirTrattore(*ciclo.Gnss, PosizioneSuAttrezzo(geo));
+        if (app.Attrezzo)
+            if (const auto t = app.Attrezzo->Corrente())
+                c.RaggioSM = t->RaggioSM;
+        VKCalcolaCurvaScancio(lavoro, c);
+    }
+}
+
+void CalcolaPrecPtDistMinProgramma(TApp& app)
+{
+    bool rtk = false;
+    if (app.Attrezzo && app.Strumento)
+        rtk = RicevitoreCorrente::Leggi(*app.Attrezzo, *app.Strumento).CurrentGPSIsRTK();
+    VKCalcolaPrecPtDistMin(app.Settings, rtk);
+}
+
+std::string TestoRiparazioneCanale(int canale, platform::Tick ultimoDato, platform::Tick ora)
+{
+    std::string t = "GNSS channel " + std::to_string(canale) + " closed and opened again: ";
+    if (ultimoDato == 0)
+        return t + "no data since it was opened";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "no data for %.1f s", static_cast<double>(platform::ticksBetween(ultimoDato, ora)) / 1000.0);
+    return t + buf;
+}
 
 ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgramma& s)
 {
@@ -93,6 +207,9 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
     par.Datum = s.Datum.get();
     par.GPSSistema = st.GPSSistema.load();
     par.GPSZona = st.GPSZona.load();
+    // DemoConfigurata (the demo replay), LavoriSuServer (the job upload),
+    // PiantaPaliTestata (the pile rows) and Pandrel (the seeder's project)
+    // stay at "none" until their owners are in the program.
     return par;
 }
 
@@ -140,12 +257,54 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.Geometria = std::make_unique<GeometriaMacchina>();
         NmeaParserOpzioni o;
         o.Lavoro = &a.Lavoro;
+        o.Riposizionamento = &s.Riposizionamento;
+        s.LogNMEA = std::make_unique<LogNmea>(a.Programma.DirTmp);
+        o.Log = s.LogNMEA.get();
+        o.AbilitaFileLogNMEA = &a.Settings.AbilitaFileLogNMEA;
+        const SwitchAvvio& sw = statoShell().Switch;
+        o.Simulazioni = SwitchSimulazione{sw.SimBase, sw.SimSingolaAnt, sw.SimSecondAnt, sw.SimTerzAnt};
+        // The headings of the tractor and of the machine: the dual-antenna
+        // heading where the main antenna's place asks for it.
+        o.Hooks.DirezioneTrattore = [&a](const GnssRecords& r) {
+            return VKTrovaDirTrattore(istantanea(r), PosizioneSuAttrezzo(contestoGeometria(a)));
+        };
+        o.Hooks.DirezioneCorrente = [&a](const GnssRecords& r) {
+            return VKTrovaDirCorrente(istantanea(r), PosizioneSuAttrezzo(contestoGeometria(a)));
+        };
+        o.Hooks.VKImpostaUnicoreHeading = [&s](TZRCanalCom& canale) {
+            if (!s.Canali)
+                return;
+            RisultatoScript script;
+            VKImpostaUnicoreHeading(s.Canali->IngressoScriptCorrente(), script);
+            AccodaScript(canale, script);
+        };
         o.Hooks.CalcolaMovimento = CollegaAlParser(*s.Geometria, [&a] { return contestoGeometria(a); });
         o.Hooks.Contesto = [&a, &s] {
+            // Taken once per line, outside the GNSS lock.
             ContestoParser c;
-            if (a.Attrezzo)
-                if (const auto t = a.Attrezzo->Corrente())
-                    c.FrequenzaUscita = t->GPSFrequency > 0 ? t->GPSFrequency : 5;
+            ContestoGeometria geo = contestoGeometria(a);
+            c.FrequenzaUscita = geo.FrequenzaGPS;
+            if (a.Attrezzo && a.Strumento) {
+                const RicevitoreCorrente ric = RicevitoreCorrente::Leggi(*a.Attrezzo, *a.Strumento);
+                c.UsaDirezionePrecisa = ric.CurrentGPSUsePreciseDir();
+                geo.ModelloDoppiaAntenna = c.UsaDirezionePrecisa;
+                geo.ModelloRTK = ric.CurrentGPSIsRTK();
+            }
+            // The antennas' set-up on the machine (the second and third
+            // antennas' offsets, and the position simulations).
+            GeometriaSimulazione& m = c.Macchina;
+            m.DueAntenne = geo.ModelloDoppiaAntenna;
+            m.AntenneLongitudinali = VKAntenneLongitudinali(geo);
+            m.MasterAvanti = VKMasterAvanti(geo);
+            m.PosizioneAttrezzo = PosizioneSuAttrezzo(geo);
+            m.AntennaSuAttrezzo = m.PosizioneAttrezzo;
+            m.OffsetRotazioneMasterSlave = VKOffsetRotazioneMasterSlave(geo);
+            m.OffsetRotazioneMaster1Master3 = VKOffsetRotazioneMaster1Master3(geo);
+            m.OffsetDislivello12 = VKOffsetDislivelloMaster1Master2(geo);
+            m.OffsetInclinazione13 = VKOffsetInclinazioneMaster1Master3(geo);
+            c.OffsetInclinazioneMasterSlave = VKOffsetInclinazioneMasterSlave(geo);
+            // EscavatoreAbilitato, DemoAttivo and DemoVelocita: the excavator
+            // and the demo replay are not in the program yet.
             c.NtripAttivo = s.ClientNtrip.Inoltro.Attivo();
             return c;
         };
@@ -163,16 +322,34 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.hooks.connessioneBLE = [&s](const std::string& porta, int canale) {
             return s.ConnessioneBLE && s.ConnessioneBLE(porta, canale);
         };
+        // Receivers 2 and 3 open when a second or third antenna is in use.
+        d.hooks.doppioGPSAttivo = [&a] { return DoppioGPSAttivo(contestoGeometria(a)); };
+        d.hooks.triploGPSAttivo = [&a] { return TriploGPSAttivo(contestoGeometria(a)); };
+        d.hooks.segnalaErrore = [&a](const std::string& testo) {
+            if (!a.ViewPorta)
+                return;
+            a.ViewPorta->FlashMsg(testo, 1, 3);
+            a.ViewPorta->FlashIcon(2, 1, 1, 0, 3);
+        };
+        // demoAttiva: the demo replay is not in the program yet.
         s.Canali = std::make_unique<GnssChannels>(std::move(d));
     };
     gnss.Libera = [&s](TApp&) {
         s.Canali.reset(); // readers joined, ports closed
         s.Ntrip.reset();
         s.Parser.reset();
+        s.LogNMEA.reset();
         s.Geometria.reset();
         s.Datum.reset();
     };
     r.Registra(std::move(gnss));
+
+    // The local repositioning from [Riposizionamento] and its point files.
+    PassoSistema riposizionamento;
+    riposizionamento.Nome = "Riposizionamento";
+    riposizionamento.Posto = PassoCreazione::Riposizionamento;
+    riposizionamento.Crea = [&s](TApp& a) { s.Riposizionamento.Create(a.Programma.fileImpostazioni(), a.Programma.Directory); };
+    r.Registra(std::move(riposizionamento));
 
     // The reference system, once the settings are loaded.
     PassoSistema datum;
@@ -196,6 +373,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     lavori.Nome = "Lavori";
     lavori.Posto = PassoCreazione::GraphButton;
     lavori.Crea = [&s](TApp& a) {
+        // Saves killed half-way leave their temporary files behind.
+        RimuoviTemporaneiOrfani({a.Programma.DirLavori, a.Programma.DirLavKML, a.Programma.DirLavBuffer});
         s.Salvatore = std::make_unique<SalvatoreLavoro>();
         auto l = std::make_unique<ServiziLavoro>(a.Programma, a.Settings, a.Lavoro);
         l->ViewPorta = a.ViewPorta.get();
@@ -223,9 +402,15 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             VKCaricaLavKML(w, f ? *f : dir / (w.Nome + ".KML"), a.Settings.DisabilitaFileKML.load());
         };
         l->EntraModalita = [&s](TWork& w, const ChiamataModalita& c) {
+            // The live sections start from the job's tool (its width), so
+            // the recorded strips are as wide as the tool.
+            sezioniLavoro().Pubblica(TSezioni::Da(w.Campitor));
             if (s.EntraModalita)
                 s.EntraModalita(w, c);
         };
+        l->ModalitaUgelli = [&s] { return s.Sezioni.ThreadAttivo() && s.Sezioni.ModUgelli(); };
+        l->ApriChiudiSezioni = [&s](bool apri) { s.Sezioni.ApriChiudiSezioni(apri); };
+        l->ForzaChiusuraSezioni = [&s](bool forza) { s.Sezioni.ForzaChiusuraSezioni(forza); };
         l->Campi = [] {
             const auto liste = ListePick().Liste();
             return liste ? liste->ListaFileCampi : std::vector<TListaFileCampi>{};
@@ -259,7 +444,15 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         auto registrazione = [&a](platform::Tick adesso) {
             ContestoRegistrazione r;
             const Impostazioni& i = a.Settings;
-            r.RicevitoreRTK = false;
+            if (a.Strumento) {
+                const GnssSnapshot g = a.Strumento->Snapshot();
+                r.SoluzioneFissa = g.Precisione.IsFixed;
+                r.LatitSesDec = g.StatoGPS.LatitSesDec;
+                r.LongiSesDec = g.StatoGPS.LongiSesDec;
+                if (a.Attrezzo)
+                    r.RicevitoreRTK = RicevitoreCorrente::Leggi(*a.Attrezzo, *a.Strumento).CurrentGPSIsRTK();
+            }
+            r.GestioneColorePassate = colorePassateDaDispositivi(i);
             r.IntervalRecord = i.IntervalRecord.load();
             r.PrecPtDistMin = PrecPtDistMin().load();
             r.RunningHookColor = static_cast<std::int32_t>(a.Programma.RunningHookColor.load());
@@ -284,6 +477,10 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         c.Gnss = a.Strumento.get();
         c.Orologio = &platform::systemClock();
         c.Barra = a.GraphButton.get();
+        c.Sezioni = &s.Sezioni;
+        c.DistAsseSterzo = [&a] { return Dist_AsseSterzo(contestoGeometria(a)); };
+        // Where the main antenna sits, for the tool in use at start.
+        c.PosizioneAttrezzo = PosizioneSuAttrezzo(contestoGeometria(a));
         c.Aggancio = s.AggancioAB.get();
         c.Salva = [&a, &s](const RichiestaSalvataggio& r) { SalvaLavoroCorrente(a, s, r.CopiaSuBuffer); };
         c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
@@ -303,8 +500,14 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.Barra = a.GraphButton.get();
         d.Modi = &s.Modi;
         d.Rettilineo = s.AB.get();
-        d.AltriModi = s.AltriModi.get();
+        d.Sezioni = &s.Sezioni;
+        d.Pagine = &s.Pagine;
+        d.AltriModi = &s.AltriModi;
+        d.Dispositivi = &s.DispositiviComandi;
         d.Lavori = s.LavoriComandi.get();
+        d.DispositiviAttivi = [&s] { return DispositiviAttiviProgramma(s); };
+        d.ApplicaColori = [&a] { ApplicaColoriProgramma(a); };
+        d.PosizioneAttrezzo = c.PosizioneAttrezzo;
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
                 t->AggancioManuale();
@@ -351,13 +554,21 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.LavoriComandi.reset();
         // The registry keeps its own share of the mode.
         s.AB.reset();
-        s.AltriModi.reset();
+        s.AltriModi.CurvAB.reset();
         s.CurvAB.reset();
         s.AggancioAB.reset();
         s.Motore.reset();
     };
     r.Registra(std::move(guida));
 
+    // The view paints with the colour set of the settings from the start.
+    PassoSistema colori;
+    colori.Nome = "ColoriVista";
+    colori.Posto = PassoCreazione::Impostazioni;
+    colori.Crea = [](TApp& a) { ApplicaColoriProgramma(a); };
+    r.Registra(std::move(colori));
+
+    RegistraDispositivi(r);
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
 }
@@ -394,7 +605,8 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         livelli.DisegnaFileDettNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
             if (c.Work == nullptr || !app.ViewPorta)
                 return;
-            const auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+            auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+            imp.ColoriDaPunti = coloriDaPunti();
             s.Copertura->DisegnaFileDettNord(sf, *c.Work, imp);
         };
         // The working phase draws the straightened view: until its own
@@ -406,6 +618,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
                 return;
             const TWork& w = *c.Work;
             auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+            imp.ColoriDaPunti = coloriDaPunti();
             const TelaioRaddrizzato telaio{c.Vista.OrigEst(), c.Vista.OrigNord(), c.Vista.Direzione()};
             if (w.Modalita == 4) {
                 // Free passes: each driven pass keeps its number on the coverage.
@@ -448,6 +661,11 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         };
         livelli.DisegnaTrattore = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
             DatiTrattore t;
+            // The settings' look and the view's colours (day or night, the
+            // pass colour of [LOOK] PassColor).
+            if (app.ViewPorta)
+                t.ImpostaDaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori(),
+                                     app.ViewPorta->SpessTractor.load());
             t.Pos = c.Pos;
             t.G = c.DirezioneSoloTrattore;
             t.TipoCoord = c.TipoCoord;
@@ -455,7 +673,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             t.EstGPSLat = c.Pos.Pos_GPSLatEst;
             t.NordGPSLat = c.Pos.Pos_GPSLatNord;
             t.FaseLavorazione = c.Work != nullptr && FaseLavorazioneLavoro(*c.Work);
-            t.MaxSpeed = app.Settings.MaxSpeed.load();
+            t.ColoriDaPunti = coloriDaPunti();
             s.Trattore->DisegnaTrattore(sf, c.Dati != nullptr ? c.Dati->Work : nullptr, t);
         };
         livelli.DisegnaLed = [&app](DrawSurface& sf, const ContestoScena& c) {
@@ -510,9 +728,19 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
         const Impostazioni& st = app.Settings;
         const bool simulati[3] = {st.SimulGPS1.load(), st.SimulGPS2.load(), st.SimulGPS3.load()};
         for (int n = 1; n <= 3; ++n)
-            if (TZRCanalCom* c = app.ZRCommConf->Canale(n))
+            if (TZRCanalCom* c = app.ZRCommConf->Canale(n)) {
+                const std::int32_t prima = c->ThrRepairStatus.load();
+                const platform::Tick ultimo = c->ThrReadLastRcv.load();
                 ThreadGPSControllo(*c, *s.Canali, ora, mappa, simulati[n - 1]);
+                const std::int32_t dopo = c->ThrRepairStatus.load();
+                if (prima == 1 && dopo != 0 && dopo != 1)
+                    VKSalvaLOGErrori(TestoRiparazioneCanale(n, ultimo, ora));
+            }
     };
+    hooks.VKImpostaColorePassata = [&app](int schema) { ImpostaColorePassataProgramma(app.Programma, schema); };
+    hooks.VKCalcolaPrecPtDistMin = [&app] { CalcolaPrecPtDistMinProgramma(app); };
+    hooks.DispositiviAttivi = [&s] { return DispositiviAttiviProgramma(s); };
+    hooks.ApriChiudiSezioni = [&s](bool apri) { s.Sezioni.ApriChiudiSezioni(apri); };
     hooks.VKSalvaLavoroCorrente = [&app, &s] { SalvaLavoroCorrente(app, s, false); };
     hooks.VKCopiaLavoroSuBuffer = [&app, &s] {
         if (s.Salvatore)

@@ -1,8 +1,13 @@
 // What the program wires together at start beyond the core's own objects:
-// the tool list with its pick lists, the datum of the settings, the main
-// receiver's channel feeding the GNSS parser and the machine geometry, the
-// job saver, and job creation and resume for the shell (automatic start,
-// saves at the timer and at the close).
+// the tool list with its pick lists, the datum of the settings, the GNSS
+// channels (the second and third receivers when their antennas are in use)
+// feeding the GNSS parser with the repositioning, the NMEA log and the
+// machine geometry, the job saver, job creation and resume for the shell
+// (automatic start, saves at the timer and at the close), the guidance
+// modes with the command table and its forwarders
+// (servizi_comandi_programma.h), the device layer (dispositivi_wiring.h),
+// the colours of the view and the pass colours, and the live sections of
+// the open job's tool.
 //
 // Everything is made by steps of the start-up registry, at their places of
 // the creation order, and freed by the same steps in reverse order; nothing
@@ -26,13 +31,16 @@
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
 #include "app/ntrip_wiring.h"
+#include "app/servizi_comandi_programma.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
 #include "positioning/ble_bridge.h"
 #include "positioning/correzioni_ntrip.h"
 #include "positioning/datum.h"
 #include "positioning/geometria_macchina.h"
+#include "positioning/log_nmea.h"
 #include "positioning/nmea_parser.h"
+#include "positioning/riposizionamento.h"
 #include "positioning/vk_io.h"
 
 namespace velkor {
@@ -64,7 +72,19 @@ private:
 };
 
 struct ServiziProgramma {
+    // The program's forwarders of the command interfaces (made once, before
+    // every user, and passed to all of them).
+    AltriModiProgramma AltriModi;
+    PagineProgramma Pagine;
+    DispositiviComandiProgramma DispositiviComandi;
+    SezioniProgramma Sezioni;
+
     std::unique_ptr<TClassDatum> Datum;
+    // The local repositioning the parser applies: off until its place of the
+    // creation order reads it from the settings (before any reader starts).
+    TRiposizionamento Riposizionamento;
+    // The NMEA log of the main receiver ([GENERAL] AbilitaFileLogNMEA).
+    std::unique_ptr<LogNmea> LogNMEA;
     std::unique_ptr<GeometriaMacchina> Geometria;
     std::unique_ptr<NmeaParser> Parser;
     std::unique_ptr<CorrezioniNtrip> Ntrip;
@@ -85,8 +105,6 @@ struct ServiziProgramma {
     std::unique_ptr<MotoreAggancioAB> AggancioAB;
     std::shared_ptr<ModoAB> AB;
     std::shared_ptr<ModoCurvAB> CurvAB;
-    // The other modes as the command table reaches them.
-    std::unique_ptr<ServiziAltriModi> AltriModi;
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
     std::unique_ptr<Comandi> Tabella;
 
@@ -115,8 +133,28 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s);
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss);
 void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s);
 
-// The shell's hooks for the channels and the jobs.
+// The shell's hooks for the channels, the jobs, the pass colours, the
+// least point spacing, the sections and the running devices.
 void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s);
+
+// The colour set of the settings (day or night, [LOOK] CombiColor) applied
+// and handed to the view the drawing thread paints with.
+void ApplicaColoriProgramma(TApp& app);
+
+// [LOOK] PassColor into the pass colours of the program state.
+void ImpostaColorePassataProgramma(ProgramState& p, int schema);
+
+// What follows the mode step in each computation cycle: the implement
+// box's hook wish, the hook change of the working phase (StatoAggancio,
+// LastAggancio) and the turn curve when the machine leaves a pass.
+void DopoPassoModalitaProgramma(TApp& app, const CicloCalcoli& ciclo);
+
+// The least point spacing for the receiver in use.
+void CalcolaPrecPtDistMinProgramma(TApp& app);
+
+// The error-log line of one repair of a GNSS channel (closed and opened
+// again): the channel and how long it had been silent.
+std::string TestoRiparazioneCanale(int canale, platform::Tick ultimoDato, platform::Tick ora);
 
 // Saves the open job now (queued on the saver); nothing without the saver.
 void SalvaLavoroCorrente(TApp& app, ServiziProgramma& s, bool copiaSuBuffer);

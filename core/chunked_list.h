@@ -11,6 +11,12 @@
 //   be one appender (the computation thread);
 // - changing an item already in the list, and Svuota, need the job lock
 //   exclusive.
+//
+// Condividi hands out the chunks themselves, shared, with the number of
+// items published: a saver formats from them on its own thread without
+// copying the track. Items already published never change under such a
+// holder: Modifica and Tronca first give the list its own copy of a chunk
+// that is shared, and Svuota only lets go of the list's hold.
 #pragma once
 
 #include <array>
@@ -21,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace velkor {
 
@@ -64,8 +71,36 @@ public:
     {
         if (i >= size())
             throw std::out_of_range("ChunkedList index");
+        std::lock_guard lock(append_);
         generation_.store(nuovaGenerazione(), std::memory_order_release);
+        propria(i / ChunkSize);
         return const_cast<T&>(slot(i));
+    }
+
+    // The published items as shared, never-changing chunks: chunk k holds
+    // items k x ChunkSize ... of the first `n`.
+    struct Condivisa {
+        std::vector<std::shared_ptr<const T[]>> Pezzi;
+        std::size_t N = 0;
+
+        template <class F>
+        void PerOgni(F&& f) const
+        {
+            for (std::size_t i = 0; i < N; ++i)
+                f(Pezzi[i / ChunkSize][i % ChunkSize]);
+        }
+    };
+    // Job lock shared at least.
+    Condivisa Condividi() const
+    {
+        std::lock_guard lock(append_);
+        Condivisa c;
+        c.N = count_.load(std::memory_order_relaxed);
+        const std::size_t pezzi = (c.N + ChunkSize - 1) / ChunkSize;
+        c.Pezzi.reserve(pezzi);
+        for (std::size_t k = 0; k < pezzi; ++k)
+            c.Pezzi.push_back(owners_[k]);
+        return c;
     }
 
     // The last item, nullptr when the list is empty.
@@ -86,7 +121,8 @@ public:
         const std::size_t c = n / ChunkSize;
         T* chunk = chunks_[c].load(std::memory_order_relaxed);
         if (chunk == nullptr) {
-            chunk = new T[ChunkSize];
+            owners_[c] = std::shared_ptr<T[]>(new T[ChunkSize]);
+            chunk = owners_[c].get();
             chunks_[c].store(chunk, std::memory_order_release);
         }
         chunk[n % ChunkSize] = v;
@@ -104,6 +140,9 @@ public:
             return;
         generation_.store(nuovaGenerazione(), std::memory_order_release);
         count_.store(n, std::memory_order_release);
+        // Later appends rewrite these chunks: none may be shared.
+        for (std::size_t c = n / ChunkSize; c < MaxChunks && owners_[c]; ++c)
+            propria(c);
     }
 
     // Removes every item and releases the storage: job lock exclusive only.
@@ -112,11 +151,10 @@ public:
         std::lock_guard lock(append_);
         generation_.store(nuovaGenerazione(), std::memory_order_release);
         count_.store(0, std::memory_order_release);
-        for (auto& c : chunks_) {
-            T* chunk = c.exchange(nullptr, std::memory_order_acq_rel);
-            if (chunk == nullptr)
+        for (std::size_t c = 0; c < MaxChunks; ++c) {
+            if (chunks_[c].exchange(nullptr, std::memory_order_acq_rel) == nullptr)
                 break; // chunks are filled in order
-            delete[] chunk;
+            owners_[c].reset();
         }
     }
 
@@ -163,6 +201,19 @@ private:
         return next.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
+    // Chunk c, copied first when someone else holds it (append_ held).
+    void propria(std::size_t c)
+    {
+        if (owners_[c].use_count() <= 1)
+            return;
+        std::shared_ptr<T[]> copia(new T[ChunkSize]);
+        const T* da = owners_[c].get();
+        for (std::size_t i = 0; i < ChunkSize; ++i)
+            copia[i] = da[i];
+        owners_[c] = std::move(copia);
+        chunks_[c].store(owners_[c].get(), std::memory_order_release);
+    }
+
     const T& slot(std::size_t i) const
     {
         const T* chunk = chunks_[i / ChunkSize].load(std::memory_order_acquire);
@@ -170,9 +221,11 @@ private:
     }
 
     std::array<std::atomic<T*>, MaxChunks> chunks_;
+    // The holds on the chunks, changed under append_ only.
+    std::array<std::shared_ptr<T[]>, MaxChunks> owners_;
     std::atomic<std::size_t> count_{0};
     std::atomic<std::uint64_t> generation_{nuovaGenerazione()};
-    std::mutex append_;
+    mutable std::mutex append_;
 };
 
 } // namespace velkor

@@ -72,16 +72,15 @@ void MainShell::FormCreate()
     app_.Programma.AppStatus.store(0);
 }
 
-namespace {
-
-// The translation file: the settings file's name with ".LAN", beside it.
-std::filesystem::path fileTraduzioni(const ProgramState& p)
+std::filesystem::path FileTraduzioni(const ProgramState& p)
 {
     const std::string nome = std::filesystem::path(p.NomeIni).stem().string() + ".LAN";
     if (auto found = platform::findFileIgnoringCase(p.Directory, nome))
         return *found;
     return p.Directory / nome;
 }
+
+namespace {
 
 } // namespace
 
@@ -144,7 +143,7 @@ bool MainShell::FormShow()
         r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
         Trad_InizializzaVoci(t, r);
     }
-    t.CaricaFileTraduzioni(fileTraduzioni(p), s.Lingua.load());
+    t.CaricaFileTraduzioni(FileTraduzioni(p), s.Lingua.load());
     stato.TestoAvviso.set(t.Trad_Fai(kCodiceAvviso));
     p.StrPause.set(TestoOppure("StrPause", "Pause"));
 

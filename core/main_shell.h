@@ -34,6 +34,7 @@
 namespace velkor {
 
 struct TApp;
+struct ProgramState;
 class TWork;
 class Traduzioni;
 
@@ -113,6 +114,9 @@ public:
     // The two preview rectangles of phase 1.
     virtual std::pair<TRect, TRect> Anteprime() const = 0;
 };
+
+// The translation file: the settings file's name with ".LAN", beside it.
+std::filesystem::path FileTraduzioni(const ProgramState& p);
 
 struct ShellHooks {
     // Start-up (the steps of the first showing that other parts own).

@@ -21,12 +21,12 @@ constexpr double kChiuso = 0.1;               // m: a run that ends where it beg
 constexpr int kRipuliture = 10;               // further loop-removal rounds at most
 constexpr std::int64_t kPuntiCortaContorno = 10;
 
-TPunti copiaPosizione(const TPunti& p) { return PuntoPiano(p.Est, p.Nord, p.Quota); }
+TPunti copiaPosizione(const TPunti& p) { return PuntoContorno(p.Est, p.Nord, p.Quota); }
 
 // Track point i moved `dist` along `ang`, keeping its height.
 TPunti spostato(const TPunti& p, double ang, double dist)
 {
-    return PuntoPiano(p.Est + dist * std::cos(ang), p.Nord + dist * std::sin(ang), p.Quota);
+    return PuntoContorno(p.Est + dist * std::cos(ang), p.Nord + dist * std::sin(ang), p.Quota);
 }
 
 void chiudiAnello(std::vector<TPunti>& r)
@@ -37,7 +37,7 @@ void chiudiAnello(std::vector<TPunti>& r)
 
 } // namespace
 
-TPunti PuntoPiano(double E, double N, double Q, double dirGon)
+TPunti PuntoContorno(double E, double N, double Q, double dirGon)
 {
     TPunti p;
     p.Est = E;
@@ -230,7 +230,7 @@ std::optional<TFile> CalcolaLineaAnello(const TWork& w, std::int32_t numero, dou
     const TPunti b = linea[linea.size() - (chiuso ? 2 : 1)];
     TFile f = VKCreaFila(w.Campitor, numero, 0, 0, a.Est, a.Nord, b.Est, b.Nord);
     PulisciPassata(linea, 0, ott);
-    linea.insert(linea.begin(), PuntoPiano(E, N, Q, gon));
+    linea.insert(linea.begin(), PuntoContorno(E, N, Q, gon));
     f.LPtPrg = std::move(linea);
     return f;
 }
@@ -251,8 +251,8 @@ TFile FilaFittizia(const TDatiAttrezzo& tool, std::int32_t num, double EstGPSCen
 {
     const double e = EstGPSCentro + kDistanzaFittizia;
     TFile f = VKCreaFila(tool, num, 0, 0, e, NordGPSCentro, e, NordGPSCentro);
-    f.LPtPrg.push_back(PuntoPiano(e, NordGPSCentro));
-    f.LPtPrg.push_back(PuntoPiano(EstLav + kDistanzaFittizia, NordLav));
+    f.LPtPrg.push_back(PuntoContorno(e, NordGPSCentro));
+    f.LPtPrg.push_back(PuntoContorno(EstLav + kDistanzaFittizia, NordLav));
     return f;
 }
 

@@ -23,7 +23,7 @@
 namespace velkor {
 
 // A point with only its plane position, height and heading (gon) set.
-TPunti PuntoPiano(double E, double N, double Q = 0.0, double dirGon = 0.0);
+TPunti PuntoContorno(double E, double N, double Q = 0.0, double dirGon = 0.0);
 
 // The point (PEst, PNord) lies inside the closed ring LCont or on its
 // border (within 1e-7 m); the half-open crossing rule, so a vertex on the

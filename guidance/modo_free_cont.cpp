@@ -186,7 +186,7 @@ void FamigliaContorno::InitFase0(bool LavoroRipreso)
         if (s.GetMoveStatus() != kMoveSconosciuto)
             base_.PuntoForzato(*w, g, kNotaBeginJob, adesso);
         if (!LavoroRipreso) {
-            w->ModPtA = PuntoPiano(s.EstLav, s.NordLav, s.QuotaLav);
+            w->ModPtA = PuntoContorno(s.EstLav, s.NordLav, s.QuotaLav);
             base_.PuntoForzato(*w, g, kNotaBorderStart, adesso);
         }
         a = w->ModPtA;
@@ -334,13 +334,13 @@ void FamigliaContorno::AddNewCont()
         if (!w->LPassateCont.empty()) {
             TFile& r = w->LPassateCont.back();
             r.Fatta = 2;
-            r.Last = PuntoPiano(u.Est, u.Nord, u.Quota);
+            r.Last = PuntoContorno(u.Est, u.Nord, u.Quota);
         }
         base_.Suona(403);
         TFile nuovo;
         nuovo.Num = static_cast<std::int32_t>(w->LPunti.size() - 1);
         nuovo.Fatta = 0;
-        nuovo.First = PuntoPiano(u.Est, u.Nord, u.Quota);
+        nuovo.First = PuntoContorno(u.Est, u.Nord, u.Quota);
         w->LPassateCont.push_back(std::move(nuovo));
         CreaContMultiplo();
         piuAnelli = w->LPassateCont.size() > 1;
@@ -661,9 +661,9 @@ void ModoFreeCont::VKModFreeNoContInitPrepara()
     // No section records: the section check leaves this pass to the box.
     TFile f;
     f.Num = 0;
-    f.PT1 = PuntoPiano(e, n);
-    f.PT2 = PuntoPiano(e, n);
-    f.LPtPrg = {PuntoPiano(e, n), PuntoPiano(e, n)};
+    f.PT1 = PuntoContorno(e, n);
+    f.PT2 = PuntoContorno(e, n);
+    f.LPtPrg = {PuntoContorno(e, n), PuntoContorno(e, n)};
     w->LFile.push_back(std::move(f));
 }
 

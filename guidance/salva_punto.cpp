@@ -21,6 +21,8 @@ namespace {
 constexpr double kDistanzaMinimaArea = 0.01;
 // The distance taken while the track holds fewer than two points.
 constexpr double kDistanzaSenzaPunti = 100.0;
+// Two positions closer than this are the same place.
+constexpr double kStessoPunto = 1e-7;
 
 bool modalitaPali(std::int32_t modalita)
 {
@@ -116,6 +118,15 @@ bool VKSalvaPunto(TWork& Work, const PuntoDaSalvare& punto, const ContestoRegist
         // 6. A regular point where the last one is, with nothing new.
         if (ultimo != nullptr && distanza < ctx.PrecPtDistMin && ultimo->Fila == punto.Fila && !forzato &&
             ultimo->LargAttStr == std::string_view(punto.LargStr) && ultimo->Nota == std::string_view(nota))
+            return false;
+
+        // 6b. A regular point that repeats the last one (the same place at
+        // the same receiver time: no new fix came) is a copy whatever the
+        // notes say; during a hook attempt the stored point carries the
+        // attempt's default note and the new one none, so step 6 never
+        // catches it.
+        if (ultimo != nullptr && !forzato && ultimo->Fila == punto.Fila && distanzaReale <= kStessoPunto &&
+            ultimo->Ora == punto.NPtOra && ultimo->Data == std::string_view(punto.NPtData))
             return false;
 
         // 7, 8. What the point adds; counted once it is in the track.

@@ -85,7 +85,9 @@ struct ContestoRegistrazione {
 // a regular point is due when more than IntervalRecord seconds have passed
 // since the last one (always when the track is empty); a regular point
 // closer than PrecPtDistMin to the last one of the same pass, with the same
-// strip text and note, is dropped. The area (mean treated width × distance)
+// strip text and note, is dropped; so is a regular point of the same pass
+// at the same place (within 1e-7 m) with the same receiver time and date as
+// the last one, whatever the notes (a copy: no new fix came). The area (mean treated width × distance)
 // and distance are added between points of the same pass more than 1 cm
 // apart; the partial perimeter in the contour modes 3 and 4. A closure
 // point takes the first point's latitude and longitude.

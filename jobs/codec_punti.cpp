@@ -7,43 +7,73 @@
 
 #include "core/stringhe.h"
 #include "jobs/formato_file.h"
+#include "jobs/uscita_file.h"
 
 namespace velkor {
 
+namespace {
+
+// The point text into a std::string, with the calls of UscitaFile.
+class UscitaStringa {
+public:
+    explicit UscitaStringa(std::string& s) : s_(s) {}
+    void paragrafo() { s_ += kSepPunto; }
+    void testo(std::string_view t) { formato::accodaTesto(s_, t); }
+    void reale(double v, int decimali) { formato::accodaReale(s_, v, decimali); }
+    template <class I>
+    void intero(I v)
+    {
+        formato::accodaIntero(s_, v);
+    }
+
+private:
+    std::string& s_;
+};
+
+template <class Uscita>
+void scriviPunto(Uscita& out, const TPunti& p)
+{
+    out.reale(p.Est, 3);
+    out.paragrafo();
+    out.reale(p.Nord, 3);
+    out.paragrafo();
+    out.reale(p.Quota, 3);
+    out.paragrafo();
+    out.reale(p.Dir, 3);
+    out.paragrafo();
+    out.testo(p.Nota.view());
+    out.paragrafo();
+    out.testo(p.Data.view());
+    out.paragrafo();
+    out.testo(p.Ora);
+    out.paragrafo();
+    out.intero(p.Sat);
+    out.paragrafo();
+    out.reale(static_cast<double>(p.Dop), 1);
+    out.paragrafo();
+    out.intero(p.Fila);
+    out.paragrafo();
+    out.intero(p.Fase);
+    out.paragrafo();
+    out.testo(p.LargAttStr.view());
+    out.paragrafo(); // field 13 is always empty
+    out.paragrafo();
+    out.reale(p.Velocita, 1);
+    out.paragrafo();
+    out.intero(p.RunningColor);
+    out.paragrafo();
+    out.intero(p.FinalColor);
+}
+
+} // namespace
+
 void AccodaPunto2Stringa(std::string& out, const TPunti& p)
 {
-    using namespace formato;
-    accodaReale(out, p.Est, 3);
-    out += kSepPunto;
-    accodaReale(out, p.Nord, 3);
-    out += kSepPunto;
-    accodaReale(out, p.Quota, 3);
-    out += kSepPunto;
-    accodaReale(out, p.Dir, 3);
-    out += kSepPunto;
-    accodaTesto(out, p.Nota.view());
-    out += kSepPunto;
-    accodaTesto(out, p.Data.view());
-    out += kSepPunto;
-    accodaTesto(out, p.Ora);
-    out += kSepPunto;
-    accodaIntero(out, p.Sat);
-    out += kSepPunto;
-    accodaReale(out, static_cast<double>(p.Dop), 1);
-    out += kSepPunto;
-    accodaIntero(out, p.Fila);
-    out += kSepPunto;
-    accodaIntero(out, p.Fase);
-    out += kSepPunto;
-    accodaTesto(out, p.LargAttStr.view());
-    out += kSepPunto; // field 13 is always empty
-    out += kSepPunto;
-    accodaReale(out, p.Velocita, 1);
-    out += kSepPunto;
-    accodaIntero(out, p.RunningColor);
-    out += kSepPunto;
-    accodaIntero(out, p.FinalColor);
+    UscitaStringa u(out);
+    scriviPunto(u, p);
 }
+
+void AccodaPunto2Stringa(formato::UscitaFile& out, const TPunti& p) { scriviPunto(out, p); }
 
 std::string Punto2Stringa(const TPunti& p)
 {
@@ -53,36 +83,60 @@ std::string Punto2Stringa(const TPunti& p)
     return s;
 }
 
-void Stringa2Punto(std::string_view text, TPunti& p)
+namespace {
+
+// A text field: the previous point's text when it is the same (notes,
+// dates and strip texts repeat from point to point).
+void testoRipetuto(InternedText& campo, std::string_view v, InternedText* precedente)
+{
+    if (precedente == nullptr) {
+        campo = v;
+        return;
+    }
+    if (precedente->view() != v)
+        *precedente = v;
+    campo = *precedente;
+}
+
+void leggiPunto(std::string_view text, TPunti& p, std::string_view sep, InternedText* precedenti)
 {
     std::array<std::string_view, 16> f{};
     std::size_t n = 0;
     std::size_t from = 0;
     while (n < f.size()) {
-        const std::size_t at = text.find(kSepPunto, from);
+        const std::size_t at = text.find(sep, from);
         if (at == std::string_view::npos) {
             f[n++] = text.substr(from);
             break;
         }
         f[n++] = text.substr(from, at - from);
-        from = at + kSepPunto.size();
+        from = at + sep.size();
     }
     using formato::realeFloat;
     p.Est = FVal(f[0]);
     p.Nord = FVal(f[1]);
     p.Quota = FVal(f[2]);
     p.Dir = FVal(f[3]);
-    p.Nota = f[4];
-    p.Data = f[5];
+    testoRipetuto(p.Nota, f[4], precedenti ? &precedenti[0] : nullptr);
+    testoRipetuto(p.Data, f[5], precedenti ? &precedenti[1] : nullptr);
     p.Ora.assign(f[6]);
     p.Sat = static_cast<std::uint8_t>(static_cast<std::uint32_t>(LVal(f[7])) & 0xFFu);
     p.Dop = realeFloat(FVal(f[8]));
     p.Fila = LVal(f[9]);
     p.Fase = LVal(f[10]);
-    p.LargAttStr = f[11];
+    testoRipetuto(p.LargAttStr, f[11], precedenti ? &precedenti[2] : nullptr);
     p.Velocita = FVal(f[13]);
     p.RunningColor = formato::basso32(lval64(f[14]));
     p.FinalColor = formato::basso32(lval64(f[15]));
+}
+
+} // namespace
+
+void Stringa2Punto(std::string_view text, TPunti& p) { leggiPunto(text, p, kSepPunto, nullptr); }
+
+void LettorePunti::Leggi(std::string_view text, TPunti& p, std::string_view sep)
+{
+    leggiPunto(text, p, sep, precedenti_.data());
 }
 
 TPunti Stringa2Punto(std::string_view text)
@@ -163,90 +217,6 @@ void accodaTestoSenzaVirgole(std::string& out, std::string_view text)
         out += text;
     else
         out += TestoLiberoSenzaVirgole(text);
-}
-
-} // namespace velkor::formato
-
-#include "platform/text_encoding.h"
-
-namespace velkor::formato {
-
-namespace {
-
-bool paragrafoInA7(std::string_view codePage)
-{
-    return platform::encodeText(kSepPunto, platform::TextEncoding::Ansi, codePage) == "\xA7" &&
-           platform::decodeText("\xA7", codePage).utf8 == kSepPunto;
-}
-
-} // namespace
-
-std::string codificaFile(std::string_view utf8, bool ansi, std::string_view codePage)
-{
-    if (!ansi)
-        return platform::encodeText(utf8, platform::TextEncoding::Utf16LE, codePage);
-    if (paragrafoInA7(codePage)) {
-        std::string out;
-        out.reserve(utf8.size());
-        bool semplice = true;
-        std::size_t i = 0;
-        while (i < utf8.size()) {
-            // A run of ASCII goes over whole.
-            std::size_t j = i;
-            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80)
-                ++j;
-            out.append(utf8.data() + i, j - i);
-            if (j == utf8.size())
-                break;
-            if (static_cast<unsigned char>(utf8[j]) == 0xC2 && j + 1 < utf8.size() &&
-                static_cast<unsigned char>(utf8[j + 1]) == 0xA7) {
-                out += '\xA7';
-                i = j + 2;
-            } else {
-                semplice = false;
-                break;
-            }
-        }
-        if (semplice)
-            return out;
-    }
-    return platform::encodeText(utf8, platform::TextEncoding::Ansi, codePage);
-}
-
-TestoFile decodificaFile(std::string_view bytes, std::string_view codePage)
-{
-    TestoFile t;
-    const bool bom16 = bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE";
-    const bool bom8 = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
-    if (!bom16 && !bom8 && paragrafoInA7(codePage)) {
-        std::string out;
-        out.reserve(bytes.size() + bytes.size() / 32);
-        bool semplice = true;
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            std::size_t j = i;
-            while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80)
-                ++j;
-            out.append(bytes.data() + i, j - i);
-            if (j == bytes.size())
-                break;
-            if (static_cast<unsigned char>(bytes[j]) != 0xA7) {
-                semplice = false;
-                break;
-            }
-            out += kSepPunto;
-            i = j + 1;
-        }
-        if (semplice) {
-            t.utf8 = std::move(out);
-            return t;
-        }
-    }
-    platform::DecodedText d = platform::decodeText(bytes, codePage);
-    t.utf8 = std::move(d.utf8);
-    t.utf16 = d.encoding == platform::TextEncoding::Utf16LE;
-    t.utf8Bom = d.encoding == platform::TextEncoding::Utf8Bom;
-    return t;
 }
 
 } // namespace velkor::formato

@@ -9,10 +9,15 @@
 // part of it: they come back from the KML companion.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "core/lavoro.h"
+
+namespace velkor::formato {
+class UscitaFile;
+}
 
 namespace velkor {
 
@@ -22,8 +27,10 @@ inline constexpr std::string_view kSepPunto = "\xC2\xA7";
 // The point text of `p`. Its texts are cleaned (TestoLibero), so the text
 // always splits back into the same sixteen fields.
 std::string Punto2Stringa(const TPunti& p);
-// The same, appended to `out` (the job writer builds one big buffer).
+// The same, appended to `out`.
 void AccodaPunto2Stringa(std::string& out, const TPunti& p);
+// The same, into the bounded output of a file.
+void AccodaPunto2Stringa(formato::UscitaFile& out, const TPunti& p);
 
 // Fills `p` from a point text: field n is the text between the (n-1)-th and
 // the n-th "§"; a missing field reads as empty, a number that does not
@@ -33,6 +40,17 @@ void AccodaPunto2Stringa(std::string& out, const TPunti& p);
 void Stringa2Punto(std::string_view text, TPunti& p);
 // Same, into a new point.
 TPunti Stringa2Punto(std::string_view text);
+
+// Stringa2Punto for the points of a file one after the other: a text field
+// equal to the previous point's shares its text. `sep` is the separator as
+// the line holds it ("§" in UTF-8, or the one byte A7 of an ANSI file).
+class LettorePunti {
+public:
+    void Leggi(std::string_view text, TPunti& p, std::string_view sep = kSepPunto);
+
+private:
+    std::array<InternedText, 3> precedenti_; // note, date, strip text
+};
 
 // A free text (description, client, note, layer name ...) made safe for the
 // job file: "=" becomes "-", "§" becomes "-", CR, LF and the other control

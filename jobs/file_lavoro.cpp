@@ -1,6 +1,9 @@
 #include "jobs/file_lavoro.h"
 
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <optional>
 
 #include "core/stringhe.h"
@@ -8,75 +11,72 @@
 #include "guidance/crea_sezioni.h"
 #include "jobs/codec_punti.h"
 #include "jobs/formato_file.h"
+#include "jobs/righe_file.h"
+#include "jobs/uscita_file.h"
+#include "platform/unique_fd.h"
 #include "platform/file_system.h"
 
 namespace velkor {
 
 namespace {
 
-using formato::accodaIntero;
-using formato::accodaReale;
-using formato::accodaTesto;
-
-constexpr std::string_view kCrLf = "\r\n";
-
-// One growing buffer of lines.
+// Lines into the bounded output.
 class Righe {
 public:
-    explicit Righe(std::string& out) : out_(out) {}
+    explicit Righe(formato::UscitaFile& out) : out_(out) {}
 
     void sezione(std::string_view nome)
     {
-        out_ += nome;
-        out_ += kCrLf;
+        out_.ascii(nome);
+        out_.fineRiga();
     }
     void testo(std::string_view chiave, std::string_view valore)
     {
         apri(chiave);
-        accodaTesto(out_, valore);
-        out_ += kCrLf;
+        out_.testo(valore);
+        out_.fineRiga();
     }
     template <class I>
     void intero(std::string_view chiave, I v)
     {
         apri(chiave);
-        accodaIntero(out_, v);
-        out_ += kCrLf;
+        out_.intero(v);
+        out_.fineRiga();
     }
     void reale(std::string_view chiave, double v, int decimali = 3)
     {
         apri(chiave);
-        accodaReale(out_, v, decimali);
-        out_ += kCrLf;
+        out_.reale(v, decimali);
+        out_.fineRiga();
     }
     void flag(std::string_view chiave, bool v) { intero(chiave, v ? 1 : 0); }
     void punto(std::string_view chiave, const TPunti& p)
     {
         apri(chiave);
         AccodaPunto2Stringa(out_, p);
-        out_ += kCrLf;
+        out_.fineRiga();
     }
     // Reals joined by `sep`.
     template <std::size_t N>
-    void reali(std::string_view chiave, const std::array<double, N>& v, std::string_view sep, int decimali = 3)
+    void reali(std::string_view chiave, const std::array<double, N>& v, char sep, int decimali = 3)
     {
         apri(chiave);
         for (std::size_t i = 0; i < N; ++i) {
             if (i > 0)
-                out_ += sep;
-            accodaReale(out_, v[i], decimali);
+                out_.car(sep);
+            out_.reale(v[i], decimali);
         }
-        out_ += kCrLf;
+        out_.fineRiga();
     }
-    std::string& buffer() { return out_; }
+    formato::UscitaFile& out() { return out_; }
     void apri(std::string_view chiave)
     {
-        out_ += chiave;
-        out_ += '=';
+        out_.ascii(chiave);
+        out_.car('=');
     }
 
 private:
-    std::string& out_;
+    formato::UscitaFile& out_;
 };
 
 void scriviPassate(Righe& r, const std::vector<TFile>& lista)
@@ -108,19 +108,19 @@ void scriviPassate(Righe& r, const std::vector<TFile>& lista)
     }
 }
 
-void scriviOggetto(std::string& out, const ROgg& o)
+void scriviOggetto(formato::UscitaFile& out, const ROgg& o)
 {
-    accodaTesto(out, o.Tipo);
+    out.testo(o.Tipo);
     for (double v : {o.X1, o.Y1, o.Z1, o.X2, o.Y2, o.Z2, o.Dir1, o.DimX, o.DimY, o.DistWarn}) {
-        out += kSepPunto;
-        accodaReale(out, v, 3);
+        out.paragrafo();
+        out.reale(v, 3);
     }
     for (std::int32_t v : {o.ColIn, o.ColOut, o.Trasp}) {
-        out += kSepPunto;
-        accodaIntero(out, v);
+        out.paragrafo();
+        out.intero(v);
     }
-    out += kSepPunto;
-    accodaTesto(out, o.Testo);
+    out.paragrafo();
+    out.testo(o.Testo);
 }
 
 } // namespace
@@ -135,13 +135,10 @@ void LeggiVista(const TViewPorta& vp, ContestoScrittura& ctx)
     });
 }
 
-std::string ComponiFileLavoro(const TWork& w, const ContestoScrittura& ctx, const VisitaPunti& punti)
+namespace {
+
+void scriviFileLavoro(formato::UscitaFile& out, const TWork& w, const ContestoScrittura& ctx, const VisitaPunti& punti)
 {
-    std::string out;
-    std::size_t nPunti = 0;
-    if (!punti)
-        nPunti = w.LPunti.size();
-    out.reserve(8192 + nPunti * 112);
     Righe r(out);
 
     r.sezione("[INFO]");
@@ -196,14 +193,14 @@ std::string ComponiFileLavoro(const TWork& w, const ContestoScrittura& ctx, cons
     r.intero("PTBEGPAS", w.PInizFila);
     r.flag("ISWORKIN", w.IsWorking);
     r.flag("INPAUSE", w.InPausa);
-    r.reali<4>("PTPAUSE", {w.PausaX, w.PausaY, 0.0, w.PausaDir}, ";");
+    r.reali<4>("PTPAUSE", {w.PausaX, w.PausaY, 0.0, w.PausaDir}, ';');
     r.apri("PTLASTPAUSE");
-    accodaReale(out, w.PausaLastX, 3);
-    out += ';';
-    accodaReale(out, w.PausaLastY, 3);
-    out += ";0.000;";
-    accodaIntero(out, w.PausaLastTC);
-    out += kCrLf;
+    out.reale(w.PausaLastX, 3);
+    out.car(';');
+    out.reale(w.PausaLastY, 3);
+    out.ascii(";0.000;");
+    out.intero(w.PausaLastTC);
+    out.fineRiga();
     r.flag("ISINITWIDTH", w.IsLargIniz);
     r.intero("ZOOMCOORD", ctx.TipoCoord);
     r.testo("ZOOMTYPE", ctx.ZoomJob ? "J" : "");
@@ -221,7 +218,7 @@ std::string ComponiFileLavoro(const TWork& w, const ContestoScrittura& ctx, cons
     r.reale("DISTDONE", w.DistFatta.load());
     r.reale("PRODTOT", w.LitriTot);
     r.reale("PRODUSED", w.LitriFatti);
-    r.reali<4>("WLIMIT", {w.RilMinX, w.RilMinY, w.RilMaxX, w.RilMaxY}, ";");
+    r.reali<4>("WLIMIT", {w.RilMinX, w.RilMinY, w.RilMaxX, w.RilMaxY}, ';');
 
     const TDatiAttrezzo& t = w.Campitor;
     r.sezione("[TOOL]");
@@ -295,21 +292,21 @@ std::string ComponiFileLavoro(const TWork& w, const ContestoScrittura& ctx, cons
         for (const ROgg& o : ctx.Oggetti) {
             r.apri("OBJ");
             scriviOggetto(out, o);
-            out += kCrLf;
+            out.fineRiga();
         }
     }
     if (!ctx.Poligono.empty()) {
         r.sezione("[POLYGON]");
         for (const RPolygon& v : ctx.Poligono) {
             r.apri("PLGN");
-            accodaIntero(out, v.N);
+            out.intero(v.N);
             for (double c : {v.X, v.Y, v.Z}) {
-                out += kSepPunto;
-                accodaReale(out, c, 3);
+                out.paragrafo();
+                out.reale(c, 3);
             }
-            out += kSepPunto;
-            accodaTesto(out, v.T);
-            out += kCrLf;
+            out.paragrafo();
+            out.testo(v.T);
+            out.fineRiga();
         }
     }
 
@@ -334,30 +331,30 @@ std::string ComponiFileLavoro(const TWork& w, const ContestoScrittura& ctx, cons
         r.sezione("[ALARMZONE]");
         for (const EntPPali& e : w.LstPPali) {
             r.apri("APT");
-            accodaIntero(out, e.Numero);
-            out += ',';
-            accodaReale(out, e.Est, 3);
-            out += ',';
-            accodaReale(out, e.Nord, 3);
-            out += ',';
-            accodaReale(out, e.Raggio, 3);
-            out += ',';
-            accodaIntero(out, e.Fila);
-            out += ',';
-            accodaIntero(out, e.Palo);
-            out += ',';
-            accodaReale(out, e.DistAP, 3);
-            out += ',';
-            formato::accodaTestoSenzaVirgole(out, e.Testo);
-            out += ',';
-            accodaReale(out, e.Quota, 3);
-            out += kCrLf;
+            out.intero(e.Numero);
+            out.car(',');
+            out.reale(e.Est, 3);
+            out.car(',');
+            out.reale(e.Nord, 3);
+            out.car(',');
+            out.reale(e.Raggio, 3);
+            out.car(',');
+            out.intero(e.Fila);
+            out.car(',');
+            out.intero(e.Palo);
+            out.car(',');
+            out.reale(e.DistAP, 3);
+            out.car(',');
+            out.testoSenzaVirgole(e.Testo);
+            out.car(',');
+            out.reale(e.Quota, 3);
+            out.fineRiga();
         }
         r.sezione("[DRAW_PPALI]");
         if (ctx.PiantaPaliTestata) {
             const auto& q = w.Punti_ABPPali;
-            r.reali<4>("TEST1", {q[0][0], q[0][1], q[1][0], q[1][1]}, "|");
-            r.reali<4>("TEST2", {q[2][0], q[2][1], q[3][0], q[3][1]}, "|");
+            r.reali<4>("TEST1", {q[0][0], q[0][1], q[1][0], q[1][1]}, '|');
+            r.reali<4>("TEST2", {q[2][0], q[2][1], q[3][0], q[3][1]}, '|');
         }
     } else if (w.Modalita == 7) {
         r.sezione("[DRAW_DXF]");
@@ -378,13 +375,29 @@ std::string ComponiFileLavoro(const TWork& w, const ContestoScrittura& ctx, cons
         for (const std::string& riga : *ctx.Pandrel) {
             // The seeder's own "key=value" lines: only line breaks could
             // hurt them.
-            for (char c : riga)
-                out += (c == '\r' || c == '\n') ? ' ' : c;
-            out += kCrLf;
+            std::string pulita = riga;
+            for (char& c : pulita)
+                if (c == '\r' || c == '\n')
+                    c = ' ';
+            out.testoPulito(pulita);
+            out.fineRiga();
         }
     }
     r.sezione("[END]");
-    return out;
+}
+
+} // namespace
+
+std::string ComponiFileLavoro(const TWork& w, const ContestoScrittura& ctx, const VisitaPunti& punti)
+{
+    std::string testo;
+    formato::UscitaFile out(formato::FormaFile::Utf8, {}, [&testo](std::string_view pezzo) {
+        testo += pezzo;
+        return true;
+    });
+    scriviFileLavoro(out, w, ctx, punti);
+    out.chiudi();
+    return testo;
 }
 
 namespace {
@@ -408,11 +421,17 @@ bool VKSalvaLavoro(const TWork& job, const ContestoScrittura& ctx, const std::fi
             *errore = "job name is not a file name: \"" + job.Nome + "\"";
         return false;
     }
-    const std::string testo = ComponiFileLavoro(job, ctx, punti);
-    const std::string bytes = formato::codificaFile(testo, codifica.ScritteAnsi, codifica.CodePage);
     std::error_code ec;
     std::filesystem::create_directories(dirLavori, ec);
-    return platform::writeFileAtomic(dirLavori / (job.Nome + ".VKW"), bytes, errore);
+    return platform::writeFileAtomicStreamed(
+        dirLavori / (job.Nome + ".VKW"),
+        [&](const platform::ByteSink& scrivi) {
+            formato::UscitaFile out(formato::formaPer(codifica.ScritteAnsi, codifica.CodePage), codifica.CodePage,
+                                    scrivi);
+            scriviFileLavoro(out, job, ctx, punti);
+            return out.chiudi();
+        },
+        errore);
 }
 
 // ------------------------------------------------------------------ reading
@@ -525,12 +544,48 @@ class Lettore {
 public:
     Lettore(TWork& w, const ContestoLettura& ctx, EsitoLettura& esito) : w_(w), ctx_(ctx), esito_(esito) {}
 
-    void riga(std::string_view grezza)
+    // A line of the file as it is on disk: UTF-8, or ANSI bytes (`ansi`).
+    // False once a header-only read has its header.
+    bool rigaFile(std::string_view grezza, bool ansi)
+    {
+        if (!ansi) {
+            riga(grezza);
+            return !fermo_;
+        }
+        bool soloA7 = true;
+        bool ascii = true;
+        for (char c : grezza) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u >= 0x80) {
+                ascii = false;
+                if (u != 0xA7) {
+                    soloA7 = false;
+                    break;
+                }
+            }
+        }
+        if (ascii) {
+            riga(grezza);
+        } else if (soloA7 && (sez_ == Sezione::Points || sez_ == Sezione::BoundsIn || sez_ == Sezione::BoundsOut)) {
+            // A point line of the track or a contour, read in place: its only
+            // other byte is the one-byte section sign.
+            riga(grezza, "\xA7");
+        } else {
+            riga(formato::DecodificaRigaAnsi(grezza, ctx_.CodePage, decodificata_));
+        }
+        return !fermo_;
+    }
+
+    void riga(std::string_view grezza, std::string_view sep = kSepPunto)
     {
         const std::string_view riga = trimView(grezza);
         if (riga.empty())
             return;
         if (const auto s = intestazione(riga)) {
+            if (ctx_.SoloIntestazione && !diIntestazione(*s)) {
+                fermo_ = true;
+                return;
+            }
             cambiaSezione(*s);
             return;
         }
@@ -551,7 +606,7 @@ public:
             if (secondo != std::string_view::npos)
                 valore = valore.substr(0, secondo);
         }
-        gestisci(chiave, valore);
+        gestisci(chiave, valore, sep);
     }
 
     void fine()
@@ -575,7 +630,25 @@ private:
         oggetto_.reset();
     }
 
-    void gestisci(std::string_view k, std::string_view v)
+    // The sections a header-only read takes: everything the writer puts
+    // before the track.
+    static bool diIntestazione(Sezione s)
+    {
+        return s == Sezione::Info || s == Sezione::Datum || s == Sezione::Status || s == Sezione::Statistics ||
+               s == Sezione::Tool || s == Sezione::Gps;
+    }
+
+    void aggiungiPunto(TListaPunti& lista, std::string_view v, std::string_view sep)
+    {
+        lettorePunti_.Leggi(v, punto_, sep);
+        lista.push_back(punto_);
+    }
+    void aggiungiPunto(std::vector<TPunti>& lista, std::string_view v, std::string_view sep)
+    {
+        lettorePunti_.Leggi(v, lista.emplace_back(), sep);
+    }
+
+    void gestisci(std::string_view k, std::string_view v, std::string_view sep)
     {
         switch (sez_) {
         case Sezione::Nessuna:
@@ -594,15 +667,15 @@ private:
             return; // written for the record only
         case Sezione::Points:
             if (!v.empty())
-                w_.LPunti.push_back(Stringa2Punto(v));
+                aggiungiPunto(w_.LPunti, v, sep);
             return;
         case Sezione::BoundsIn:
             if (!v.empty())
-                w_.LContInt.push_back(Stringa2Punto(v));
+                aggiungiPunto(w_.LContInt, v, sep);
             return;
         case Sezione::BoundsOut:
             if (!v.empty())
-                w_.LContEst.push_back(Stringa2Punto(v));
+                aggiungiPunto(w_.LContEst, v, sep);
             return;
         case Sezione::PtFix:
             if (k == "MABPTA")
@@ -1053,6 +1126,10 @@ private:
     std::optional<ROgg> oggetto_;
     std::vector<ROgg> oggetti_;
     std::vector<RPolygon> poligono_;
+    LettorePunti lettorePunti_;
+    TPunti punto_;
+    std::string decodificata_;
+    bool fermo_ = false;
 };
 
 } // namespace
@@ -1064,34 +1141,34 @@ EsitoLettura LeggiTestoLavoro(TWork& job, std::string_view testo, const Contesto
     if (ctx.AllData && ctx.ViewPorta)
         ctx.ViewPorta->VKElGr.Empty(true, true, true, true);
     Lettore l(job, ctx, esito);
-    std::size_t from = 0;
-    while (from < testo.size()) {
-        std::size_t at = testo.find_first_of("\r\n", from);
-        if (at == std::string_view::npos)
-            at = testo.size();
-        l.riga(testo.substr(from, at - from));
-        // CR LF, a lone CR and a lone LF each end a line.
-        if (at < testo.size() && testo[at] == '\r' && at + 1 < testo.size() && testo[at + 1] == '\n')
-            ++at;
-        from = at + 1;
-    }
+    formato::RigheTesto(testo, [&l](std::string_view r) { return l.rigaFile(r, false); });
     l.fine();
     return esito;
 }
 
 EsitoLettura VKCaricaLavoro(TWork& job, const std::filesystem::path& file, const ContestoLettura& ctx)
 {
-    const auto bytes = platform::readFileBytes(file);
-    if (!bytes) {
+    // The file is read as it goes; the job is filled only once it could be
+    // opened, and a file that fails half-way leaves what was read.
+    platform::UniqueFd prova(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (prova.get() < 0 || ::fstat(prova.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
         EsitoLettura esito;
         esito.Errore = "cannot read " + file.string();
         return esito;
     }
-    const formato::TestoFile testo = formato::decodificaFile(*bytes, ctx.CodePage);
-    EsitoLettura esito = LeggiTestoLavoro(job, testo.utf8, ctx);
-    esito.Codifica = testo.utf16     ? platform::TextEncoding::Utf16LE
-                     : testo.utf8Bom ? platform::TextEncoding::Utf8Bom
-                                     : platform::TextEncoding::Ansi;
+    prova.reset();
+    EsitoLettura esito;
+    if (ctx.AllData && ctx.ViewPorta)
+        ctx.ViewPorta->VKElGr.Empty(true, true, true, true);
+    Lettore l(job, ctx, esito);
+    const formato::EsitoRighe r =
+        formato::LeggiRigheFile(file, ctx.CodePage, [&l](std::string_view riga, bool ansi) { return l.rigaFile(riga, ansi); });
+    l.fine();
+    esito.Aperto = r.Aperto;
+    esito.Codifica = r.Codifica;
+    if (!r.Aperto)
+        esito.Errore = "cannot read " + file.string();
     return esito;
 }
 

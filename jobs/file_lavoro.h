@@ -83,6 +83,11 @@ struct ContestoLettura {
     // touches neither.
     bool AllData = false;
     TViewPorta* ViewPorta = nullptr;
+    // Header-only read (job lists, summaries): reading stops at the first
+    // section that is not one of the header sections [INFO], [DATUM],
+    // [STATUS], [STATISTICS], [TOOL] and [GPS], so the track is neither read
+    // nor decoded.
+    bool SoloIntestazione = false;
     // Hooking follows the implement box: HOOKED reads back as 0.
     bool AbilitaAggancioDaBox = false;
     // Called for every [PANDREL] line while the trial-plot seeder runs

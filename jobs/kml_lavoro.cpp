@@ -7,6 +7,8 @@
 #include "core/stringhe.h"
 #include "jobs/codec_punti.h"
 #include "jobs/formato_file.h"
+#include "jobs/righe_file.h"
+#include "jobs/uscita_file.h"
 #include "platform/file_system.h"
 
 namespace velkor {
@@ -87,40 +89,46 @@ bool CoordinateKml(const TPunti& p, const TBaseInfo& base, const ConversioneKml&
     return true;
 }
 
-std::string ComponiKml(const TWork& job, const ConversioneKml& conv, const VisitaPunti& punti)
+namespace {
+
+void scriviKml(formato::UscitaFile& out, const TWork& job, const ConversioneKml& conv, const VisitaPunti& punti)
 {
-    std::string out;
-    out.reserve(4096 + (punti ? 0 : job.LPunti.size() * 230));
-    out += "<kml>\r\n  <Document>\r\n    <name>";
+    out.ascii("<kml>\r\n  <Document>\r\n    <name>");
     // The job name is the one free text of the document: "&", "<" and ">"
     // are written as entities so the companion stays well-formed XML for
     // the office programs that open it (the reader here skips this line).
+    std::string nome;
     for (char c : TestoLibero(job.Nome)) {
         if (c == '&')
-            out += "&amp;";
+            nome += "&amp;";
         else if (c == '<')
-            out += "&lt;";
+            nome += "&lt;";
         else if (c == '>')
-            out += "&gt;";
+            nome += "&gt;";
         else
-            out += c;
+            nome += c;
     }
-    out += "</name>\r\n";
+    out.testoPulito(nome);
+    out.ascii("</name>");
+    out.fineRiga();
     auto placemark = [&](const TPunti& p) {
         double lat = 0.0;
         double lon = 0.0;
         double quota = 0.0;
         if (!CoordinateKml(p, job.BaseRTK, conv, lat, lon, quota))
             return;
-        out += "    <Placemark>\r\n      <name>";
-        chiaveEN(out, p.Est, p.Nord);
-        out += "</name>\r\n      <Point>\r\n        <coordinates>\r\n          ";
-        formato::accodaReale(out, lat, 10);
-        out += ',';
-        formato::accodaReale(out, lon, 10);
-        out += ',';
-        formato::accodaReale(out, quota, 3);
-        out += "\r\n        </coordinates>\r\n      </Point>\r\n    </Placemark>\r\n";
+        out.ascii("    <Placemark>\r\n      <name>");
+        out.reale(p.Est, 3);
+        out.car(',');
+        out.reale(p.Nord, 3);
+        out.ascii("</name>\r\n      <Point>\r\n        <coordinates>\r\n          ");
+        out.reale(lat, 10);
+        out.car(',');
+        out.reale(lon, 10);
+        out.car(',');
+        out.reale(quota, 3);
+        out.ascii("\r\n        </coordinates>\r\n      </Point>\r\n    </Placemark>");
+        out.fineRiga();
     };
     if (punti) {
         punti(placemark);
@@ -128,8 +136,22 @@ std::string ComponiKml(const TWork& job, const ConversioneKml& conv, const Visit
         for (const TPunti& p : job.LPunti)
             placemark(p);
     }
-    out += "  </Document>\r\n</kml>\r\n";
-    return out;
+    out.ascii("  </Document>\r\n</kml>");
+    out.fineRiga();
+}
+
+} // namespace
+
+std::string ComponiKml(const TWork& job, const ConversioneKml& conv, const VisitaPunti& punti)
+{
+    std::string testo;
+    formato::UscitaFile out(formato::FormaFile::Utf8, {}, [&testo](std::string_view pezzo) {
+        testo += pezzo;
+        return true;
+    });
+    scriviKml(out, job, conv, punti);
+    out.chiudi();
+    return testo;
 }
 
 bool VKSalvaLavKML(const TWork& job, const ConversioneKml& conv, const std::filesystem::path& dirKml,
@@ -142,11 +164,17 @@ bool VKSalvaLavKML(const TWork& job, const ConversioneKml& conv, const std::file
             *errore = "job name is not a file name: \"" + job.Nome + "\"";
         return false;
     }
-    const std::string testo = ComponiKml(job, conv, punti);
-    const std::string bytes = formato::codificaFile(testo, codifica.ScritteAnsi, codifica.CodePage);
     std::error_code ec;
     std::filesystem::create_directories(dirKml, ec);
-    return platform::writeFileAtomic(dirKml / (job.Nome + ".KML"), bytes, errore);
+    return platform::writeFileAtomicStreamed(
+        dirKml / (job.Nome + ".KML"),
+        [&](const platform::ByteSink& scrivi) {
+            formato::UscitaFile out(formato::formaPer(codifica.ScritteAnsi, codifica.CodePage), codifica.CodePage,
+                                    scrivi);
+            scriviKml(out, job, conv, punti);
+            return out.chiudi();
+        },
+        errore);
 }
 
 namespace {
@@ -176,80 +204,197 @@ bool contiene(std::string_view riga, std::string_view cosa)
 
 } // namespace
 
-long LeggiTestoKml(TWork& job, std::string_view testo)
+namespace {
+
+// The "%.3f" text of a real as a number: two reals have the same text
+// exactly when they have the same sign and the same value in thousandths
+// (what printf rounds them to). Reals whose thousandths do not fit 64 bits,
+// and not-finite ones, keep their text.
+struct Chiave {
+    std::uint64_t e = 0;
+    std::uint64_t n = 0;
+    bool negE = false;
+    bool negN = false;
+    bool numerica = false;
+    bool operator==(const Chiave&) const = default;
+};
+
+Chiave chiave(double est, double nord)
 {
-    const std::size_t n = job.LPunti.size();
-    if (n == 0)
-        return 0;
-    // First recorded point of each East,North text.
-    std::unordered_map<std::string, std::size_t> indice;
-    indice.reserve(n);
-    std::string chiave;
-    for (std::size_t i = 0; i < n; ++i) {
-        const TPunti& p = job.LPunti[i];
-        chiave.clear();
-        chiaveEN(chiave, p.Est, p.Nord);
-        indice.try_emplace(chiave, i);
+    Chiave k;
+    k.negE = std::signbit(est);
+    k.negN = std::signbit(nord);
+    k.numerica = formato::dettaglio::scalato<3>(est, k.e) && formato::dettaglio::scalato<3>(nord, k.n);
+    if (!k.numerica)
+        k.e = k.n = 0;
+    return k;
+}
+
+std::uint64_t mescola(const Chiave& k)
+{
+    std::uint64_t h = k.e * 0x9E3779B97F4A7C15ull;
+    h ^= k.n + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    h ^= (k.negE ? 0x5555u : 0u) ^ (k.negN ? 0xAAAA0000u : 0u);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+// The first recorded point of each East,North text, and which points are
+// the first of their text.
+class IndicePunti {
+public:
+    explicit IndicePunti(const TListaPunti& punti) : punti_(punti), primo_(punti.size(), false)
+    {
+        const std::size_t n = punti.size();
+        std::size_t dim = 16;
+        while (dim < 2 * n)
+            dim *= 2;
+        slot_.assign(dim, 0);
+        maschera_ = dim - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const TPunti& p = punti[i];
+            const Chiave k = chiave(p.Est, p.Nord);
+            if (k.numerica) {
+                std::size_t s = mescola(k) & maschera_;
+                bool c = false;
+                while (slot_[s] != 0) {
+                    const TPunti& q = punti[slot_[s] - 1];
+                    if (chiave(q.Est, q.Nord) == k) {
+                        c = true;
+                        break;
+                    }
+                    s = (s + 1) & maschera_;
+                }
+                if (!c) {
+                    slot_[s] = static_cast<std::uint32_t>(i + 1);
+                    primo_[i] = true;
+                }
+            } else {
+                primo_[i] = testuali_.try_emplace(testo(p.Est, p.Nord), i).second;
+            }
+        }
     }
 
-    long riempiti = 0;
-    int stato = 0;
-    double est = 0.0;
-    double nord = 0.0;
-    std::size_t from = 0;
-    while (from < testo.size()) {
-        std::size_t at = testo.find_first_of("\r\n", from);
-        if (at == std::string_view::npos)
-            at = testo.size();
-        const std::string_view riga = testo.substr(from, at - from);
-        // CR LF, a lone CR and a lone LF each end a line.
-        if (at < testo.size() && testo[at] == '\r' && at + 1 < testo.size() && testo[at + 1] == '\n')
-            ++at;
-        from = at + 1;
+    // The first point with the text of (est, nord); `suggerito` is tried
+    // first (placemarks come in the order of the points). npos when none.
+    std::size_t trova(double est, double nord, std::size_t suggerito) const
+    {
+        const Chiave k = chiave(est, nord);
+        if (!k.numerica) {
+            const auto it = testuali_.find(testo(est, nord));
+            return it == testuali_.end() ? npos : it->second;
+        }
+        if (suggerito < punti_.size() && primo_[suggerito]) {
+            const TPunti& p = punti_[suggerito];
+            if (chiave(p.Est, p.Nord) == k)
+                return suggerito;
+        }
+        for (std::size_t s = mescola(k) & maschera_; slot_[s] != 0; s = (s + 1) & maschera_) {
+            const TPunti& q = punti_[slot_[s] - 1];
+            if (chiave(q.Est, q.Nord) == k)
+                return slot_[s] - 1;
+        }
+        return npos;
+    }
 
-        if (stato == 3 && contiene(riga, "</COORDINATES>")) {
-            stato = 1;
-            continue;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+    static std::string testo(double est, double nord)
+    {
+        std::string t;
+        chiaveEN(t, est, nord);
+        return t;
+    }
+
+    const TListaPunti& punti_;
+    std::vector<bool> primo_;
+    std::vector<std::uint32_t> slot_;
+    std::size_t maschera_ = 0;
+    std::unordered_map<std::string, std::size_t> testuali_;
+};
+
+// The placemarks of a companion, line by line, into the job's points.
+class LettoreKml {
+public:
+    explicit LettoreKml(TWork& job) : job_(job), indice_(job.LPunti) {}
+
+    void riga(std::string_view riga)
+    {
+        if (stato_ == 3 && contiene(riga, "</COORDINATES>")) {
+            stato_ = 1;
+            return;
         }
         if (contiene(riga, "</PLACEMARK>")) {
-            stato = 0;
-            continue;
+            stato_ = 0;
+            return;
         }
-        if (stato == 3) {
-            if (std::fabs(est) > kNessunaCoord && std::fabs(nord) > kNessunaCoord) {
-                chiave.clear();
-                chiaveEN(chiave, est, nord);
-                const auto it = indice.find(chiave);
-                if (it != indice.end()) {
-                    const auto f = SplitFields(riga, ",");
-                    TPunti& p = job.LPunti.Modifica(it->second);
-                    p.Lat = FVal(f.size() > 0 ? f[0] : std::string_view());
-                    p.Lon = FVal(f.size() > 1 ? f[1] : std::string_view());
-                    ++riempiti;
+        if (stato_ == 3) {
+            if (std::fabs(est_) > kNessunaCoord && std::fabs(nord_) > kNessunaCoord) {
+                const std::size_t i = indice_.trova(est_, nord_, prossimo_);
+                if (i != IndicePunti::npos) {
+                    // Fields 1 and 2 of the comma-separated line.
+                    const std::size_t v1 = riga.find(',');
+                    const std::string_view f1 = riga.substr(0, v1);
+                    std::string_view f2;
+                    if (v1 != std::string_view::npos) {
+                        f2 = riga.substr(v1 + 1);
+                        f2 = f2.substr(0, f2.find(','));
+                    }
+                    TPunti& p = job_.LPunti.Modifica(i);
+                    p.Lat = FVal(f1);
+                    p.Lon = FVal(f2);
+                    ++riempiti_;
+                    prossimo_ = i + 1;
                 }
             }
-            continue;
+            return;
         }
         if (contiene(riga, "<PLACEMARK>")) {
-            stato = 1;
-            continue;
+            stato_ = 1;
+            return;
         }
-        if (stato == 1 && contiene(riga, "<NAME>")) {
-            stato = 2;
+        if (stato_ == 1 && contiene(riga, "<NAME>")) {
+            stato_ = 2;
             const std::size_t a = riga.find('>');
             std::string_view nome = a == std::string_view::npos ? std::string_view() : riga.substr(a + 1);
             const std::size_t b = nome.find('<');
             if (b != std::string_view::npos)
                 nome = nome.substr(0, b);
             const std::size_t virgola = nome.find(',');
-            est = FVal(nome.substr(0, virgola));
-            nord = virgola == std::string_view::npos ? 0.0 : FVal(nome.substr(virgola + 1));
-            continue;
+            est_ = FVal(nome.substr(0, virgola));
+            nord_ = virgola == std::string_view::npos ? 0.0 : FVal(nome.substr(virgola + 1));
+            return;
         }
-        if (stato == 2 && contiene(riga, "<COORDINATES>"))
-            stato = 3;
+        if (stato_ == 2 && contiene(riga, "<COORDINATES>"))
+            stato_ = 3;
     }
-    return riempiti;
+
+    long riempiti() const { return riempiti_; }
+
+private:
+    TWork& job_;
+    IndicePunti indice_;
+    int stato_ = 0;
+    double est_ = 0.0;
+    double nord_ = 0.0;
+    std::size_t prossimo_ = 0;
+    long riempiti_ = 0;
+};
+
+} // namespace
+
+long LeggiTestoKml(TWork& job, std::string_view testo)
+{
+    if (job.LPunti.size() == 0)
+        return 0;
+    LettoreKml l(job);
+    formato::RigheTesto(testo, [&l](std::string_view r) {
+        l.riga(r);
+        return true;
+    });
+    return l.riempiti();
 }
 
 long VKCaricaLavKML(TWork& job, const std::filesystem::path& file, bool disabilitato, std::string_view codePage)
@@ -259,10 +404,14 @@ long VKCaricaLavKML(TWork& job, const std::filesystem::path& file, bool disabili
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return 0;
-    const auto bytes = platform::readFileBytes(file);
-    if (!bytes)
-        return -1;
-    return LeggiTestoKml(job, formato::decodificaFile(*bytes, codePage).utf8);
+    LettoreKml l(job);
+    // ANSI lines are taken as they are: the tags are ASCII, and a byte of
+    // the code page in a number makes it unreadable either way.
+    const formato::EsitoRighe r = formato::LeggiRigheFile(file, codePage, [&l](std::string_view riga, bool) {
+        l.riga(riga);
+        return true;
+    });
+    return r.Aperto ? l.riempiti() : -1;
 }
 
 } // namespace velkor

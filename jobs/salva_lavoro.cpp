@@ -1,9 +1,16 @@
 #include "jobs/salva_lavoro.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "core/view_porta.h"
 #include "platform/file_system.h"
+#include "platform/unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velkor {
 
@@ -15,6 +22,8 @@ std::shared_future<EsitoSalvataggio> giaFatto()
     p.set_value(EsitoSalvataggio{});
     return p.get_future().share();
 }
+
+constexpr std::size_t kBloccoCopia = std::size_t{1} << 20;
 
 bool nomePiano(std::string_view nome)
 {
@@ -156,13 +165,9 @@ void CopiaLavoroSenzaTraccia(const TWork& d, TWork& a)
 
 VisitaPunti InstantaneaLavoro::Punti() const
 {
-    // The pieces are shared and never changed: the copy of the list of
-    // pieces is all the walk needs.
-    return [pezzi = Traccia](const std::function<void(const TPunti&)>& f) {
-        for (const auto& pezzo : pezzi)
-            for (const TPunti& p : *pezzo)
-                f(p);
-    };
+    // The chunks are shared and never changed under their holders: the
+    // list of them is all the walk needs.
+    return [traccia = Traccia](const std::function<void(const TPunti&)>& f) { traccia.PerOgni(f); };
 }
 
 SalvatoreLavoro::SalvatoreLavoro() : worker_([this] { ciclo(); }) {}
@@ -236,27 +241,8 @@ InstantaneaLavoro SalvatoreLavoro::Fotografa(const TWork& job, const ParametriSa
     if (par.Pandrel)
         s.Contesto.Pandrel = par.Pandrel();
 
-    // The track only grows while its generation stays: the points copied
-    // last time are still right, only the new ones are copied.
-    const std::uint64_t gen = job.LPunti.Generazione();
-    const std::size_t n = job.LPunti.size();
-    std::lock_guard lock(tracciaM_);
-    if (tracciaLista_ != &job.LPunti || tracciaGenerazione_ != gen || n < tracciaN_) {
-        tracciaPezzi_.clear();
-        tracciaN_ = 0;
-        tracciaLista_ = &job.LPunti;
-        tracciaGenerazione_ = gen;
-    }
-    if (n > tracciaN_) {
-        auto pezzo = std::make_shared<std::vector<TPunti>>();
-        pezzo->reserve(n - tracciaN_);
-        for (std::size_t i = tracciaN_; i < n; ++i)
-            pezzo->push_back(job.LPunti[i]);
-        tracciaPezzi_.push_back(std::move(pezzo));
-        tracciaN_ = n;
-    }
-    s.Traccia = tracciaPezzi_;
-    s.NumeroPunti = n;
+    s.Traccia = job.LPunti.Condividi();
+    s.NumeroPunti = s.Traccia.N;
     return s;
 }
 
@@ -313,14 +299,33 @@ EsitoSalvataggio CopiaSuBuffer(const std::string& nome, const CartelleLavoro& ca
     for (const Copia& c : {Copia{&cartelle.DirLavori, ".VKW", ".WAIT_VKW"},
                            Copia{&cartelle.DirLavKML, ".KML", ".WAIT_KML"}}) {
         const std::filesystem::path sorgente = *c.dir / (nome + c.estensione);
-        const auto bytes = platform::readFileBytes(sorgente);
-        if (!bytes)
+        platform::UniqueFd fd(::open(sorgente.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
             continue; // nothing saved yet: the next save copies again
         const std::filesystem::path primo = cartelle.DirLavBuffer / (nome + c.estensione);
         const std::filesystem::path destinazione =
             std::filesystem::exists(primo, ec) ? cartelle.DirLavBuffer / (nome + c.attesa) : primo;
         std::string errore;
-        if (platform::writeFileAtomic(destinazione, *bytes, &errore)) {
+        // Through one bounded buffer: a long day's files are never held whole.
+        const bool copiato = platform::writeFileAtomicStreamed(
+            destinazione,
+            [&fd](const platform::ByteSink& scrivi) {
+                const auto buf = std::make_unique<char[]>(kBloccoCopia);
+                for (;;) {
+                    const ssize_t n = ::read(fd.get(), buf.get(), kBloccoCopia);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        return false;
+                    if (n == 0)
+                        return true;
+                    if (!scrivi(std::string_view(buf.get(), static_cast<std::size_t>(n))))
+                        return false;
+                }
+            },
+            &errore);
+        if (copiato) {
             e.Eseguito = true;
             e.Scritti.push_back(destinazione);
         } else {
@@ -328,6 +333,31 @@ EsitoSalvataggio CopiaSuBuffer(const std::string& nome, const CartelleLavoro& ca
         }
     }
     return e;
+}
+
+std::size_t RimuoviTemporaneiOrfani(const CartelleLavoro& cartelle)
+{
+    auto nostro = [](std::string_view target) {
+        const std::size_t punto = target.rfind('.');
+        if (punto == std::string_view::npos || punto == 0)
+            return false;
+        const std::string_view est = target.substr(punto);
+        for (std::string_view e : {".VKW", ".KML", ".WAIT_VKW", ".WAIT_KML"})
+            if (est.size() == e.size() && std::equal(est.begin(), est.end(), e.begin(), [](char a, char b) {
+                    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+                }))
+                return true;
+        return false;
+    };
+    std::size_t n = 0;
+    std::vector<std::filesystem::path> fatte;
+    for (const std::filesystem::path* d : {&cartelle.DirLavori, &cartelle.DirLavKML, &cartelle.DirLavBuffer}) {
+        if (d->empty() || std::find(fatte.begin(), fatte.end(), *d) != fatte.end())
+            continue;
+        fatte.push_back(*d);
+        n += platform::removeAtomicWriteTemporaries(*d, nostro);
+    }
+    return n;
 }
 
 std::shared_future<EsitoSalvataggio> VKSalvaLavoroCorrente(SalvatoreLavoro& saver, LavoroCorrente& lavoro,

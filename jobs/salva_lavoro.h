@@ -72,11 +72,11 @@ struct EsitoSalvataggio {
 };
 
 // A copy of the job taken under the job lock: the header fields, lists and
-// passes in a job object of its own, and the recorded track as shared,
-// never-changed pieces.
+// passes in a job object of its own, and the recorded track as the live
+// list's own chunks, shared (nothing of the track is copied).
 struct InstantaneaLavoro {
     std::shared_ptr<TWork> Lavoro; // LPunti left empty
-    std::vector<std::shared_ptr<const std::vector<TPunti>>> Traccia;
+    TListaPunti::Condivisa Traccia;
     ContestoScrittura Contesto;
     ConversioneKml Conversione;
     std::size_t NumeroPunti = 0;
@@ -95,8 +95,7 @@ public:
     SalvatoreLavoro& operator=(const SalvatoreLavoro&) = delete;
 
     // Takes the copy of `job` (the caller holds the job lock, shared at
-    // least). The track is copied only from the point the previous copy of
-    // the same list ended, when the list has not changed meanwhile.
+    // least). The track is shared, not copied.
     InstantaneaLavoro Fotografa(const TWork& job, const ParametriSalvataggio& par);
 
     // Queues the writing of the job file and the companion of `snap`.
@@ -117,13 +116,6 @@ private:
     bool fine_ = false;
     bool occupato_ = false;
 
-    // The track copied last time, to copy only the new points next time.
-    std::mutex tracciaM_;
-    const void* tracciaLista_ = nullptr;
-    std::uint64_t tracciaGenerazione_ = 0;
-    std::size_t tracciaN_ = 0;
-    std::vector<std::shared_ptr<const std::vector<TPunti>>> tracciaPezzi_;
-
     std::thread worker_; // last: started when everything else is ready
 };
 
@@ -143,6 +135,13 @@ std::shared_future<EsitoSalvataggio> VKSalvaLavoroCorrente(SalvatoreLavoro& save
 // missing source is skipped. Runs after the saves queued before it.
 std::shared_future<EsitoSalvataggio> VKCopiaLavoroSuBuffer(SalvatoreLavoro& saver, LavoroCorrente& lavoro,
                                                          const ParametriSalvataggio& par);
+
+// Removes what saves killed half-way left in the job folders: the
+// temporary files of the atomic writes of job files and companions
+// (".<N>.VKW.tmp.<pid>.<n>", and the same for .KML, .WAIT_VKW, .WAIT_KML).
+// Nothing else is touched. Run at start-up, before the first save. Returns
+// how many went.
+std::size_t RimuoviTemporaneiOrfani(const CartelleLavoro& cartelle);
 
 // The buffer copy itself (what the worker runs).
 EsitoSalvataggio CopiaSuBuffer(const std::string& nome, const CartelleLavoro& cartelle);

@@ -78,7 +78,11 @@ bool syncFolder(const fs::path& folder, int& err)
     return true;
 }
 
-bool writeAtomic(const fs::path& path, std::string_view bytes, const mode_t* explicitMode,
+// Writes the content into the open temporary file; false with errno-style
+// code in err, or with err 0 when the producer gave up.
+using WriteBody = std::function<bool(int fd, int& err)>;
+
+bool writeAtomic(const fs::path& path, const WriteBody& body, const mode_t* explicitMode,
                  std::string* error)
 {
     const fs::path fileName = path.filename();
@@ -133,8 +137,14 @@ bool writeAtomic(const fs::path& path, std::string_view bytes, const mode_t* exp
     };
 
     int err = 0;
-    if (!writeAll(fd.get(), bytes, err))
-        return fail("cannot write", err);
+    if (!body(fd.get(), err)) {
+        if (err != 0)
+            return fail("cannot write", err);
+        fd.reset();
+        ::unlink(tmp.c_str());
+        setError(error, "gave up writing " + path.string());
+        return false;
+    }
     if (::fchmod(fd.get(), mode) != 0)
         return fail("cannot set the permissions of", errno);
     if (::fsync(fd.get()) != 0)
@@ -187,14 +197,73 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 bool writeFileAtomic(const fs::path& path, std::string_view bytes, std::string* error)
 {
-    return writeAtomic(path, bytes, nullptr, error);
+    return writeAtomic(path, [bytes](int fd, int& err) { return writeAll(fd, bytes, err); }, nullptr, error);
 }
 
 bool writeFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mode,
                      std::string* error)
 {
     const auto bits = static_cast<mode_t>(mode & fs::perms::mask);
-    return writeAtomic(path, bytes, &bits, error);
+    return writeAtomic(path, [bytes](int fd, int& err) { return writeAll(fd, bytes, err); }, &bits, error);
+}
+
+bool writeFileAtomicStreamed(const fs::path& path, const std::function<bool(const ByteSink& write)>& produce,
+                             std::string* error)
+{
+    return writeAtomic(
+        path,
+        [&produce](int fd, int& err) {
+            const ByteSink write = [fd, &err](std::string_view bytes) {
+                return err == 0 && writeAll(fd, bytes, err);
+            };
+            return produce(write) && err == 0;
+        },
+        nullptr, error);
+}
+
+bool isAtomicWriteTemporary(std::string_view name)
+{
+    // "." + target + ".tmp." + pid + "." + counter
+    if (name.size() < 2 || name.front() != '.')
+        return false;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size())
+        return false;
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(name.substr(dot + 1)))
+        return false;
+    const std::size_t pidDot = name.rfind('.', dot - 1);
+    if (pidDot == std::string_view::npos || !digits(name.substr(pidDot + 1, dot - pidDot - 1)))
+        return false;
+    constexpr std::string_view tag = ".tmp";
+    return pidDot >= 1 + tag.size() + 1 && name.substr(pidDot - tag.size(), tag.size()) == tag;
+}
+
+std::size_t removeAtomicWriteTemporaries(const fs::path& folder, const std::function<bool(std::string_view target)>& ours)
+{
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isAtomicWriteTemporary(name) || !it->is_regular_file(ec) || it->is_symlink(ec))
+            continue;
+        const std::size_t counterDot = name.rfind('.');
+        const std::size_t pidDot = name.rfind('.', counterDot - 1);
+        const std::string_view target = std::string_view(name).substr(1, pidDot - 1 - 4);
+        // A write of this very process may be under way.
+        const std::string_view pid = std::string_view(name).substr(pidDot + 1, counterDot - pidDot - 1);
+        if (pid == std::to_string(::getpid()))
+            continue;
+        if (ours(target))
+            stale.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const fs::path& p : stale)
+        if (fs::remove(p, ec))
+            ++removed;
+    return removed;
 }
 
 std::optional<std::string> readFileBytes(const fs::path& path)

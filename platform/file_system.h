@@ -30,6 +30,28 @@ bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                      std::filesystem::perms mode, std::string* error = nullptr);
 
+// Same as writeFileAtomic, but the content is produced piece by piece:
+// `produce` hands each piece to `write` (false once a write failed) and
+// returns false to give up. A file of any size is written through a
+// bounded buffer. The temporary file, the sync, the rename and the sync of
+// the folder are those of writeFileAtomic.
+using ByteSink = std::function<bool(std::string_view bytes)>;
+bool writeFileAtomicStreamed(const std::filesystem::path& path,
+                             const std::function<bool(const ByteSink& write)>& produce,
+                             std::string* error = nullptr);
+
+// True for the name of a temporary file of the atomic writes
+// (".<target>.tmp.<pid>.<n>").
+bool isAtomicWriteTemporary(std::string_view name);
+
+// Removes from `folder` the temporary files that atomic writes left behind
+// when their process was killed, for the targets `ours` accepts (it gets the
+// target's name). Only regular files with exactly that name form go, and
+// never those of the calling process.
+// Returns how many were removed.
+std::size_t removeAtomicWriteTemporaries(const std::filesystem::path& folder,
+                                         const std::function<bool(std::string_view target)>& ours);
+
 // The whole content of a file; nullopt when it cannot be opened or read.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);
 

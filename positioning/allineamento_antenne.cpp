@@ -20,10 +20,12 @@ const TestoAllineamento kTestiAllineamento[8] = {
     {"StrLowPrecision!Proceed?", "Low precision! Proceed?"},
 };
 
-void AllineamentoRegistraTesti()
+void AllineamentoRegistraTesti() { Trad_LoadAllineamento(ListaTraduzioni()); }
+
+void Trad_LoadAllineamento(Traduzioni& tabella)
 {
     for (const auto& t : kTestiAllineamento)
-        Trad_AddVoice(t.Codice, t.Inglese);
+        tabella.Trad_AddVoice(t.Codice, t.Inglese);
 }
 
 namespace {

@@ -29,6 +29,8 @@
 
 namespace velkor {
 
+class Traduzioni;
+
 // The calibration texts with their English defaults.
 struct TestoAllineamento {
     std::string_view Codice;
@@ -37,6 +39,8 @@ struct TestoAllineamento {
 extern const TestoAllineamento kTestiAllineamento[8];
 // Registers them in the translation table (Trad_AddVoice).
 void AllineamentoRegistraTesti();
+// The same into `t` (the program's registration of every unit's texts).
+void Trad_LoadAllineamento(Traduzioni& t);
 
 struct AllineamentoHooks {
     // The tool window's calibration frame (text, OK code, cancel code; an

@@ -239,10 +239,20 @@ int TClassDatum::TrovaFuso(double lon)
     if (!std::isfinite(gradi))
         return 0;
     // 180 E is the same meridian as 180 W, the western edge of zone 1.
-    if (gradi < -180.0 || gradi >= 180.0)
-        gradi -= 360.0 * std::floor((gradi + 180.0) / 360.0);
-    const int fuso = static_cast<int>(gradi / 6.0 + 31.0);
-    return fuso < FusoMinimo ? FusoMinimo : (fuso > FusoMassimo ? FusoMassimo : fuso);
+    // fmod is exact at any size, so the result is within one turn and the
+    // cast below is always in range.
+    if (gradi < -180.0 || gradi >= 180.0) {
+        gradi = std::fmod(gradi + 180.0, 360.0);
+        if (gradi < 0.0)
+            gradi += 360.0;
+        gradi -= 180.0;
+    }
+    const double f = gradi / 6.0 + 31.0;
+    if (!(f >= FusoMinimo))
+        return FusoMinimo;
+    if (f >= FusoMassimo)
+        return FusoMassimo;
+    return static_cast<int>(f);
 }
 
 TClassEllissoide TClassDatum::ImpostaEllissoide(int sistema)

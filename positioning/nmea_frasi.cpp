@@ -6,6 +6,7 @@
 
 #include "core/stringhe.h"
 #include "platform/numbers.h"
+#include "positioning/nmea_campi.h"
 
 namespace velkor {
 namespace {
@@ -27,16 +28,30 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-// Receivers write numbers that do not fit an int (a corrupt word that
-// still passed the checksum): hold them in range instead of overflowing.
-int intDaReale(double v, int minimo, int massimo)
-{
-    if (!(v >= minimo))
-        return minimo;
-    if (v > massimo)
-        return massimo;
-    return static_cast<int>(v);
-}
+constexpr double kRealeMax = std::numeric_limits<double>::max();
+constexpr double kQuotaMax = 1000000.0; // m, above or below the ellipsoid
+
+// The number words of one sentence, each read strictly; one malformed word
+// makes the sentence invalid.
+class Campi {
+public:
+    explicit Campi(const ParoleNmea& p) : p_(p) {}
+
+    double Reale(int n, double minimo, double massimo) { return tieni(CampoReale(p_(n), minimo, massimo)); }
+    int Intero(int n, int minimo, int massimo) { return static_cast<int>(tieni(CampoIntero(p_(n), minimo, massimo))); }
+    CampoNmea Campo(CampoNmea c)
+    {
+        errato_ = errato_ || c.Errato();
+        return c;
+    }
+    bool Validi() const { return !errato_; }
+
+private:
+    double tieni(CampoNmea c) { return Campo(c).valore; }
+
+    const ParoleNmea& p_;
+    bool errato_ = false;
+};
 
 } // namespace
 
@@ -87,19 +102,28 @@ ParoleNmea::ParoleNmea(std::string_view testo, char separatore)
     }
 }
 
-double GradiDaNmea(std::string_view valore, std::string_view emisfero, std::string_view negativo)
+ParoleNmea ParoleNmea::Frase(std::string_view riga, bool& checksumValido)
 {
-    const double v = FVal(valore);
-    const double gradi = std::floor(v / 100.0);
-    const double minutiInteri = std::floor(v - gradi * 100.0);
-    const double frazione = v - std::floor(v);
-    double risultato = gradi + (minutiInteri + frazione) / 60.0;
-    const std::string_view h = trimmed(emisfero);
-    if (h.size() == negativo.size() &&
-        std::equal(h.begin(), h.end(), negativo.begin(),
-                   [](char a, char b) { return (a >= 'a' && a <= 'z' ? char(a - 32) : a) == b; }))
-        risultato = -risultato;
-    return risultato;
+    ParoleNmea p;
+    std::uint8_t x = 0;
+    std::size_t inizio = 0;
+    std::size_t i = 0;
+    const std::size_t n = riga.size();
+    for (; i < n; ++i) {
+        const char c = riga[i];
+        if (c == '*')
+            break;
+        if (c != '$')
+            x = static_cast<std::uint8_t>(x ^ static_cast<std::uint8_t>(c));
+        if (c == ',' && p.numero_ < kMax) {
+            p.parole_[static_cast<std::size_t>(p.numero_++)] = riga.substr(inizio, i - inizio);
+            inizio = i + 1;
+        }
+    }
+    if (p.numero_ < kMax)
+        p.parole_[static_cast<std::size_t>(p.numero_++)] = riga.substr(inizio, i - inizio);
+    checksumValido = i < n && n - i >= 3 && riga[i + 1] == kHex[x >> 4] && riga[i + 2] == kHex[x & 0x0F];
+    return p;
 }
 
 double LimitaDOP(double dop) { return dop > 30.0 ? 26.0 : dop; }
@@ -121,31 +145,41 @@ double Normalizza400(double gon)
 FraseGGA LeggiGGA(const ParoleNmea& p)
 {
     FraseGGA g;
+    Campi c(p);
     g.Ora = p(2);
-    g.OraTroppoGrande = FVal(g.Ora) > 999999.0;
-    g.Qualita = std::clamp(LVal(p(7)), 0, 255);
-    g.HaPosizione = g.Qualita > 0 && !trimmed(p(3)).empty() && !trimmed(p(5)).empty();
-    g.Latitudine = GradiDaNmea(p(3), p(4), "S");
-    g.Longitudine = GradiDaNmea(p(5), p(6), "W");
-    g.Satelliti = LVal(p(8));
-    g.HDOP = LimitaDOP(FVal(p(9)));
-    g.QuotaSLM = LimitaQuota(FVal(p(10)));
-    g.DeltaEllis = LimitaQuota(FVal(p(12)));
-    if (trimmed(p(14)).empty())
-        g.Latenza = -1;
-    else
-        g.Latenza = intDaReale(platform::roundHalfEven(FVal(p(14))), std::numeric_limits<int>::min(),
-                               std::numeric_limits<int>::max());
+    (void)c.Campo(CampoOra(g.Ora));
+    const CampoNmea lat = c.Campo(CampoLatitudine(p(3), p(4)));
+    const CampoNmea lon = c.Campo(CampoLongitudine(p(5), p(6)));
+    g.Qualita = c.Intero(7, 0, 9);
+    g.HaPosizione = g.Qualita > 0 && lat.Numero() && lon.Numero();
+    g.Latitudine = lat.valore;
+    g.Longitudine = lon.valore;
+    g.Satelliti = c.Intero(8, 0, kSatInVistaMax);
+    g.HDOP = LimitaDOP(c.Reale(9, 0.0, kRealeMax));
+    g.QuotaSLM = LimitaQuota(c.Reale(10, -kQuotaMax, kQuotaMax));
+    g.DeltaEllis = LimitaQuota(c.Reale(12, -kQuotaMax, kQuotaMax));
+    // The age of the corrections, s.
+    const CampoNmea eta = c.Campo(CampoReale(p(14), 0.0, 1000000.0));
+    g.Latenza = eta.Numero() ? static_cast<int>(platform::roundHalfEven(eta.valore)) : -1;
+    g.Valida = c.Validi();
     return g;
 }
 
 FraseRMC LeggiRMC(const ParoleNmea& p)
 {
     FraseRMC r;
-    const double kmh = FVal(p(8)) * 1.852;
-    r.VelocitaKmh = std::isfinite(kmh) ? std::min(kmh, 199.99) : 0.0;
-    r.RottaGon = FVal(p(9)) / 0.9;
+    Campi c(p);
+    (void)c.Campo(CampoOra(p(2)));
+    (void)c.Campo(CampoLatitudine(p(4), p(5)));
+    (void)c.Campo(CampoLongitudine(p(6), p(7)));
+    r.VelocitaKmh = std::min(c.Reale(8, 0.0, kRealeMax) * 1.852, 199.99);
+    r.RottaGon = c.Reale(9, 0.0, 360.0) / 0.9;
     r.Data = p(10);
+    // The date keeps its own reading (DataDaRMC); a stray character in it is
+    // a torn word all the same.
+    if (!std::all_of(r.Data.begin(), r.Data.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        (void)c.Campo(CampoNmea{CampoNmea::Stato::Errato, 0.0});
+    r.Valida = c.Validi();
     return r;
 }
 
@@ -187,40 +221,77 @@ std::optional<std::string> DataDaRMC(std::string_view parola, const TodaySource&
 FraseGSA LeggiGSA(const ParoleNmea& p)
 {
     FraseGSA g;
+    Campi c(p);
+    (void)c.Intero(3, 1, 3); // fix mode
     for (int n = 4; n <= 15; ++n)
-        if (!p(n).empty())
+        if (!p(n).empty()) {
+            (void)c.Intero(n, 0, 9999);
             ++g.SatUsati;
-    g.PDOP = LimitaDOP(FVal(p(16)));
-    g.HDOP = LimitaDOP(FVal(p(17)));
-    g.VDOP = LimitaDOP(FVal(p(18)));
+        }
+    g.PDOP = LimitaDOP(c.Reale(16, 0.0, kRealeMax));
+    g.HDOP = LimitaDOP(c.Reale(17, 0.0, kRealeMax));
+    g.VDOP = LimitaDOP(c.Reale(18, 0.0, kRealeMax));
+    g.Valida = c.Validi();
     return g;
 }
 
 FraseGSV LeggiGSV(const ParoleNmea& p)
 {
     FraseGSV g;
-    g.SatInVista = std::clamp(LVal(p(4)), 0, kSatInVistaMax);
-    const int riga = LVal(p(3));
+    Campi c(p);
+    (void)c.Intero(2, 1, 99);
+    const int riga = c.Intero(3, 1, 99);
+    g.SatInVista = c.Intero(4, 0, kSatInVistaMax);
     int attesi = 4;
-    if (!trimmed(p(4)).empty() && riga >= 1)
+    if (!p(4).empty() && riga >= 1)
         attesi = std::clamp(g.SatInVista - (riga - 1) * 4, 0, 4);
     for (int i = 0; i < attesi; ++i) {
         const int w = 5 + i * 4;
         if (w > p.Numero())
             break;
         SatelliteGSV& s = g.Sat[static_cast<std::size_t>(g.NumSat++)];
-        s.Testo = trimmed(p(w));
-        s.Numero = LVal(s.Testo);
-        s.Elevazione = FVal(p(w + 1));
-        s.Azimut = FVal(p(w + 2));
-        s.SNR = FVal(p(w + 3));
+        s.Testo = p(w);
+        s.Numero = c.Intero(w, 0, 9999);
+        s.Elevazione = c.Reale(w + 1, -90.0, 90.0);
+        s.Azimut = c.Reale(w + 2, 0.0, 360.0);
+        s.SNR = c.Reale(w + 3, 0.0, 255.0);
     }
+    g.Valida = c.Validi();
     return g;
 }
 
 FraseGST LeggiGST(const ParoleNmea& p)
 {
-    return FraseGST{FVal(p(7)), FVal(p(8)), FVal(p(9))};
+    Campi c(p);
+    (void)c.Campo(CampoOra(p(2)));
+    FraseGST g;
+    g.RMSLat = c.Reale(7, 0.0, kRealeMax);
+    g.RMSLon = c.Reale(8, 0.0, kRealeMax);
+    g.RMSAlt = c.Reale(9, 0.0, kRealeMax);
+    g.Valida = c.Validi();
+    return g;
+}
+
+FraseAssetto LeggiTRA(const ParoleNmea& p)
+{
+    Campi c(p);
+    FraseAssetto a;
+    a.Direzione = c.Reale(3, -360.0, 360.0);
+    a.Inclinazione = c.Reale(4, -360.0, 360.0);
+    a.Valida = c.Validi();
+    return a;
+}
+
+FraseAssetto LeggiPASHR(const ParoleNmea& p)
+{
+    Campi c(p);
+    FraseAssetto a;
+    a.Direzione = c.Reale(4, -360.0, 360.0);
+    a.Inclinazione = c.Reale(5, -360.0, 360.0);
+    a.DirezioneRMS = c.Reale(7, 0.0, kRealeMax);
+    a.InclinazioneRMS = c.Reale(8, 0.0, kRealeMax);
+    a.Valida = c.Validi();
+    return a;
 }
 
 bool ElaboraPMCAG(const ParoleNmea& p, TStrumento& s)

@@ -5,8 +5,10 @@
 //
 // Words are numbered as the comma-separated words of the line, the sentence
 // name being word 1 (so the GGA time is word 2). A missing word reads as an
-// empty text, and an empty or malformed number as 0, the way the terminal has
-// always read receivers.
+// empty text, and an empty number as 0, the way the terminal has always read
+// receivers. A number word that is not entirely a number in its form, or is
+// out of range (nmea_campi.h), makes the whole sentence invalid (`Valida`
+// false): the parser drops it as it drops a bad checksum.
 #pragma once
 
 #include <array>
@@ -48,6 +50,11 @@ public:
 
     explicit ParoleNmea(std::string_view testo, char separatore = ',');
 
+    // A sentence checked and split in one pass over its characters: the
+    // words up to the first "*", and `checksumValido` as ChecksumNmeaValido
+    // gives it.
+    static ParoleNmea Frase(std::string_view riga, bool& checksumValido);
+
     // Word n (1-based); empty when n is outside 1..Numero().
     std::string_view operator()(int n) const
     {
@@ -56,15 +63,11 @@ public:
     int Numero() const { return numero_; }
 
 private:
+    ParoleNmea() = default;
+
     std::array<std::string_view, kMax> parole_{};
     int numero_ = 0;
 };
-
-// A latitude or longitude word "ddmm.mmmm" (or "dddmm.mmmm") in decimal
-// degrees: degrees = floor(value / 100), plus the minutes over 60. The
-// hemisphere word makes it negative when, trimmed and upper-cased, it is
-// `negativo` ("S" or "W").
-double GradiDaNmea(std::string_view valore, std::string_view emisfero, std::string_view negativo);
 
 // A DOP above 30 reads as 26 (receivers send 99.99 for "unknown").
 double LimitaDOP(double dop);
@@ -77,13 +80,13 @@ double Normalizza400(double gon);
 
 // Fix data (GGA).
 struct FraseGGA {
-    std::string_view Ora;        // word 2 as received
-    bool OraTroppoGrande = false; // its value is above 999999: stored as "0"
+    bool Valida = true;
+    std::string_view Ora;        // word 2 as received, hhmmss[.s] or empty
     bool HaPosizione = false;    // fix quality above 0 and both coordinates given
     double Latitudine = 0.0;     // degrees, negative south
     double Longitudine = 0.0;    // degrees, negative west
-    int Qualita = 0;             // word 7, held within 0..255
-    int Satelliti = 0;           // word 8
+    int Qualita = 0;             // word 7, 0..9
+    int Satelliti = 0;           // word 8, 0..kSatInVistaMax
     double HDOP = 0.0;           // word 9, LimitaDOP
     double QuotaSLM = 0.0;       // word 10, LimitaQuota
     double DeltaEllis = 0.0;     // word 12, LimitaQuota
@@ -93,9 +96,10 @@ FraseGGA LeggiGGA(const ParoleNmea& p);
 
 // Speed, course and date (RMC).
 struct FraseRMC {
+    bool Valida = true;        // time, position, speed, course and date words
     double VelocitaKmh = 0.0; // word 8 knots x 1.852, at most 199.99
-    double RottaGon = 0.0;    // word 9 degrees / 0.9
-    std::string_view Data;    // word 10, ddmmyy
+    double RottaGon = 0.0;    // word 9 degrees (0..360) / 0.9
+    std::string_view Data;    // word 10, ddmmyy (digits only)
 };
 FraseRMC LeggiRMC(const ParoleNmea& p);
 
@@ -110,6 +114,7 @@ std::string TestoData(const CivilDate& d);
 
 // Satellites used and DOP (GSA).
 struct FraseGSA {
+    bool Valida = true;
     int SatUsati = 0; // non-empty words 4 to 15
     double PDOP = 0.0; // words 16, 17, 18, LimitaDOP
     double HDOP = 0.0;
@@ -122,14 +127,15 @@ inline constexpr int kSatInVistaMax = 1000;
 
 // Satellites in view (GSV): the group header and up to four satellites.
 struct SatelliteGSV {
-    int Numero = 0; // 0 when the word is not a number
+    int Numero = 0; // 0 when the word is empty
     std::string_view Testo; // the number word as received
     double Elevazione = 0.0;
     double Azimut = 0.0;
     double SNR = 0.0;
 };
 struct FraseGSV {
-    int SatInVista = 0; // word 4, held within 0..kSatInVistaMax
+    bool Valida = true;
+    int SatInVista = 0; // word 4, 0..kSatInVistaMax
     std::array<SatelliteGSV, 4> Sat{};
     int NumSat = 0; // satellites this line lists
 };
@@ -137,16 +143,30 @@ struct FraseGSV {
 // header gives the satellites in view and the line number, a line lists at
 // most what they leave for it (in view less 4 for each earlier line), so the
 // signal identifier that NMEA 4.10 adds after the last block is never taken
-// for a satellite.
+// for a satellite. Message numbers are 1..99.
 FraseGSV LeggiGSV(const ParoleNmea& p);
 
 // Position errors (GST): latitude, longitude and height, m.
 struct FraseGST {
+    bool Valida = true;
     double RMSLat = 0.0; // word 7
     double RMSLon = 0.0; // word 8
     double RMSAlt = 0.0; // word 9
 };
 FraseGST LeggiGST(const ParoleNmea& p);
+
+// Heading and pitch of a dual-antenna receiver: TRA (words 3 and 4) and the
+// Ashtech attitude PASHR (word 4 heading, 5 pitch, 7 and 8 deviations),
+// degrees.
+struct FraseAssetto {
+    bool Valida = true;
+    double Direzione = 0.0;
+    double Inclinazione = 0.0;
+    double DirezioneRMS = 0.0;
+    double InclinazioneRMS = 0.0;
+};
+FraseAssetto LeggiTRA(const ParoleNmea& p);
+FraseAssetto LeggiPASHR(const ParoleNmea& p);
 
 // The proprietary status sentence "$PMCAG" by its code (word 2): 900 fix
 // mode text, 902 receiver model and self test, 908 height, ionosphere,

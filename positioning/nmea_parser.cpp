@@ -23,27 +23,6 @@ bool contiene(std::string_view testo, std::string_view cosa)
 
 bool iniziaCon(std::string_view testo, std::string_view cosa) { return testo.substr(0, cosa.size()) == cosa; }
 
-// The sentence types the terminal reads, by word 1.
-struct VoceTipo {
-    std::string_view nome;
-    TipoRiga tipo;
-};
-constexpr VoceTipo kTipi[] = {
-    {"$GPGGA", TipoRiga::GGA}, {"$GNGGA", TipoRiga::GGA}, {"$GPGSA", TipoRiga::GSA}, {"$GNGSA", TipoRiga::GSA},
-    {"$GPRMC", TipoRiga::RMC}, {"$GNRMC", TipoRiga::RMC}, {"$GPGSV", TipoRiga::GSV}, {"$GLGSV", TipoRiga::GSV},
-    {"$BDGSV", TipoRiga::GSV}, {"$GPGST", TipoRiga::GST}, {"$GNGST", TipoRiga::GST}, {"$GPNTR", TipoRiga::NTR},
-    {"$GNNTR", TipoRiga::NTR}, {"$GPTRA", TipoRiga::TRA}, {"$GNTRA", TipoRiga::TRA}, {"$PMCAG", TipoRiga::PMCAG},
-    {"$PASHR", TipoRiga::PASHR},
-};
-
-TipoRiga tipoDi(std::string_view parola1)
-{
-    for (const VoceTipo& v : kTipi)
-        if (parola1 == v.nome)
-            return v.tipo;
-    return TipoRiga::Altro;
-}
-
 // Groups of GSA and GSV lines end at the first later line of another kind:
 // that publishes the satellites used and in view.
 struct FineGruppi {
@@ -125,6 +104,21 @@ void posizioneNonValida(GnssRecords& r)
 constexpr double kPianoMax = 10000000.0;
 
 } // namespace
+
+// What each sentence's handler is given: the line split once, its channel,
+// and the groups it closes.
+struct NmeaParser::Frase {
+    TZRCanalCom& canal;
+    int ch;
+    StatoCanale& sc;
+    std::string_view riga;
+    const ParoleNmea& w;
+    const ContestoParser& ctx;
+    FineGruppi fine;
+    const std::string& ultimo; // the previous sentence's name on the channel
+    std::string_view nome;
+    TipoRiga tipo;
+};
 
 NmeaParser::NmeaParser(GnssState& stato, const TClassDatum& datum, NmeaParserOpzioni opzioni)
     : stato_(stato), datum_(datum), op_(std::move(opzioni))
@@ -211,6 +205,14 @@ void NmeaParser::centroCampo()
 
 RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
 {
+    const RisultatoRiga esito = elabora(canal, riga);
+    if (esito.Scartata())
+        scartate_.fetch_add(1, std::memory_order_relaxed);
+    return esito;
+}
+
+RisultatoRiga NmeaParser::elabora(TZRCanalCom& canal, std::string_view riga)
+{
     if (riga.size() < 10 || riga.size() > kRigaNmeaMax)
         return {};
     const int ch = numeroCanale(canal);
@@ -257,163 +259,211 @@ RisultatoRiga NmeaParser::ElaboraRiga(TZRCanalCom& canal, std::string_view riga)
         return {EsitoRiga::Gestita, TipoRiga::IMU};
     }
 
-    if (!ChecksumNmeaValido(riga))
+    // Checked and split in one pass.
+    bool checksumValido = false;
+    const ParoleNmea w = ParoleNmea::Frase(riga, checksumValido);
+    if (!checksumValido)
         return soloFineGruppi({EsitoRiga::ChecksumErrato, TipoRiga::Altro});
 
-    const std::string_view dati = SenzaChecksum(riga);
-    const ParoleNmea w(dati);
+    // One table of handlers by the sentence name (word 1).
+    using Gestore = RisultatoRiga (NmeaParser::*)(const Frase&);
+    struct Voce {
+        std::string_view nome;
+        TipoRiga tipo;
+        Gestore gestore;
+    };
+    static constexpr Voce kFrasi[] = {
+        {"$GPGGA", TipoRiga::GGA, &NmeaParser::fraseGGA},     {"$GNGGA", TipoRiga::GGA, &NmeaParser::fraseGGA},
+        {"$GPGSA", TipoRiga::GSA, &NmeaParser::fraseGSA},     {"$GNGSA", TipoRiga::GSA, &NmeaParser::fraseGSA},
+        {"$GPRMC", TipoRiga::RMC, &NmeaParser::fraseRMC},     {"$GNRMC", TipoRiga::RMC, &NmeaParser::fraseRMC},
+        {"$GPGSV", TipoRiga::GSV, &NmeaParser::fraseGSV},     {"$GLGSV", TipoRiga::GSV, &NmeaParser::fraseGSV},
+        {"$BDGSV", TipoRiga::GSV, &NmeaParser::fraseGSV},     {"$GPGST", TipoRiga::GST, &NmeaParser::fraseGST},
+        {"$GNGST", TipoRiga::GST, &NmeaParser::fraseGST},     {"$GPNTR", TipoRiga::NTR, &NmeaParser::fraseNTR},
+        {"$GNNTR", TipoRiga::NTR, &NmeaParser::fraseNTR},     {"$GPTRA", TipoRiga::TRA, &NmeaParser::fraseTRA},
+        {"$GNTRA", TipoRiga::TRA, &NmeaParser::fraseTRA},     {"$PMCAG", TipoRiga::PMCAG, &NmeaParser::frasePMCAG},
+        {"$PASHR", TipoRiga::PASHR, &NmeaParser::frasePASHR},
+    };
     const std::string_view nome = w(1);
-    const TipoRiga tipo = tipoDi(nome);
-    const double offR = ctx.Macchina.OffsetRotazioneMasterSlave;
-    const double offI = ctx.OffsetInclinazioneMasterSlave;
+    for (const Voce& v : kFrasi)
+        if (nome == v.nome)
+            return (this->*v.gestore)(Frase{canal, ch, sc, riga, w, ctx, fine, ultimo, nome, v.tipo});
+    return soloFineGruppi({EsitoRiga::Ignorata, TipoRiga::Altro});
+}
 
-    switch (tipo) {
-    case TipoRiga::GGA:
-        return elaboraGGA(canal, ch, sc, riga, ctx, fine.gsa, fine.gsv);
+RisultatoRiga NmeaParser::soloFineGruppi(const Frase& f, RisultatoRiga esito)
+{
+    if (f.fine.gsa || f.fine.gsv)
+        stato_.Scrivi([&](GnssRecords& r) { f.fine.applica(r); });
+    return esito;
+}
 
-    case TipoRiga::GSA: {
-        const FraseGSA g = LeggiGSA(w);
-        const bool presa = stato_.Scrivi([&](GnssRecords& r) {
-            fine.applica(r);
-            if (!r.Strumento.Opzioni.NMEAinGSA)
-                return false;
-            TSatelliti& s = r.Strumento.Satelliti;
-            if (nome == "$GNGSA" && ultimo == "$GNGSA")
-                s.SatUsaTotali = std::min(s.SatUsaTotali + g.SatUsati, kSatInVistaMax);
-            else
-                s.SatUsaTotali = g.SatUsati;
+RisultatoRiga NmeaParser::fraseGGA(const Frase& f)
+{
+    return elaboraGGA(f.canal, f.ch, f.sc, f.riga, f.w, f.ctx, f.fine.gsa, f.fine.gsv);
+}
+
+RisultatoRiga NmeaParser::fraseGSA(const Frase& f)
+{
+    const FraseGSA g = LeggiGSA(f.w);
+    if (!g.Valida)
+        return soloFineGruppi(f, {EsitoRiga::CampoErrato, f.tipo});
+    const bool presa = stato_.Scrivi([&](GnssRecords& r) {
+        f.fine.applica(r);
+        if (!r.Strumento.Opzioni.NMEAinGSA)
+            return false;
+        TSatelliti& s = r.Strumento.Satelliti;
+        if (f.nome == "$GNGSA" && f.ultimo == "$GNGSA")
+            s.SatUsaTotali = std::min(s.SatUsaTotali + g.SatUsati, kSatInVistaMax);
+        else
+            s.SatUsaTotali = g.SatUsati;
+        TPrecisione& p = r.Strumento.Precisione;
+        p.PDOP = g.PDOP;
+        p.HDOP = g.HDOP;
+        p.VDOP = g.VDOP;
+        return true;
+    });
+    if (!presa)
+        return {EsitoRiga::Ignorata, f.tipo};
+    f.canal.SetNMEA_LastMsg(std::string(f.nome));
+    return {EsitoRiga::Gestita, f.tipo};
+}
+
+RisultatoRiga NmeaParser::fraseRMC(const Frase& f)
+{
+    const FraseRMC m = LeggiRMC(f.w);
+    if (!m.Valida)
+        return soloFineGruppi(f, {EsitoRiga::CampoErrato, f.tipo});
+    const std::optional<std::string> data = DataDaRMC(m.Data, op_.Oggi);
+    stato_.Scrivi([&](GnssRecords& r) {
+        f.fine.applica(r);
+        TStatoGPS& s = r.Strumento.StatoGPS;
+        double velocita = m.VelocitaKmh;
+        if (f.ctx.DemoAttivo > 0)
+            velocita *= f.ctx.DemoVelocita;
+        if (s.GetMoveStatus() < kMoveAvanti)
+            velocita = 0.0;
+        double rotta = m.RottaGon;
+        if (velocita < 0.0) {
+            // A replay run backwards.
+            velocita = -velocita;
+            rotta += rotta < 200.0 ? 200.0 : -200.0;
+        }
+        s.Speed = velocita;
+        s.DirDaGPS = rotta;
+        if (op_.Simulazioni.SimSingolaAnt)
+            SimulazioneDirSingolaAntenna(r, f.ctx.Macchina, op_.Casuale);
+        if (data)
+            s.Data = *data;
+    });
+    f.canal.SetNMEA_LastMsg(std::string(f.nome));
+    return {EsitoRiga::Gestita, f.tipo};
+}
+
+RisultatoRiga NmeaParser::fraseGSV(const Frase& f)
+{
+    const FraseGSV g = LeggiGSV(f.w);
+    if (!g.Valida)
+        return soloFineGruppi(f, {EsitoRiga::CampoErrato, f.tipo});
+    stato_.Scrivi([&](GnssRecords& r) {
+        f.fine.applica(r);
+        TSatelliti& s = r.Strumento.Satelliti;
+        if (!contiene(f.ultimo, "GSV")) {
+            s.ContSat.fill(SDatiSat{});
+            s.SatContatore = 0;
+            s.SatContTotali = 0;
+            s.SatVisTotali = 0;
+        }
+        if (!contiene(f.nome, f.ultimo))
+            s.SatVisTotali = std::min(s.SatVisTotali + g.SatInVista, kSatInVistaMax);
+        for (int i = 0; i < g.NumSat; ++i)
+            SalvaDatiSat(s, g.Sat[static_cast<std::size_t>(i)]);
+    });
+    f.canal.SetNMEA_LastMsg(std::string(f.nome));
+    return {EsitoRiga::Gestita, f.tipo};
+}
+
+RisultatoRiga NmeaParser::fraseGST(const Frase& f)
+{
+    const FraseGST g = LeggiGST(f.w);
+    if (!g.Valida)
+        return soloFineGruppi(f, {EsitoRiga::CampoErrato, f.tipo});
+    stato_.Scrivi([&](GnssRecords& r) {
+        f.fine.applica(r);
+        if (f.ch == 2) {
+            r.DoppioGPS.RMSLat = g.RMSLat;
+            r.DoppioGPS.RMSLon = g.RMSLon;
+        } else if (f.ch == 3) {
+            r.TriploGPS.RMSLat = g.RMSLat;
+            r.TriploGPS.RMSLon = g.RMSLon;
+        } else {
             TPrecisione& p = r.Strumento.Precisione;
-            p.PDOP = g.PDOP;
-            p.HDOP = g.HDOP;
-            p.VDOP = g.VDOP;
-            return true;
+            p.RMSLat = g.RMSLat;
+            p.RMSLon = g.RMSLon;
+            p.RMSAlt = g.RMSAlt;
+            p.RMSNav = std::sqrt(g.RMSLat * g.RMSLat + g.RMSLon * g.RMSLon + g.RMSAlt * g.RMSAlt);
+            if (!std::isfinite(p.RMSNav)) // errors beyond any use: the largest there is
+                p.RMSNav = std::numeric_limits<double>::max();
+        }
+    });
+    if (f.ch == 1)
+        f.canal.SetNMEA_LastMsg(std::string(f.nome));
+    return {EsitoRiga::Gestita, f.tipo};
+}
+
+RisultatoRiga NmeaParser::fraseNTR(const Frase& f)
+{
+    const RisultatoRiga esito = elaboraBase(TipoRiga::NTR, f.riga, &BaseLineComNav, f.fine.gsa, f.fine.gsv);
+    f.canal.SetNMEA_LastMsg(std::string(f.nome));
+    return esito;
+}
+
+RisultatoRiga NmeaParser::fraseTRA(const Frase& f)
+{
+    const FraseAssetto a = LeggiTRA(f.w);
+    if (!a.Valida)
+        return soloFineGruppi(f, {EsitoRiga::CampoErrato, f.tipo});
+    const double offR = f.ctx.Macchina.OffsetRotazioneMasterSlave;
+    const double offI = f.ctx.OffsetInclinazioneMasterSlave;
+    stato_.Scrivi([&](GnssRecords& r) {
+        f.fine.applica(r);
+        perOgniHeadingAttivo(r, [&](THeadingRicevitore& h) {
+            h.In_Direz = DirezioneGon(a.Direzione, offR);
+            h.In_Inclin = a.Inclinazione / 0.9 - offI;
         });
-        if (!presa)
-            return {EsitoRiga::Ignorata, tipo};
-        canal.SetNMEA_LastMsg(std::string(nome));
-        return {EsitoRiga::Gestita, tipo};
-    }
+    });
+    f.canal.SetNMEA_LastMsg(std::string(f.nome));
+    return {EsitoRiga::Gestita, f.tipo};
+}
 
-    case TipoRiga::RMC: {
-        const FraseRMC m = LeggiRMC(w);
-        const std::optional<std::string> data = DataDaRMC(m.Data, op_.Oggi);
-        stato_.Scrivi([&](GnssRecords& r) {
-            fine.applica(r);
-            TStatoGPS& s = r.Strumento.StatoGPS;
-            double velocita = m.VelocitaKmh;
-            if (ctx.DemoAttivo > 0)
-                velocita *= ctx.DemoVelocita;
-            if (s.GetMoveStatus() < kMoveAvanti)
-                velocita = 0.0;
-            double rotta = m.RottaGon;
-            if (velocita < 0.0) {
-                // A replay run backwards.
-                velocita = -velocita;
-                rotta += rotta < 200.0 ? 200.0 : -200.0;
-            }
-            s.Speed = velocita;
-            s.DirDaGPS = rotta;
-            if (op_.Simulazioni.SimSingolaAnt)
-                SimulazioneDirSingolaAntenna(r, ctx.Macchina, op_.Casuale);
-            if (data)
-                s.Data = *data;
+RisultatoRiga NmeaParser::frasePMCAG(const Frase& f)
+{
+    stato_.Scrivi([&](GnssRecords& r) {
+        f.fine.applica(r);
+        (void)ElaboraPMCAG(f.w, r.Strumento);
+    });
+    f.canal.SetNMEA_LastMsg(std::string(f.nome));
+    return {EsitoRiga::Gestita, f.tipo};
+}
+
+RisultatoRiga NmeaParser::frasePASHR(const Frase& f)
+{
+    // Ashtech attitude: word 4 heading, 5 pitch, 7 and 8 deviations.
+    const FraseAssetto a = LeggiPASHR(f.w);
+    if (!a.Valida)
+        return soloFineGruppi(f, {EsitoRiga::CampoErrato, f.tipo});
+    const double offR = f.ctx.Macchina.OffsetRotazioneMasterSlave;
+    const double offI = f.ctx.OffsetInclinazioneMasterSlave;
+    stato_.Scrivi([&](GnssRecords& r) {
+        f.fine.applica(r);
+        perOgniHeadingAttivo(r, [&](THeadingRicevitore& h) {
+            h.In_DistanzaMR = a.InclinazioneRMS;
+            h.In_Direz = DirezioneGon(a.Direzione, offR);
+            h.In_Inclin = a.Inclinazione / 0.9 - offI;
+            h.In_DirezRMS = a.DirezioneRMS / 0.9;
+            h.In_InclinRMS = a.InclinazioneRMS / 0.9;
         });
-        canal.SetNMEA_LastMsg(std::string(nome));
-        return {EsitoRiga::Gestita, tipo};
-    }
-
-    case TipoRiga::GSV: {
-        const FraseGSV g = LeggiGSV(w);
-        stato_.Scrivi([&](GnssRecords& r) {
-            fine.applica(r);
-            TSatelliti& s = r.Strumento.Satelliti;
-            if (!contiene(ultimo, "GSV")) {
-                s.ContSat.fill(SDatiSat{});
-                s.SatContatore = 0;
-                s.SatContTotali = 0;
-                s.SatVisTotali = 0;
-            }
-            if (!contiene(nome, ultimo))
-                s.SatVisTotali = std::min(s.SatVisTotali + g.SatInVista, kSatInVistaMax);
-            for (int i = 0; i < g.NumSat; ++i)
-                SalvaDatiSat(s, g.Sat[static_cast<std::size_t>(i)]);
-        });
-        canal.SetNMEA_LastMsg(std::string(nome));
-        return {EsitoRiga::Gestita, tipo};
-    }
-
-    case TipoRiga::GST: {
-        const FraseGST g = LeggiGST(w);
-        stato_.Scrivi([&](GnssRecords& r) {
-            fine.applica(r);
-            if (ch == 2) {
-                r.DoppioGPS.RMSLat = g.RMSLat;
-                r.DoppioGPS.RMSLon = g.RMSLon;
-            } else if (ch == 3) {
-                r.TriploGPS.RMSLat = g.RMSLat;
-                r.TriploGPS.RMSLon = g.RMSLon;
-            } else {
-                TPrecisione& p = r.Strumento.Precisione;
-                p.RMSLat = g.RMSLat;
-                p.RMSLon = g.RMSLon;
-                p.RMSAlt = g.RMSAlt;
-                p.RMSNav = std::sqrt(g.RMSLat * g.RMSLat + g.RMSLon * g.RMSLon + g.RMSAlt * g.RMSAlt);
-                if (!std::isfinite(p.RMSNav)) // errors beyond any use: the largest there is
-                    p.RMSNav = std::numeric_limits<double>::max();
-            }
-        });
-        if (ch == 1)
-            canal.SetNMEA_LastMsg(std::string(nome));
-        return {EsitoRiga::Gestita, tipo};
-    }
-
-    case TipoRiga::NTR: {
-        const RisultatoRiga esito = elaboraBase(TipoRiga::NTR, riga, &BaseLineComNav, fine.gsa, fine.gsv);
-        canal.SetNMEA_LastMsg(std::string(nome));
-        return esito;
-    }
-
-    case TipoRiga::TRA: {
-        const double direz = FVal(w(3));
-        const double incl = FVal(w(4));
-        stato_.Scrivi([&](GnssRecords& r) {
-            fine.applica(r);
-            perOgniHeadingAttivo(r, [&](THeadingRicevitore& h) {
-                h.In_Direz = DirezioneGon(direz, offR);
-                h.In_Inclin = incl / 0.9 - offI;
-            });
-        });
-        canal.SetNMEA_LastMsg(std::string(nome));
-        return {EsitoRiga::Gestita, tipo};
-    }
-
-    case TipoRiga::PMCAG: {
-        stato_.Scrivi([&](GnssRecords& r) {
-            fine.applica(r);
-            (void)ElaboraPMCAG(w, r.Strumento);
-        });
-        canal.SetNMEA_LastMsg(std::string(nome));
-        return {EsitoRiga::Gestita, tipo};
-    }
-
-    case TipoRiga::PASHR: {
-        // Ashtech attitude: word 4 heading, 5 pitch, 7 and 8 deviations.
-        stato_.Scrivi([&](GnssRecords& r) {
-            fine.applica(r);
-            perOgniHeadingAttivo(r, [&](THeadingRicevitore& h) {
-                h.In_DistanzaMR = FVal(w(8));
-                h.In_Direz = DirezioneGon(FVal(w(4)), offR);
-                h.In_Inclin = FVal(w(5)) / 0.9 - offI;
-                h.In_DirezRMS = FVal(w(7)) / 0.9;
-                h.In_InclinRMS = FVal(w(8)) / 0.9;
-            });
-        });
-        return {EsitoRiga::Gestita, tipo};
-    }
-
-    default:
-        return soloFineGruppi({EsitoRiga::Ignorata, TipoRiga::Altro});
-    }
+    });
+    return {EsitoRiga::Gestita, f.tipo};
 }
 
 RisultatoRiga NmeaParser::elaboraNonDollaro(TZRCanalCom& canal, int ch, StatoCanale& sc, std::string_view riga,
@@ -547,11 +597,15 @@ RisultatoRiga NmeaParser::elaboraBase(TipoRiga tipo, std::string_view riga,
 }
 
 RisultatoRiga NmeaParser::elaboraGGA(TZRCanalCom& canal, int ch, StatoCanale& sc, std::string_view riga,
-                                     const ContestoParser& ctx, bool chiudiGSA, bool chiudiGSV)
+                                     const ParoleNmea& w, const ContestoParser& ctx, bool chiudiGSA, bool chiudiGSV)
 {
     const FineGruppi fine{chiudiGSA, chiudiGSV};
-    const ParoleNmea w(SenzaChecksum(riga));
     const FraseGGA g = LeggiGGA(w);
+    if (!g.Valida) {
+        if (fine.gsa || fine.gsv)
+            stato_.Scrivi([&](GnssRecords& r) { fine.applica(r); });
+        return {EsitoRiga::CampoErrato, TipoRiga::GGA};
+    }
 
     // A true duplicate repeats the time of the previous GGA; a GGA without
     // a time (a receiver without a fix) is never one.
@@ -623,7 +677,7 @@ RisultatoRiga NmeaParser::elaboraGGA(TZRCanalCom& canal, int ch, StatoCanale& sc
     std::shared_ptr<const DatiRiposizionamento> rip;
     if (op_.Riposizionamento != nullptr)
         rip = op_.Riposizionamento->dati();
-    const std::string oraTesto = g.OraTroppoGrande ? std::string("0") : std::string(ora);
+    const std::string oraTesto(ora);
 
     stato_.Scrivi([&](GnssRecords& r) {
         fine.applica(r);

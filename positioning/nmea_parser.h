@@ -8,7 +8,9 @@
 //
 // How lines are taken:
 //  - A sentence needs its checksum (upper-case hexadecimal); a bad line is
-//    dropped alone: what the port holds behind it is kept.
+//    dropped alone: what the port holds behind it is kept. So is a sentence
+//    with a number word torn or out of range (nmea_campi.h): it changes
+//    nothing, and is counted with the bad checksums.
 //  - A GGA is taken unless it repeats the time of the previous GGA of its
 //    channel (a true duplicate). A GGA without a fix (quality 0, or no
 //    coordinates) is not a position: it updates the fix quality, satellites
@@ -48,6 +50,7 @@
 namespace velkor {
 
 class LavoroCorrente;
+class ParoleNmea;
 class TRiposizionamento;
 
 // What the parser reads of the rest of the terminal, once per line.
@@ -104,6 +107,7 @@ struct NmeaParserOpzioni {
 enum class EsitoRiga : std::uint8_t {
     Ignorata,           // not a line the terminal reads (or nothing expected it)
     ChecksumErrato,     // bad or missing checksum (CRC of a log): dropped
+    CampoErrato,        // a number word that is no number in its form, or out of range: dropped
     Duplicata,          // a GGA repeating the previous GGA's time
     Posizione,          // a GGA with a position
     SenzaFix,           // a GGA that is no position
@@ -132,6 +136,9 @@ struct RisultatoRiga {
     EsitoRiga Esito = EsitoRiga::Ignorata;
     TipoRiga Tipo = TipoRiga::Altro;
 
+    // Dropped as damaged (what the rejected-sentence count counts).
+    bool Scartata() const { return Esito == EsitoRiga::ChecksumErrato || Esito == EsitoRiga::CampoErrato; }
+
     bool GGAPresa() const
     {
         return Esito == EsitoRiga::Posizione || Esito == EsitoRiga::SenzaFix || Esito == EsitoRiga::PosizioneNonValida;
@@ -158,6 +165,10 @@ public:
     // information page).
     RispostaAttesa ProssimoMessaggio() const;
 
+    // Lines dropped as damaged since the start (bad checksum or CRC, torn
+    // or out-of-range number words).
+    std::uint64_t RigheScartate() const { return scartate_.load(std::memory_order_relaxed); }
+
 private:
     struct StatoCanale {
         mutable std::mutex m;
@@ -165,10 +176,24 @@ private:
         RispostaAttesa attesa = RispostaAttesa::Nessuna;
     };
 
+    struct Frase;
+
+    RisultatoRiga elabora(TZRCanalCom& canal, std::string_view riga);
+    // One handler per sentence type, found by its name in one table.
+    RisultatoRiga fraseGGA(const Frase& f);
+    RisultatoRiga fraseGSA(const Frase& f);
+    RisultatoRiga fraseRMC(const Frase& f);
+    RisultatoRiga fraseGSV(const Frase& f);
+    RisultatoRiga fraseGST(const Frase& f);
+    RisultatoRiga fraseNTR(const Frase& f);
+    RisultatoRiga fraseTRA(const Frase& f);
+    RisultatoRiga frasePMCAG(const Frase& f);
+    RisultatoRiga frasePASHR(const Frase& f);
+    RisultatoRiga soloFineGruppi(const Frase& f, RisultatoRiga esito);
     RisultatoRiga elaboraNonDollaro(TZRCanalCom& canal, int ch, StatoCanale& sc, std::string_view riga,
                                     const ContestoParser& ctx, bool chiudiGSA, bool chiudiGSV);
     RisultatoRiga elaboraGGA(TZRCanalCom& canal, int ch, StatoCanale& sc, std::string_view riga,
-                             const ContestoParser& ctx, bool chiudiGSA, bool chiudiGSV);
+                             const ParoleNmea& w, const ContestoParser& ctx, bool chiudiGSA, bool chiudiGSV);
     RisultatoRiga elaboraBase(TipoRiga tipo, std::string_view riga,
                               bool (*gestore)(TBaseInfo&, const FixPerBase&, const TClassDatum&, std::string_view),
                               bool chiudiGSA, bool chiudiGSV);
@@ -181,6 +206,7 @@ private:
     const TClassDatum& datum_;
     NmeaParserOpzioni op_;
     std::array<StatoCanale, 3> canali_;
+    std::atomic<std::uint64_t> scartate_{0};
 };
 
 } // namespace velkor

@@ -141,14 +141,9 @@ bool GnssChannels::VKApriGPSPorta(TZRCanalCom& Canal)
         coda->Svuota(); // corrections older than the port are of no use
 
     // The set-up script, queued behind whatever is still waiting.
-    IngressoScript in;
+    IngressoScript in = IngressoScriptCorrente();
     in.Ricevitore = ric;
     in.Opzioni = opzioni;
-    in.DisabilitaBase = deps_.impostazioni.DisabilitaBase.load();
-    in.NtripAbilitato = deps_.ntrip.Abilitato.load();
-    in.VKExtendedMode = deps_.programma.VKExtendedMode.load();
-    in.VKModalita = deps_.programma.VKModalita;
-    in.AlignNovAttivo = deps_.gnss.Leggi([](const GnssRecords& r) { return r.AlignNov.Attivo; });
     const RisultatoScript script = Canal.Canale == 1 ? ScriptCanalePrincipale(in) : ScriptCanaleSecondario(in);
     AccodaScript(Canal, script);
 
@@ -405,6 +400,19 @@ void GnssChannels::inoltraCorrezioni(TZRCanalCom& Canal, Runtime& rt, bool comNa
         dormi(5ms);
         InviaStringaStandard("INTERFACEMODE COMPASS COMPASS ON", Canal, rt, frequenza);
     }
+}
+
+IngressoScript GnssChannels::IngressoScriptCorrente() const
+{
+    IngressoScript in;
+    in.Ricevitore = RicevitoreCorrente::Leggi(deps_.attrezzo, deps_.gnss);
+    in.Opzioni = deps_.gnss.Leggi([](const GnssRecords& r) { return r.Strumento.Opzioni; });
+    in.DisabilitaBase = deps_.impostazioni.DisabilitaBase.load();
+    in.NtripAbilitato = deps_.ntrip.Abilitato.load();
+    in.VKExtendedMode = deps_.programma.VKExtendedMode.load();
+    in.VKModalita = deps_.programma.VKModalita;
+    in.AlignNovAttivo = deps_.gnss.Leggi([](const GnssRecords& r) { return r.AlignNov.Attivo; });
+    return in;
 }
 
 bool GnssChannels::RichiediRiparazione(int canale)

@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/port_resolver.h"
 #include "positioning/comandi_gnss.h"
+#include "positioning/script_ricevitore.h"
 
 namespace velkor {
 
@@ -97,6 +98,10 @@ public:
     // wrong. ThrRepairStatus goes 2 (closing), 3 (waiting), 4 (reopened),
     // then -1 with ThrRepairCount one higher.
     bool RichiediRiparazione(int canale);
+
+    // What the receivers' set-up scripts read now: the current receiver,
+    // its options, the settings and the NTRIP state.
+    IngressoScript IngressoScriptCorrente() const;
 
     // The port resolver, when the settings change.
     void ImpostaRisolutore(platform::PortResolver resolver);

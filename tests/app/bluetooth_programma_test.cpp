@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/support/lancio_programma.h"
 #include "app/support/turno_programmi.h"
 #include "core/attrezzo.h"
 #include "core/avvio.h"
@@ -41,71 +42,24 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Cartella {
-public:
-    Cartella()
-    {
-        path_ = fs::temp_directory_path() / ("velkor_ble_prog_" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Cartella()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 // The program, ended with SIGKILL when the test leaves early.
 class Programma {
 public:
     Programma(const fs::path& eseguibile, const std::map<std::string, std::string>& extra)
+        : p_(test::avvia(eseguibile, extra))
     {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string v(*e);
-            if (extra.count(v.substr(0, v.find('='))) == 0)
-                env.push_back(v);
-        }
-        for (const auto& [k, v] : extra)
-            env.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (std::string& s : env)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string nome = eseguibile.string();
-        char* argv[] = {nome.data(), nullptr};
-        if (::posix_spawn(&pid_, nome.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            pid_ = -1;
     }
-    ~Programma()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return p_.pid; }
     std::optional<int> attendiFine(std::chrono::milliseconds limite)
     {
-        const auto fine = std::chrono::steady_clock::now() + limite;
-        while (std::chrono::steady_clock::now() < fine) {
-            int stato = 0;
-            if (::waitpid(pid_, &stato, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(stato) ? WEXITSTATUS(stato) : 128 + WTERMSIG(stato);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
+        const auto codice = test::attendiFine(p_.pid, limite);
+        if (codice)
+            p_.pid = -1;
+        return codice;
     }
 
 private:
-    pid_t pid_ = -1;
+    test::Processo p_;
 };
 
 std::string leggi(const fs::path& p)
@@ -136,7 +90,7 @@ TEST(BluetoothProgramma, TheStartUpOpensTheReceiverThroughTheBridgeAndTheCloseSt
     if (id != 0)
         GTEST_SKIP() << "another Velkor program runs on this machine (pid " << id << ")";
 
-    Cartella cartella;
+    test::TempDir cartella("ble_prog");
     const fs::path programma = cartella.path() / "prog";
     const fs::path link = cartella.path() / "links" / "ble1";
     const fs::path peer = cartella.path() / "peer";

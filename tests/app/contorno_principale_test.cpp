@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/support/guida_programma.h"
+#include "app/support/lancio_programma.h"
 #include "app/support/turno_programmi.h"
 #include "core/avvio.h"
 #include "core/lavoro.h"

@@ -1,4 +1,4 @@
-// labels: jobs e2e curve
+// labels: jobs e2e curve wiring
 //
 // A curved AB job end to end: the edition B program (curved AB) in a fresh
 // program folder, with automatic start on and its main receiver on a
@@ -13,7 +13,10 @@
 //    about 0 along it;
 //  - on SIGTERM the program closes in order with exit code 0;
 //  - the job file reads back as a curved job with its curved passes on
-//    their arcs.
+//    their arcs;
+//  - the map frame shows the coverage in the pass colour of [LOOK]
+//    PassColor (7: blue, not the default green), and after the day/night
+//    button (1105) the frame's background is dark.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "app/support/guida_programma.h"
+#include "app/support/lancio_programma.h"
 #include "app/support/turno_programmi.h"
 #include "core/avvio.h"
 #include "core/lavoro.h"
@@ -58,7 +61,7 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
 
     testpeers::PtyPair pty;
     testpeers::ReceiverPeer ascolto(pty);
-    ProgrammaInProva prog("B", pty.slavePath(), "Seeder 6 m");
+    ProgrammaInProva prog("B", pty.slavePath(), "Seeder 6 m", "[LOOK]\r\nPassColor=7\r\n");
     ASSERT_TRUE(prog.Avvia());
     auto premi = [&prog](const std::string& riga) { prog.Premi(riga); };
 
@@ -80,6 +83,10 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     gps.dritto(kE0 - 6.0, kN0, kN0 - 15.0);
     gps.fermo(1.0);
     premi("PNG Velkor_B_map");
+    gps.fermo(1.0);
+    premi("BtnsGraf 1105"); // night
+    gps.fermo(1.0);
+    premi("PNG Velkor_B_night");
     gps.fermo(1.0);
 
     ASSERT_NO_FATAL_FAILURE(ChiudiInOrdine(prog));
@@ -120,8 +127,17 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     EXPECT_GE(coperti, 20) << "the outer pass was recorded";
 
     // The map frame of the working view: the passes drawn as curves and
-    // the coverage, not blank.
-    EXPECT_GT(PixelVerdi(prog.Uscita("_map.png")), 100L) << "no coverage on the map frame " << prog.Uscita("_map.png");
+    // the coverage in the pass colour of the settings, not blank.
+    const fs::path giorno = prog.Uscita("_map.png");
+    EXPECT_GT(PixelBlu(giorno), 100L) << "no coverage in PassColor 7 on the map frame " << giorno;
+    EXPECT_LT(PixelVerdi(giorno), PixelBlu(giorno)) << giorno;
+    // Night: the background turned dark.
+    const fs::path notte = prog.Uscita("_night.png");
+    const auto frame = readPng(notte);
+    ASSERT_TRUE(frame) << notte;
+    const long tutti = static_cast<long>(frame->width()) * frame->height();
+    EXPECT_GT(PixelScuri(notte), tutti / 3) << notte;
+    EXPECT_LT(PixelScuri(giorno), tutti / 10) << giorno;
 }
 
 } // namespace

@@ -31,7 +31,7 @@
 #include "core/ini_file.h"
 #include "display/image_files.h"
 #include "platform/file_system.h"
-#include "app/support/guida_programma.h"
+#include "app/support/lancio_programma.h"
 #include "app/support/turno_programmi.h"
 
 namespace velkor {

@@ -8,6 +8,7 @@
 // start whatever the motion state, unlike the straight one).
 
 #include "app/servizi_programma.h"
+#include "app/support/servizi_in_prova.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,46 +33,20 @@
 namespace velkor {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(ModoCurvoWiring, CurvedJobsStartAndResumeInTheCurvedRoutines)
 {
-    static std::atomic<int> n{0};
-    const fs::path dir =
-        fs::temp_directory_path() / ("velkor_curvo_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ProgramState p;
-    p.Directory = dir;
-    p.VKModalita = 2;
-    p.VKBuild = "209";
-    {
-        IniFile ini;
-        ini.load(p.fileImpostazioni());
-        leggiCartelle(ini, p);
-    }
-    CreaCartelle(p);
-    {
-        TAttrezzo uno;
-        std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
-        auto t = std::make_unique<TDatiAttrezzo>();
-        t->Attrezzatura = "Seeder";
-        t->LargMax = 6.0;
-        tutti.push_back(std::move(t));
-        uno.Sostituisci(std::move(tutti), 0);
-        ASSERT_TRUE(ToolFileSaveList(p.DirDrv, uno));
-    }
-    Impostazioni settings(p.fileImpostazioni());
-    auto app = std::make_unique<TApp>(p, settings);
-    RegistroSistema registro;
-    ServiziProgramma s;
-    RegistraServiziProgramma(registro, s);
-    VelkorInizializza(*app, registro);
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->Attrezzatura = "Seeder";
+    t->LargMax = 6.0;
+    attrezzi.push_back(std::move(t));
+    test::ServiziInProva prova("curvo", 2, "", std::move(attrezzi));
+    auto& app = prova.App;
+    ServiziProgramma& s = prova.S;
+    ShellHooks& hooks = prova.Hooks;
     ASSERT_TRUE(s.CurvAB);
     EXPECT_EQ(s.Modi.Trova(2), s.CurvAB.get());
-    ASSERT_TRUE(s.AltriModi);
-    ShellHooks hooks;
-    CollegaShell(hooks, *app, s);
+    ASSERT_EQ(s.AltriModi.CurvAB, s.CurvAB);
 
     // A new job: the curved start shows the curved question bar.
     statoShell().NomeLavoro.set("curve 1");
@@ -92,7 +67,7 @@ TEST(ModoCurvoWiring, CurvedJobsStartAndResumeInTheCurvedRoutines)
         r.Strumento.StatoGPS.EstLav = 500000.0;
         r.Strumento.StatoGPS.NordLav = 5000000.0;
     });
-    s.AltriModi->VKModCurvABIniziaAB();
+    s.AltriModi.VKModCurvABIniziaAB();
     std::size_t punti = 0;
     {
         auto l = app->Lavoro.Leggi();
@@ -117,11 +92,6 @@ TEST(ModoCurvoWiring, CurvedJobsStartAndResumeInTheCurvedRoutines)
         ASSERT_EQ(l->LPunti.size(), punti + 1);
         EXPECT_EQ(l->LPunti[punti].Nota, kNotaPassStart);
     }
-
-    platform::FakeClock orologio;
-    EXPECT_TRUE(VelkorTermina(*app, registro, AspettoTermina{}, orologio));
-    app.reset();
-    fs::remove_all(dir);
 }
 
 } // namespace

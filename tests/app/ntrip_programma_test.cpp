@@ -43,37 +43,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testpeers::Str2StrCaster;
 
-class Cartella {
-public:
-    explicit Cartella(const std::string& nome)
-    {
-        static std::atomic<int> n{0};
-        path_ = fs::temp_directory_path() /
-                ("velkor_ntrip_" + nome + "_" + std::to_string(::getpid()) + "_" + std::to_string(n.fetch_add(1)));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Cartella()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string conChecksum(const std::string& corpo)
-{
-    unsigned char x = 0;
-    for (std::size_t i = 1; i < corpo.size(); ++i)
-        x ^= static_cast<unsigned char>(corpo[i]);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "*%02X", x);
-    return corpo + buf;
-}
-
 std::string frameBase(int n)
 {
     char corpo[32];
@@ -91,7 +60,7 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
     if (id != 0)
         GTEST_SKIP() << "another Velkor program runs on this machine (pid " << id << ")";
 
-    Cartella programma("prog");
+    test::TempDir programma("ntrip_prog");
     Str2StrCaster caster("usr", "pwd", "MNT1");
     testpeers::PtyPair pty;
     testpeers::ReceiverPeer ricevitore(pty);
@@ -116,10 +85,10 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
         attrezzo.Sostituisci(std::move(tutti), 0);
         ASSERT_TRUE(ToolFileSaveList(programma.path() / "DRV", attrezzo));
     }
-    Cartella uscita("out");
+    test::TempDir uscita("ntrip_out");
 
-    test::ProcessoProgramma prog;
-    prog.pid = test::avviaProgramma(fs::path(VELKOR_APP_DIR) / "Velkor_A",
+    test::Processo prog;
+    prog.pid = test::avvia(fs::path(VELKOR_APP_DIR) / "Velkor_A",
                                     {{"QT_QPA_PLATFORM", "offscreen"},
                                      {"VELKOR_DIRECTORY", programma.path().string()},
                                      {"VELKOR_TEST_OUTPUT", uscita.path().string()}});
@@ -133,13 +102,12 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
     bool ggaSalito = false;
     const auto limite = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < limite && (frame.size() < 20 || !ggaSalito)) {
-        ASSERT_TRUE(test::programmaInEsecuzione(prog.pid)) << "the program ended";
+        ASSERT_TRUE(test::inEsecuzione(prog.pid)) << "the program ended";
         const int s = fix / 10;
         char ora[32];
         std::snprintf(ora, sizeof ora, "10%02d%02d.%02d", (s / 60) % 60, s % 60, (fix % 10) * 10);
-        pty.send(conChecksum("$GPGGA," + std::string(ora) +
-                             ",4500.0000000,N,00900.0000000,E,4,14,0.7,100.000,M,45.000,M,1.0,0001") +
-                 "\r\n");
+        pty.send(test::conChecksum("$GPGGA," + std::string(ora) +
+                                   ",4500.0000000,N,00900.0000000,E,4,14,0.7,100.000,M,45.000,M,1.0,0001"));
         ++fix;
         if (caster.scrivi(frameBase(inviati)))
             ++inviati;
@@ -175,7 +143,7 @@ TEST(NtripProgramma, CorrectionsFromARealCasterReachTheReceiversSerialLine)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     ASSERT_EQ(::kill(prog.pid, SIGTERM), 0);
-    const auto codice = test::attendiFineProgramma(prog.pid, 60s);
+    const auto codice = test::attendiFine(prog.pid, 60s);
     ASSERT_TRUE(codice) << "the program did not end after SIGTERM";
     prog.pid = -1;
     EXPECT_EQ(*codice, 0);

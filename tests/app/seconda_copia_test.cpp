@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "app/support/lancio_programma.h"
 #include "app/support/turno_programmi.h"
 
-extern char** environ;
 
 namespace velkor {
 namespace {
@@ -84,49 +84,6 @@ private:
     int scrittura_ = -1;
 };
 
-// Starts `programma` with `extra` in its environment and its error output
-// into `errori`; its pid, or -1.
-pid_t avvia(const fs::path& programma, const std::map<std::string, std::string>& extra, const fs::path& errori)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string v(*e);
-        if (extra.count(v.substr(0, v.find('='))) == 0)
-            env.push_back(v);
-    }
-    for (const auto& [k, v] : extra)
-        env.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t azioni;
-    posix_spawn_file_actions_init(&azioni);
-    posix_spawn_file_actions_addopen(&azioni, STDERR_FILENO, errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string nome = programma.string();
-    char* argv[] = {nome.data(), nullptr};
-    pid_t pid = -1;
-    const int r = posix_spawn(&pid, nome.c_str(), &azioni, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&azioni);
-    return r == 0 ? pid : -1;
-}
-
-std::optional<int> attendiFine(pid_t pid, std::chrono::milliseconds limite)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    for (;;) {
-        int stato = 0;
-        if (::waitpid(pid, &stato, WNOHANG) == pid)
-            return WIFEXITED(stato) ? WEXITSTATUS(stato) : 128 + WTERMSIG(stato);
-        if (std::chrono::steady_clock::now() >= fine) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &stato, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 TEST(SecondaCopia, EndsAtOnceAndSaysTheTerminalIsAlreadyRunning)
 {
     const test::TurnoProgrammi turno;  // no other test's program runs meanwhile
@@ -144,13 +101,16 @@ TEST(SecondaCopia, EndsAtOnceAndSaysTheTerminalIsAlreadyRunning)
     const fs::path uscita = cartellaProva("out");
     fs::create_directories(uscita);
     const fs::path errori = uscita.parent_path() / (uscita.filename().string() + "_stderr.txt");
-    const pid_t pid = avvia(fs::path(VELKOR_APP_DIR) / "Velkor_C",
-                            {{"QT_QPA_PLATFORM", "offscreen"},
-                             {"VELKOR_DIRECTORY", programma.string()},
-                             {"VELKOR_TEST_OUTPUT", uscita.string()}},
-                            errori);
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(attendiFine(pid, 60s), std::optional<int>(0));
+    test::Processo prog(test::avvia(fs::path(VELKOR_APP_DIR) / "Velkor_C",
+                                    {{"QT_QPA_PLATFORM", "offscreen"},
+                                     {"VELKOR_DIRECTORY", programma.string()},
+                                     {"VELKOR_TEST_OUTPUT", uscita.string()}},
+                                    errori));
+    ASSERT_GT(prog.pid, 0);
+    const auto codice = test::attendiFine(prog.pid, 60s);
+    if (codice)
+        prog.pid = -1;
+    EXPECT_EQ(codice, std::optional<int>(0));
 
     const std::string testo = platform::readFileBytes(errori).value_or("");
     EXPECT_EQ(testo, "Orvalenzia C: the terminal is already running; this copy ends.\n");

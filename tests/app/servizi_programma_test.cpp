@@ -8,6 +8,7 @@
 // list, waits for the saver and frees the channels.
 
 #include "app/servizi_programma.h"
+#include "app/support/lancio_programma.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,16 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string conChecksum(const std::string& corpo)
-{
-    unsigned char x = 0;
-    for (std::size_t i = 1; i < corpo.size(); ++i)
-        x ^= static_cast<unsigned char>(corpo[i]);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "*%02X\r\n", x);
-    return corpo + buf;
-}
 
 bool contiene(const std::vector<std::string>& v, const std::string& s)
 {
@@ -81,6 +72,14 @@ TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
         leggiCartelle(ini, p);
     }
     CreaCartelle(p);
+    // What saves killed half-way left behind, and files that are not theirs.
+    const fs::path orfani[] = {p.DirLavori / ".OLD.VKW.tmp.1.0", p.DirLavKML / ".OLD.kml.tmp.4194304.12",
+                               p.DirLavBuffer / ".OLD.WAIT_VKW.tmp.1.3"};
+    const fs::path estranei[] = {p.DirLavori / ".VELKOR.INI.tmp.1.0", p.DirLavori / ".OLD.VKW.tmp.x.0",
+                                 p.DirLavori / "OLD.VKW.tmp.1.0"};
+    for (const auto* lista : {&orfani, &estranei})
+        for (const fs::path& f : *lista)
+            std::ofstream(f) << "half";
     {
         TAttrezzo due;
         std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
@@ -103,6 +102,11 @@ TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
     RegistraServiziProgramma(registro, s);
     VelkorInizializza(*app, registro);
 
+    for (const fs::path& f : orfani)
+        EXPECT_FALSE(fs::exists(f)) << f;
+    for (const fs::path& f : estranei)
+        EXPECT_TRUE(fs::exists(f)) << f;
+
     // The tool list and the datum from the files.
     ASSERT_TRUE(app->Attrezzo);
     EXPECT_EQ(app->Attrezzo->Count(), 2);
@@ -122,7 +126,7 @@ TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
     for (int i = 0; i < 200 && !posizione; ++i) {
         char ora[48];
         std::snprintf(ora, sizeof ora, "1000%02d.%02d", i / 10, (i % 10) * 10);
-        pty.send(conChecksum(std::string("$GPGGA,") + ora + ",4500.00000000,N,00900.00000000,E,4,12,0.8,100.0,M,"
+        pty.send(test::conChecksum(std::string("$GPGGA,") + ora + ",4500.00000000,N,00900.00000000,E,4,12,0.8,100.0,M,"
                                                               "45.0,M,1.0,0001"));
         std::this_thread::sleep_for(50ms);
         posizione = app->Strumento->Snapshot().StatoGPS.NordGPSLat != 0.0;

@@ -1,4 +1,4 @@
-// labels: jobs e2e
+// labels: jobs e2e wiring
 //
 // The main road, end to end: the edition A program in a fresh program
 // folder, with automatic start on and its main receiver on a
@@ -13,7 +13,9 @@
 //    (within 2 cm), and about 0 on the passes driven on their line;
 //  - on SIGTERM the program closes in order with exit code 0;
 //  - the job file exists and reads back with points A and B, the reference
-//    line and the passes, and recorded coverage on each driven pass;
+//    line and the passes, and recorded coverage on each driven pass, as
+//    wide as the 6 m tool (the strips -3..3 m, the area within 1 % of the
+//    tool's width times the distance worked);
 //  - a frame of the map (Velkor_A_map.png in VELKOR_TEST_OUTPUT, or in a
 //    temporary folder) shows the coverage.
 //
@@ -51,7 +53,7 @@
 #include "peers/pty_peer.h"
 #include "platform/file_system.h"
 #include "positioning/datum.h"
-#include "app/support/guida_programma.h"
+#include "app/support/lancio_programma.h"
 #include "app/support/turno_programmi.h"
 #include "tools/tool_file.h"
 
@@ -182,13 +184,15 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
         // Coverage: points of the pass with treated strips.
         int coperti = 0;
         for (const TPunti& p : job.LPunti)
-            if (p.Fila == num && !p.LargAttStr.empty())
+            if (p.Fila == num && !p.LargAttStr.empty()) {
                 ++coperti;
+                EXPECT_EQ(p.LargAttStr, "-3.000;3.000") << "pass " << num;
+            }
         EXPECT_GE(coperti, 20) << "pass " << num;
     }
     EXPECT_TRUE(fila(1)->Fatta == 1 && fila(2)->Fatta == 1) << "the passes left behind are done";
     EXPECT_GT(job.DistFatta.load(), 250.0);
-    EXPECT_GT(job.AreaFatta.load(), 6.0 * 250.0 * 0.8);
+    EXPECT_NEAR(job.AreaFatta.load(), 6.0 * job.DistFatta.load(), 0.01 * 6.0 * job.DistFatta.load());
 
     // The map frame: coverage shows as a green wash over a good part of it.
     const auto mappa = readPng(prog.Uscita("_map.png"));

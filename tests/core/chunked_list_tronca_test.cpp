@@ -50,3 +50,49 @@ TEST(ChunkedListTronca, KeepsTheFirstItemsAndTellsReaders)
 
 } // namespace
 } // namespace velkor
+
+namespace velkor {
+namespace {
+
+// A saver's shared view of the list: never changed by what the list does
+// afterwards, and the list itself behaves as before.
+TEST(ChunkedListCondivisa, SharedChunksNeverChangeUnderTheirHolder)
+{
+    ChunkedList<std::string, 4, 8> l;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(l.push_back("p" + std::to_string(i)));
+    const auto vista = l.Condividi();
+    ASSERT_EQ(vista.N, 10u);
+    ASSERT_EQ(vista.Pezzi.size(), 3u);
+    auto contenuto = [](const auto& v) {
+        std::string s;
+        v.PerOgni([&](const std::string& x) { s += x + ","; });
+        return s;
+    };
+    const std::string prima = contenuto(vista);
+    EXPECT_EQ(prima, "p0,p1,p2,p3,p4,p5,p6,p7,p8,p9,");
+
+    ASSERT_TRUE(l.push_back("p10")); // into the shared last chunk, past the view's items
+    l.Modifica(1) = "changed";
+    l.Tronca(6);
+    for (int i = 6; i < 12; ++i)
+        ASSERT_TRUE(l.push_back("q" + std::to_string(i)));
+    EXPECT_EQ(contenuto(vista), prima);
+    EXPECT_EQ(l[1], "changed");
+    EXPECT_EQ(l[5], "p5");
+    EXPECT_EQ(l[6], "q6");
+    EXPECT_EQ(l.size(), 12u);
+
+    const auto seconda = l.Condividi();
+    l.Svuota();
+    EXPECT_TRUE(l.empty());
+    EXPECT_EQ(contenuto(vista), prima);
+    EXPECT_EQ(seconda.N, 12u);
+    EXPECT_EQ(seconda.Pezzi[0][1], "changed");
+    ASSERT_TRUE(l.push_back("again"));
+    EXPECT_EQ(l[0], "again");
+    EXPECT_EQ(seconda.Pezzi[0][0], "p0");
+}
+
+} // namespace
+} // namespace velkor

@@ -1,10 +1,13 @@
 // Any bytes as a receiver's output, on any channel: assembling and parsing
-// must never crash, no sentence whose checksum is wrong may be taken, and the
-// GNSS state holds no value that is not a number.
+// must never crash, no sentence whose checksum is wrong may be taken, a GGA
+// taken as a position has coordinates and a time in their form (reckoned
+// here apart from the code under test), and the GNSS state holds no value
+// that is not a number.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +33,49 @@ bool checksumGiusto(std::string_view l)
     return l[star + 1] == kHex[x >> 4] && l[star + 2] == kHex[x & 15];
 }
 
+// Word n (1-based) of a sentence, without the checksum.
+std::string_view parola(std::string_view l, int n)
+{
+    l = l.substr(0, l.find('*'));
+    for (int i = 1; i < n; ++i) {
+        const std::size_t c = l.find(',');
+        if (c == std::string_view::npos)
+            return {};
+        l.remove_prefix(c + 1);
+    }
+    return l.substr(0, l.find(','));
+}
+
+// Digits with at most one ".", and at least one digit.
+bool soloCifre(std::string_view w)
+{
+    int punti = 0, cifre = 0;
+    for (const char c : w) {
+        if (c == '.')
+            ++punti;
+        else if (c >= '0' && c <= '9')
+            ++cifre;
+        else
+            return false;
+    }
+    return punti <= 1 && cifre > 0;
+}
+
+// A position taken from a GGA: both coordinates in degrees-minutes within
+// range, and the time empty or hhmmss[.s].
+bool posizioneNellaForma(std::string_view l)
+{
+    const std::string_view lat = parola(l, 3), lon = parola(l, 5), ora = parola(l, 2);
+    if (!soloCifre(lat) || !soloCifre(lon) || std::strtod(std::string(lat).c_str(), nullptr) > 9000.0 ||
+        std::strtod(std::string(lon).c_str(), nullptr) > 18000.0)
+        return false;
+    if (ora.empty())
+        return true;
+    if (ora.size() < 6 || !soloCifre(ora) || ora.find('.') < 6 || (ora.size() > 6 && ora[6] != '.'))
+        return false;
+    return (ora[0] - '0') * 10 + (ora[1] - '0') < 24 && (ora[2] - '0') < 6 && (ora[4] - '0') <= 6;
+}
+
 struct Controllo final : velkor::GnssLineSink {
     velkor::NmeaParser* parser = nullptr;
     velkor::GnssLineOutcome OnLine(velkor::TZRCanalCom& c, std::string_view l) override
@@ -37,8 +83,10 @@ struct Controllo final : velkor::GnssLineSink {
         if (l.size() < 10 || l.size() > 301)
             std::abort(); // the assembler's promise
         const velkor::RisultatoRiga r = parser->ElaboraRiga(c, l);
-        const bool presa = r.Esito != velkor::EsitoRiga::ChecksumErrato && r.Esito != velkor::EsitoRiga::Ignorata;
+        const bool presa = !r.Scartata() && r.Esito != velkor::EsitoRiga::Ignorata;
         if (presa && l.front() == '$' && l.substr(0, 5) != "$&IMU" && !checksumGiusto(l))
+            std::abort();
+        if (r.Esito == velkor::EsitoRiga::Posizione && !posizioneNellaForma(l))
             std::abort();
         // The same sentence with its checksum put right, so the decoding
         // behind the check is reached too.
@@ -52,8 +100,9 @@ struct Controllo final : velkor::GnssLineSink {
             giusta += '*';
             giusta += kHex[x >> 4];
             giusta += kHex[x & 15];
-            if (giusta.size() <= 301)
-                (void)parser->ElaboraRiga(c, giusta);
+            if (giusta.size() <= 301 && parser->ElaboraRiga(c, giusta).Esito == velkor::EsitoRiga::Posizione &&
+                !posizioneNellaForma(giusta))
+                std::abort();
         }
         return velkor::GnssLineOutcome::Done;
     }

@@ -149,6 +149,46 @@ TEST(SalvaPunto, RecordingRules)
     }
 }
 
+// A hook attempt: its first point is forced with the attempt's note, which
+// also becomes the default note of the regular points that follow. While no
+// new fix comes, the regular point repeats the last one (same place, same
+// receiver time) and is not recorded again; each new fix is, however close.
+TEST(SalvaPunto, NoCopiesOfTheLastPointDuringAHookAttempt)
+{
+    Fixture f;
+    f.seed(at(0, 0));
+    f.clock.advance(2001);
+    ASSERT_TRUE(f.salva(at(0, 5, std::string(kNotaPassHookTryAuto), true)));
+    f.work.NotaDefaultPuntiSalvati = std::string(kNotaPassHookTryAuto);
+
+    // The same fix, cycle after cycle: a copy, never recorded.
+    for (int i = 0; i < 3; ++i) {
+        f.clock.advance(2001);
+        EXPECT_FALSE(f.salva(at(0, 5))) << i;
+    }
+    EXPECT_EQ(f.work.LPunti.size(), 2u);
+
+    // A new fix 5 cm on (closer than the spacing): recorded with the note.
+    PuntoDaSalvare nuovo = at(0, 5.05);
+    nuovo.NPtOra = "10:11:13";
+    f.clock.advance(2001);
+    EXPECT_TRUE(f.salva(nuovo));
+    ASSERT_EQ(f.work.LPunti.size(), 3u);
+    EXPECT_EQ(f.work.LPunti[2].Nota, kNotaPassHookTryAuto);
+
+    // Same place, but the receiver's clock moved on (standing still): kept.
+    PuntoDaSalvare fermo = nuovo;
+    fermo.NPtOra = "10:11:15";
+    f.clock.advance(2001);
+    EXPECT_TRUE(f.salva(fermo));
+    // A forced point may repeat the last one.
+    f.clock.advance(2001);
+    PuntoDaSalvare forzato = fermo;
+    forzato.ForzaSalvataggio = true;
+    EXPECT_TRUE(f.salva(forzato));
+    EXPECT_EQ(f.work.LPunti.size(), 5u);
+}
+
 TEST(SalvaPunto, PointIsBuiltFromTheCall)
 {
     Fixture f;

@@ -8,6 +8,8 @@
 
 #include "jobs/codec_punti.h"
 #include "jobs/formato_file.h"
+#include "jobs/righe_file.h"
+#include "jobs/uscita_file.h"
 #include "platform/text_encoding.h"
 
 namespace velkor {
@@ -176,27 +178,39 @@ TEST(TestoLibero, ReplacesOnlyWhatBreaksTheFile)
 namespace velkor {
 namespace {
 
-TEST(CodificaFile, ShortcutGivesWhatTheGeneralConversionGives)
+TEST(CodificaFile, ShortcutsGiveWhatTheGeneralConversionGives)
 {
     const std::string testi[] = {
-        "", "PT=1\xC2\xA7" "2\r\n", "\xC2\xA7\xC2\xA7", "Citt\xC3\xA0 \xC2\xA7", "\xD0\x9F\xC2\xA7", "x\xC2", "\xE2\x82\xAC",
+        "", "PT=1\xC2\xA7" "2", "\xC2\xA7\xC2\xA7", "Citt\xC3\xA0 \xC2\xA7", "\xD0\x9F\xC2\xA7", "x\xC2", "\xE2\x82\xAC",
+        "\xF0\x9F\x9A\x9C\xC3", "\xFF\xFE",
     };
-    for (const char* cp : {"WINDOWS-1252", "WINDOWS-1251", "WINDOWS-1250"}) {
+    // A code page that cannot be opened turns every character into "?".
+    for (const char* cp : {"WINDOWS-1252", "WINDOWS-1251", "WINDOWS-1250", "NO-SUCH-PAGE"}) {
+        for (bool ansi : {true, false}) {
+            for (std::size_t blocco : {std::size_t{1}, formato::UscitaFile::kBlocco}) {
+                std::string tutto;
+                std::string scritto;
+                formato::UscitaFile out(formato::formaPer(ansi, cp), cp, [&](std::string_view b) {
+                    scritto += b;
+                    return true;
+                }, blocco);
+                for (const std::string& t : testi) {
+                    out.testoPulito(t);
+                    out.fineRiga();
+                    tutto += t + "\r\n";
+                }
+                ASSERT_TRUE(out.chiudi());
+                const auto forma = ansi ? platform::TextEncoding::Ansi : platform::TextEncoding::Utf16LE;
+                EXPECT_EQ(platform::encodeText(tutto, forma, cp), scritto) << cp << " " << ansi << " " << blocco;
+            }
+        }
         for (const std::string& t : testi) {
-            SCOPED_TRACE(std::string(cp) + " " + t);
-            const std::string ansi = formato::codificaFile(t, true, cp);
-            EXPECT_EQ(platform::encodeText(t, platform::TextEncoding::Ansi, cp), ansi);
-            EXPECT_EQ(platform::encodeText(t, platform::TextEncoding::Utf16LE, cp), formato::codificaFile(t, false, cp));
-            const formato::TestoFile letto = formato::decodificaFile(ansi, cp);
-            EXPECT_EQ(platform::decodeText(ansi, cp).utf8, letto.utf8);
-            EXPECT_FALSE(letto.utf16);
+            const std::string riga = platform::encodeText(t, platform::TextEncoding::Ansi, cp);
+            std::string letta;
+            EXPECT_EQ(platform::decodeText("A" + riga, cp).utf8.substr(1),
+                      formato::DecodificaRigaAnsi(riga, cp, letta)) << cp << " " << t;
         }
     }
-    const std::string u16 = platform::encodeText("A\xC2\xA7", platform::TextEncoding::Utf16LE);
-    const formato::TestoFile letto = formato::decodificaFile(u16, "WINDOWS-1252");
-    EXPECT_TRUE(letto.utf16);
-    EXPECT_EQ("A\xC2\xA7", letto.utf8);
-    EXPECT_TRUE(formato::decodificaFile("\xEF\xBB\xBFx", "WINDOWS-1252").utf8Bom);
 }
 
 } // namespace

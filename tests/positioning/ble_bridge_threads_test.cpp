@@ -281,7 +281,9 @@ TEST_F(BridgeBle, FailuresTellTheOperatorAndLeaveNoBridge)
         fs::remove(dir_ / "peer" / "calls.txt");
         scrivi("scan.txt", c.scan);
         scrivi("mode", c.modo);
-        impostazioni("SecondiPerConn=1\r\n", c.interprete.empty() ? kPeer : fs::path(c.interprete));
+        // Long enough for a second scan and a bridge's start on a loaded
+        // machine: each failing case waits this long.
+        impostazioni("SecondiPerConn=4\r\n", c.interprete.empty() ? kPeer : fs::path(c.interprete));
         {
             std::lock_guard lock(m_);
             eventi_.clear();

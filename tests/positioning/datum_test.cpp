@@ -41,6 +41,13 @@ TEST(TrovaFuso, Table)
         EXPECT_EQ(TClassDatum::TrovaFuso(r.lonDeg * kDeg), r.zone) << r.lonDeg;
     EXPECT_EQ(TClassDatum::TrovaFuso(kNaN), 0);
     EXPECT_EQ(TClassDatum::TrovaFuso(kInf), 0);
+    // Longitudes far beyond one turn (a corrupt receiver word): a zone, and
+    // no integer conversion out of range on the way (UBSan checks that).
+    for (const double lon : {1.3333333333333333e26, -1.3333333333333333e26, 1e308, -1e308}) {
+        const int zona = TClassDatum::TrovaFuso(lon * kDeg);
+        EXPECT_GE(zona, 1) << lon;
+        EXPECT_LE(zona, 60) << lon;
+    }
 }
 
 TEST(Utm, EdgeCases)

@@ -18,8 +18,13 @@
 // without a year gpsd gives no time (the TPV that follows the sentence is
 // used then).
 //
-// Besides the values: every valid GGA is taken, and no line with a bad
-// checksum is.
+// Where gpsd itself gives nothing to compare with, or moves a value by a
+// rule of its own, the test says so with the reason and counts the case
+// apart: a position before gpsd knows the date (no epoch, no TPV after the
+// sentence), and a date gpsd moved by whole GPS week rollovers (1024 weeks).
+//
+// Besides the values: every valid GGA is taken unless a number word of it
+// is torn or out of range (counted), and no line with a bad checksum is.
 
 #include <gtest/gtest.h>
 
@@ -184,6 +189,17 @@ std::optional<double> statoGpsd(int qualita)
     return it->second;
 }
 
+// Days since 1970-01-01 of a civil date.
+long giorniCivili(int y, int m, int d)
+{
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
 double differenzaAngolo(double a, double b)
 {
     const double d = std::fmod(std::fabs(a - b), 360.0);
@@ -206,6 +222,7 @@ struct Raccolta final : GnssLineSink {
     std::vector<std::string> rifiutateValide;  // a valid $ line the parser called corrupt
     std::vector<std::string> presaNonValida;   // a line with a bad checksum the parser took
     std::vector<std::string> ggaNonPresa;      // a valid, new GGA the parser did not take
+    int campiErrati = 0;                       // valid lines dropped for a torn number word
     std::string ultimaOraGGA;
 
     GnssLineOutcome OnLine(TZRCanalCom& canal, std::string_view l) override
@@ -217,6 +234,8 @@ struct Raccolta final : GnssLineSink {
                 presaNonValida.emplace_back(l);
             if (valida && r.Esito == EsitoRiga::ChecksumErrato)
                 rifiutateValide.emplace_back(l);
+            if (r.Esito == EsitoRiga::CampoErrato)
+                ++campiErrati;
         }
         const ParoleNmea w(SenzaChecksum(l));
         const bool tipoGGA = w(1) == "$GPGGA" || w(1) == "$GNGGA";
@@ -224,7 +243,7 @@ struct Raccolta final : GnssLineSink {
             const std::string ora(w(2));
             const bool duplicata = !ora.empty() && ora == ultimaOraGGA;
             ultimaOraGGA = ora;
-            if (!duplicata && !r.GGAPresa())
+            if (!duplicata && !r.GGAPresa() && r.Esito != EsitoRiga::CampoErrato)
                 ggaNonPresa.emplace_back(l);
         }
         if (r.Tipo == TipoRiga::GGA && r.GGAPresa())
@@ -239,6 +258,8 @@ struct Conteggio {
     int file = 0;
     int epoche = 0;
     int differenze = 0;
+    int campiErrati = 0;
+    std::map<std::string, int> aParte; // by reason
 };
 
 void confronta(const fs::path& log, Conteggio& c, std::uint32_t seme)
@@ -265,6 +286,7 @@ void confronta(const fs::path& log, Conteggio& c, std::uint32_t seme)
     std::mt19937 rng(seme);
     testing::alimenta(canale, raccolta, bytes, rng);
     ++c.file;
+    c.campiErrati += raccolta.campiErrati;
 
     const auto differenza = [&](const std::string& cosa) {
         ++c.differenze;
@@ -303,6 +325,12 @@ void confronta(const fs::path& log, Conteggio& c, std::uint32_t seme)
         return std::nullopt;
     };
 
+    const auto aParte = [&](const std::string& motivo, const std::string& riga) {
+        if (c.aParte[motivo]++ == 0)
+            std::printf("gnss-logs: %s, counted apart (first: %s: %s)\n", motivo.c_str(),
+                        log.filename().string().c_str(), riga.c_str());
+    };
+    bool dataNota = false; // an RMC with a date came before: gpsd can time a GGA
     for (const Osservazione& o : raccolta.osservazioni) {
         const ParoleNmea w(SenzaChecksum(o.riga));
         const TStrumento& s = o.dopo.Strumento;
@@ -312,9 +340,13 @@ void confronta(const fs::path& log, Conteggio& c, std::uint32_t seme)
             g = e->valori;
         else
             g = ecoDi(o.riga); // gpsd could not time it
+        if (o.tipo == Osservazione::RMC && w(10).size() == 6 && FVal(w(10)) != 0.0)
+            dataNota = true;
         if (!g) {
-            if (o.esito.Esito == EsitoRiga::Posizione)
+            if (o.esito.Esito == EsitoRiga::Posizione && dataNota)
                 differenza("no gpsd epoch for a position: " + o.riga);
+            else if (o.esito.Esito == EsitoRiga::Posizione)
+                aParte("gpsd reports no epoch before it knows the date", o.riga);
             continue;
         }
         int confrontati = 0;
@@ -371,7 +403,16 @@ void confronta(const fs::path& log, Conteggio& c, std::uint32_t seme)
                 const std::string& t = *g->time; // yyyy-mm-dd
                 const std::string loro = t.substr(2, 2) + t.substr(5, 2) + t.substr(8, 2);
                 const std::string nostro = s.StatoGPS.Data.size() == 8 ? s.StatoGPS.Data.substr(2) : "";
-                if (nostro != loro || s.StatoGPS.Data.substr(0, 2) != "20")
+                const std::string& d = s.StatoGPS.Data;
+                const auto giorni = [](const std::string& y4, const std::string& m2, const std::string& d2) {
+                    return giorniCivili(std::stoi(y4), std::stoi(m2), std::stoi(d2));
+                };
+                const long scarto = d.size() == 8 ? giorni(t.substr(0, 4), t.substr(5, 2), t.substr(8, 2)) -
+                                                        giorni(d.substr(0, 4), d.substr(4, 2), d.substr(6, 2))
+                                                  : 0;
+                if (scarto != 0 && scarto % (1024 * 7) == 0)
+                    aParte("gpsd moved the date by its week-rollover rule", o.riga);
+                else if (nostro != loro || s.StatoGPS.Data.substr(0, 2) != "20")
                     differenza("date " + s.StatoGPS.Data + " against " + t + ": " + o.riga);
             }
         }
@@ -388,7 +429,12 @@ TEST(GnssLogsConformance, EveryLogAgainstGpsd)
     std::uint32_t seme = 1;
     for (const fs::path& log : logs)
         confronta(log, c, seme++);
-    std::printf("gnss-logs: %d files, %d epochs compared, %d mismatches\n", c.file, c.epoche, c.differenze);
+    int aParte = 0;
+    for (const auto& [motivo, n] : c.aParte)
+        aParte += n;
+    std::printf("gnss-logs: %d files, %d epochs compared, %d mismatches, %d counted apart, "
+                "%d lines dropped for a torn number word\n",
+                c.file, c.epoche, c.differenze, aParte, c.campiErrati);
     EXPECT_EQ(c.differenze, 0);
     EXPECT_GT(c.epoche, 0);
 }

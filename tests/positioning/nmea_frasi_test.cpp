@@ -5,9 +5,11 @@
 // send.
 
 #include "positioning/nmea_frasi.h"
+#include "positioning/nmea_campi.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,17 @@ TEST(NmeaChecksum, ReferenceSentenceAndItsCorruptions)
         {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47junk", true},
         {"$GPHDT,,T*1B", true},
     };
-    for (const Caso& c : casi)
+    for (const Caso& c : casi) {
         EXPECT_EQ(ChecksumNmeaValido(c.riga), c.valida) << c.riga;
+        // The one-pass check and split agrees with the two apart.
+        bool valida = !c.valida;
+        const ParoleNmea w = ParoleNmea::Frase(c.riga, valida);
+        EXPECT_EQ(valida, c.valida) << c.riga;
+        const ParoleNmea attese(SenzaChecksum(c.riga));
+        ASSERT_EQ(w.Numero(), attese.Numero()) << c.riga;
+        for (int n = 1; n <= w.Numero(); ++n)
+            EXPECT_EQ(w(n), attese(n)) << c.riga << " word " << n;
+    }
 }
 
 TEST(NmeaChecksum, DollarSignsAreSkippedWherever)
@@ -71,34 +82,98 @@ TEST(ParoleNmea, LongestLineFitsAndLongerTextIsCut)
     EXPECT_EQ(w2.Numero(), ParoleNmea::kMax);
 }
 
-TEST(GradiDaNmea, TableOfCoordinates)
+TEST(CampoLatitudine, TableOfCoordinates)
 {
     struct Caso {
         const char* valore;
         const char* emisfero;
-        const char* negativo;
+        bool longitudine;
+        CampoNmea::Stato stato;
         double gradi;
     };
+    using S = CampoNmea::Stato;
     const Caso casi[] = {
-        {"4530.1234", "S", "S", -45.50205666666667},
-        {"4530.1234", "N", "S", 45.50205666666667},
-        {"4530.1234", " s ", "S", -45.50205666666667},
-        {"01131.000", "E", "W", 11.516666666666667},
-        {"12118.84613", "W", "W", -121.31410216666667},
-        {"4552.65403", "S", "S", -45.877567166666667},
-        {"", "N", "S", 0.0},
-        {"abc", "N", "S", 0.0},
+        {"4530.1234", "S", false, S::Numero, -45.50205666666667},
+        {"4530.1234", "N", false, S::Numero, 45.50205666666667},
+        {"4530.1234", " s ", false, S::Numero, -45.50205666666667},
+        {"01131.000", "E", true, S::Numero, 11.516666666666667},
+        {"12118.84613", "W", true, S::Numero, -121.31410216666667},
+        {"4552.65403", "S", false, S::Numero, -45.877567166666667},
+        {"9000.0000", "N", false, S::Numero, 90.0},
+        {"18000.0000", "W", true, S::Numero, -180.0},
+        {"", "", false, S::Vuoto, 0.0},
+        {"", "N", false, S::Vuoto, 0.0},
+        // Torn or out of range: an error, never a 0.
+        {"abc", "N", false, S::Errato, 0.0},
+        {"|2037.|72792", "N", false, S::Errato, 0.0},
+        {"2037.72792", "", false, S::Errato, 0.0},
+        {"2037.72792", "E", false, S::Errato, 0.0},
+        {"2037.72792", "NN", false, S::Errato, 0.0},
+        {"-2037.72792", "N", false, S::Errato, 0.0},
+        {"9000.0001", "N", false, S::Errato, 0.0},
+        {"18000.0001", "E", true, S::Errato, 0.0},
+        {"4560.0000", "N", false, S::Errato, 0.0},
+        {"45 30.1234", "N", false, S::Errato, 0.0},
+        {"4530.12.34", "N", false, S::Errato, 0.0},
+        {"4.5e3", "N", false, S::Errato, 0.0},
+        {"13333333333333330003280702156", "E", true, S::Errato, 0.0},
     };
-    for (const Caso& c : casi)
-        EXPECT_NEAR(GradiDaNmea(c.valore, c.emisfero, c.negativo), c.gradi, 1e-12) << c.valore;
-    EXPECT_NEAR(GradiDaNmea("4530.1234", "S", "S"), -45.5020567, 1e-7);
+    for (const Caso& c : casi) {
+        const CampoNmea r = c.longitudine ? CampoLongitudine(c.valore, c.emisfero) : CampoLatitudine(c.valore, c.emisfero);
+        EXPECT_EQ(r.stato, c.stato) << c.valore << " " << c.emisfero;
+        EXPECT_NEAR(r.valore, c.gradi, 1e-12) << c.valore;
+    }
+}
+
+TEST(CampoNmea, NumbersTimesAndIntegers)
+{
+    using S = CampoNmea::Stato;
+    struct Caso {
+        const char* testo;
+        S reale, ora, intero;
+    };
+    // Reals within -1000..1000, times, integers within 0..1000.
+    const Caso casi[] = {
+        {"", S::Vuoto, S::Vuoto, S::Vuoto},
+        {"545.4", S::Numero, S::Errato, S::Errato},
+        {"-5", S::Numero, S::Errato, S::Errato},
+        {".5", S::Numero, S::Errato, S::Errato},
+        {"5.", S::Numero, S::Errato, S::Errato},
+        {"12", S::Numero, S::Errato, S::Numero},
+        {"123519", S::Errato, S::Numero, S::Errato},
+        {"123519.00", S::Errato, S::Numero, S::Errato},
+        {"235960.5", S::Errato, S::Numero, S::Errato},
+        {"240000", S::Errato, S::Errato, S::Errato},
+        {"126000", S::Errato, S::Errato, S::Errato},
+        {"1235190", S::Errato, S::Errato, S::Errato},
+        {"|19322|1.00", S::Errato, S::Errato, S::Errato},
+        {"12351a", S::Errato, S::Errato, S::Errato},
+        {"123519.", S::Errato, S::Numero, S::Errato},
+        {".", S::Errato, S::Errato, S::Errato},
+        {"-", S::Errato, S::Errato, S::Errato},
+        {"+5", S::Errato, S::Errato, S::Errato},
+        {" 5", S::Errato, S::Errato, S::Errato},
+        {"1e2", S::Errato, S::Errato, S::Errato},
+        {"1000.01", S::Errato, S::Errato, S::Errato},
+        {"1000000026", S::Errato, S::Errato, S::Errato},
+        {"0.12345678901234567890", S::Numero, S::Errato, S::Errato},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(CampoReale(c.testo, -1000.0, 1000.0).stato, c.reale) << c.testo;
+        EXPECT_EQ(CampoOra(c.testo).stato, c.ora) << c.testo;
+        EXPECT_EQ(CampoIntero(c.testo, 0, 1000).stato, c.intero) << c.testo;
+    }
+    // The value is the one a full decimal conversion gives.
+    for (const char* t : {"545.4", "0.9", "46.9", "4807.038", "0.12345678901234567890", "-0.3"})
+        EXPECT_EQ(CampoReale(t, -1e9, 1e9).valore, std::strtod(t, nullptr)) << t;
+    EXPECT_DOUBLE_EQ(CampoOra("123519.5").valore, 123519.5);
 }
 
 TEST(LeggiGGA, WordsAndLimits)
 {
     const FraseGGA g = LeggiGGA(ParoleNmea(SenzaChecksum(kRiferimento)));
     EXPECT_EQ(g.Ora, "123519");
-    EXPECT_FALSE(g.OraTroppoGrande);
+    EXPECT_TRUE(g.Valida);
     EXPECT_TRUE(g.HaPosizione);
     EXPECT_NEAR(g.Latitudine, 48.1173, 1e-12);
     EXPECT_NEAR(g.Longitudine, 11.516666666666667, 1e-12);
@@ -113,24 +188,28 @@ TEST(LeggiGGA, WordsAndLimits)
         const char* riga;
         double quotaSLM, deltaEllis, hdop;
         int latenza;
-        bool oraTroppoGrande, posizione;
+        bool valida, posizione;
     };
     const Caso casi[] = {
-        {"$GPGGA,1000000,4807.038,N,01131.000,E,4,08,31,10000.1,M,10000,M,2.5,0001", 0.0, 10000.0, 26.0, 2, true, true},
-        {"$GPGGA,000001,4807.038,N,01131.000,E,5,08,30,-5,M,-10001,M,3.5,0001", -5.0, -10001.0, 30.0, 4, false, true},
-        {"$GPGGA,,,,,,0,,,,M,,M,,", 0.0, 0.0, 0.0, -1, false, false},
-        {"$GPGGA,000706.00,4404.12938,N,12118.84590,W,0,00,99.99,1108.8,M,,M,,", 1108.8, 0.0, 26.0, -1, false, false},
-        {"$GPGGA,000706.00,,N,12118.84590,W,1,00,1,1,M,,M,,", 1.0, 0.0, 1.0, -1, false, false},
-        {"$GPGGA,000706.00,4404.1,N,12118.8,W,1,00,1,1,M,,M,1e300,", 1.0, 0.0, 1.0, 2147483647, false, true},
+        {"$GPGGA,235959,4807.038,N,01131.000,E,4,08,31,10000.1,M,10000,M,2.5,0001", 0.0, 10000.0, 26.0, 2, true, true},
+        {"$GPGGA,000001,4807.038,N,01131.000,E,5,08,30,-5,M,-10001,M,3.5,0001", -5.0, -10001.0, 30.0, 4, true, true},
+        {"$GPGGA,,,,,,0,,,,M,,M,,", 0.0, 0.0, 0.0, -1, true, false},
+        {"$GPGGA,000706.00,4404.12938,N,12118.84590,W,0,00,99.99,1108.8,M,,M,,", 1108.8, 0.0, 26.0, -1, true, false},
+        {"$GPGGA,000706.00,,N,12118.84590,W,1,00,1,1,M,,M,,", 1.0, 0.0, 1.0, -1, true, false},
+        // A time that is no hhmmss, an exponent: the sentence is invalid.
+        {"$GPGGA,1000000,4807.038,N,01131.000,E,4,08,1,1,M,1,M,,", 1.0, 1.0, 1.0, -1, false, true},
+        {"$GPGGA,000706.00,4404.1,N,12118.8,W,1,00,1,1,M,,M,1e300,", 1.0, 0.0, 1.0, -1, false, true},
     };
     for (const Caso& c : casi) {
         const FraseGGA x = LeggiGGA(ParoleNmea(c.riga));
+        EXPECT_EQ(x.Valida, c.valida) << c.riga;
+        EXPECT_EQ(x.HaPosizione, c.posizione) << c.riga;
+        if (!c.valida)
+            continue;
         EXPECT_DOUBLE_EQ(x.QuotaSLM, c.quotaSLM) << c.riga;
         EXPECT_DOUBLE_EQ(x.DeltaEllis, c.deltaEllis) << c.riga;
         EXPECT_DOUBLE_EQ(x.HDOP, c.hdop) << c.riga;
         EXPECT_EQ(x.Latenza, c.latenza) << c.riga;
-        EXPECT_EQ(x.OraTroppoGrande, c.oraTroppoGrande) << c.riga;
-        EXPECT_EQ(x.HaPosizione, c.posizione) << c.riga;
     }
 }
 
@@ -198,7 +277,7 @@ TEST(LeggiGSV, SignalIdentifierIsNoSatellite)
         // NMEA 2.x.
         {"$GPGSV,3,3,09,30,00,159,25", {30}},
         // A header that says nothing: the blocks that are there.
-        {"$GPGSV,x,y,,05,06,110,19,10,24,284,34", {5, 10}},
+        {"$GPGSV,,,,05,06,110,19,10,24,284,34", {5, 10}},
     };
     for (const Caso& c : casi) {
         const FraseGSV g = LeggiGSV(ParoleNmea(c.riga));

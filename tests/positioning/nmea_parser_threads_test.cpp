@@ -25,13 +25,15 @@ constexpr int kFix = 400;
 constexpr double kDeg = std::numbers::pi / 180.0;
 
 // Fix i of a channel: latitude and longitude both carry i, and so does the
-// time.
+// time (i seconds after midnight).
 std::string gga(int canale, int i)
 {
     char buf[160];
+    char ora[16];
+    std::snprintf(ora, sizeof ora, "%02d%02d%02d", i / 3600, i / 60 % 60, i % 60);
     const double minutiLat = 30.0 + i * 0.001;
     const double minutiLon = 10.0 + i * 0.001 + canale;
-    std::snprintf(buf, sizeof buf, "$GNGGA,%06d.00,45%07.4f,N,009%07.4f,E,4,12,0.9,%d.0,M,40.0,M,1.0,0001", i,
+    std::snprintf(buf, sizeof buf, "$GNGGA,%s.00,45%07.4f,N,009%07.4f,E,4,12,0.9,%d.0,M,40.0,M,1.0,0001", ora,
                   minutiLat, minutiLon, 100 + i);
     return testing::conChecksum(buf);
 }
@@ -63,7 +65,8 @@ TEST(NmeaParserThreads, ReadersSeeWholeFixes)
             const TStatoGPS& g = s.StatoGPS;
             if (g.Ora.empty())
                 continue;
-            const int i = std::stoi(g.Ora);
+            const int i = std::stoi(g.Ora.substr(0, 2)) * 3600 + std::stoi(g.Ora.substr(2, 2)) * 60 +
+                          std::stoi(g.Ora.substr(4, 2));
             const double latAttesa = 45.0 + (30.0 + i * 0.001) / 60.0;
             const double lonAttesa = 9.0 + (10.0 + i * 0.001 + 1) / 60.0;
             double q = 140.0 + i, e = 0, n = 0;
@@ -101,7 +104,7 @@ TEST(NmeaParserThreads, ReadersSeeWholeFixes)
     EXPECT_EQ(movimenti.load(), kFix);
     EXPECT_EQ(canali.GPS1.ThrReadLastRcv.load() != 0, true);
     const GnssRecords r = stato.Copia();
-    EXPECT_EQ(r.Strumento.StatoGPS.Ora, "000400.00");
+    EXPECT_EQ(r.Strumento.StatoGPS.Ora, "000640.00"); // 400 s
     EXPECT_EQ(r.DoppioGPS.NavValid, 4);
 }
 

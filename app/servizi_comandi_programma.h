@@ -1,0 +1,91 @@
+// The program's one object per command interface: the command table, the
+// modes, the job routines and the shell reach the other parts of the
+// terminal only through these, made once in ServiziProgramma.
+//
+// Each forwarder sends a member to its owner once the owner is in the
+// program; until then the interface's default runs (nothing). A part that
+// comes later sets its pointer here, or overrides its members here, instead
+// of making an object of its own.
+//
+// The published device set (ServiziDispositivi) is made in one place too:
+// ServiziDispositiviProgramma below; each device family adds its manager
+// there.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "core/servizi_dispositivi.h"
+#include "core/servizi_sezioni.h"
+#include "guidance/modo_curv_ab.h"
+#include "guidance/modo_free_cont.h"
+#include "guidance/servizi_comandi.h"
+
+namespace velkor {
+
+// The guidance modes other than straight AB, and the trial-plot grid.
+class AltriModiProgramma final : public ServiziAltriModi {
+public:
+    std::shared_ptr<ModoCurvAB> CurvAB;
+
+    void VKModCurvABIniziaAB() override;
+    void VKModCurvABCompletaAB() override;
+    void VKModCurvABTerminaFila() override;
+    void VKModCurvABTerminaLavoro() override;
+
+    // Free passes (app/modo_contorno_wiring.cpp).
+    std::shared_ptr<ModoFreeCont> FreeCont;
+    void VKModFreeContInitFase0() override;
+    void VKModFreeContChiudiCont() override;
+    void VKModFreeContAddNewCont() override;
+    void VKModFreeContTerminaFila() override;
+    void VKModFreeContTerminaLavoro() override;
+    void VKModFreeContCommutaGuida() override;
+};
+
+// The pages drawn by the drawing thread (new job, job manager, DXF manager,
+// settings, GNSS information). None of their owners is in the program yet:
+// every member is the interface's default.
+class PagineProgramma final : public ServiziPagine {};
+
+// The implement devices and the autosteer as the command codes reach them.
+// None of their owners is in the program yet: every member is the default.
+class DispositiviComandiProgramma final : public ServiziDispositiviComandi {};
+
+// The section and rate controller. Until its manager is in the program
+// (Controllore stays null) the answers are those of a terminal without one.
+class SezioniProgramma final : public ServiziSezioni {
+public:
+    void ImpostaControllore(ServiziSezioni* c) { controllore_.store(c); }
+
+    bool ThreadAttivo() const override { return c().ThreadAttivo(); }
+    bool SezioniDaScheda() const override { return c().SezioniDaScheda(); }
+    bool SezioneAperta(int n) const override { return c().SezioneAperta(n); }
+    bool SezioneChiusaForzata(int n) const override { return c().SezioneChiusaForzata(n); }
+    void ApriChiudiSezione(int n, int stato) override { c().ApriChiudiSezione(n, stato); }
+    void ApriChiudiSezioni(bool apri) override { c().ApriChiudiSezioni(apri); }
+    void ForzaChiusuraSezione(int n, bool forza) override { c().ForzaChiusuraSezione(n, forza); }
+    void ForzaChiusuraSezioni(bool forza) override { c().ForzaChiusuraSezioni(forza); }
+    bool DosTestGeneral() const override { return c().DosTestGeneral(); }
+    bool DosTestProporz() const override { return c().DosTestProporz(); }
+    void InvertiSezioneGenerale() override { c().InvertiSezioneGenerale(); }
+    void ApriSezioneProporzionale(int quale) override { c().ApriSezioneProporzionale(quale); }
+    bool ModUgelli() const override { return c().ModUgelli(); }
+
+private:
+    ServiziSezioni& c() const
+    {
+        ServiziSezioni* s = controllore_.load();
+        return s != nullptr ? *s : nessuno_;
+    }
+
+    std::atomic<ServiziSezioni*> controllore_{nullptr};
+    mutable NessunControlloSezioni nessuno_;
+};
+
+// The program's device set, published with RegistraServiziDispositivi. No
+// device manager is in the program yet, so every slot is empty (no such
+// device: its thread does not run).
+std::shared_ptr<const ServiziDispositivi> ServiziDispositiviProgramma();
+
+} // namespace velkor

@@ -1,0 +1,261 @@
+// labels: wiring serial
+//
+// What the program's start-up connects, run in-process without the window
+// (the registered steps, the shell's hooks and the command table as the
+// program makes them):
+//  - the view paints with the settings' colour set, and the day/night
+//    command changes the colours the view hands the drawing;
+//  - [LOOK] PassColor reaches the pass colours, [PRECISION] MinDistPt the
+//    least point spacing;
+//  - with a second antenna in use, channel 2 opens on its own port and its
+//    fixes reach the second antenna's record; a receiver port that cannot
+//    be opened shows the flash message with the channel and port;
+//  - a new job publishes its tool's sections, so the recorded strips are
+//    as wide as the tool;
+//  - the command table reaches the program's forwarders, the lower panels
+//    hear of no running device, and the device set is published;
+//  - the repositioning is read from the settings, and after each mode step
+//    the hook change of the working phase is kept for the turn curve;
+//  - a port repair leaves one error-log line with the channel and the time
+//    it was silent.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <thread>
+#include <vector>
+
+#include "app/dispositivi_wiring.h"
+#include "app/support/lancio_programma.h"
+#include "app/support/servizi_in_prova.h"
+#include "core/bottoni.h"
+#include "core/canali.h"
+#include "core/log_errori.h"
+#include "core/servizi_dispositivi.h"
+#include "core/stato_shell.h"
+#include "guidance/crea_sezioni.h"
+#include "guidance/funzioni_guida.h"
+#include "guidance/salva_punto.h"
+#include "peers/pty_peer.h"
+
+namespace velkor {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<TDatiAttrezzo> attrezzo6m(const std::string& porta2, const std::string& porta3)
+{
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->Attrezzatura = "Sprayer 6 m";
+    t->LargMax = 6.0;
+    t->GPSPort_1 = "COM1";
+    t->GPSPort_2 = porta2;
+    t->GPSPort_3 = porta3;
+    return t;
+}
+
+TEST(CablaggioProgramma, ColoursSpacingSectionsAndForwarders)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("", ""));
+    test::ServiziInProva prova("cablaggio", 1,
+                               "[LOOK]\r\nPassColor=3\r\nCombiColor=0\r\n[PRECISION]\r\nMinDistPt=0.5\r\n"
+                               "[Riposizionamento]\r\nAbilitato=1\r\n",
+                               std::move(attrezzi));
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    ShellHooks& hooks = prova.Hooks;
+    ASSERT_TRUE(app.ViewPorta);
+    ASSERT_TRUE(s.Tabella);
+
+    // The view paints with the settings' day colours from the start.
+    const ColoriVista giorno = app.ViewPorta->Colori();
+    EXPECT_EQ(giorno, app.Settings.Colori.get());
+    // The day/night button: the view's colours change with the settings'.
+    CicloCalcoli ciclo;
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 1105, ciclo);
+    EXPECT_EQ(app.Settings.CombineColor.load(), 1);
+    EXPECT_EQ(app.ViewPorta->Colori(), app.Settings.Colori.get());
+    EXPECT_NE(app.ViewPorta->Colori().ColNeroBianco, giorno.ColNeroBianco);
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 1105, ciclo);
+    EXPECT_EQ(app.ViewPorta->Colori(), giorno);
+
+    // [LOOK] PassColor, as the first showing hands it to the shell's hook.
+    ASSERT_TRUE(hooks.VKImpostaColorePassata);
+    hooks.VKImpostaColorePassata(app.Settings.StrColor.load());
+    std::int32_t running = 0x00FF00, finished = 0x008000;
+    VKImpostaColorePassata(3, running, finished);
+    EXPECT_EQ(app.Programma.RunningHookColor.load(), static_cast<std::uint32_t>(running));
+    EXPECT_EQ(app.Programma.FinalHookColor.load(), static_cast<std::uint32_t>(finished));
+    EXPECT_NE(running, 0x00FF00);
+
+    // [PRECISION] MinDistPt for a receiver that is not RTK.
+    ASSERT_TRUE(hooks.VKCalcolaPrecPtDistMin);
+    hooks.VKCalcolaPrecPtDistMin();
+    EXPECT_DOUBLE_EQ(PrecPtDistMin().load(), 0.5);
+
+    // A new job: the live sections are the tool's 6 m.
+    statoShell().NomeLavoro.set("wide");
+    ASSERT_TRUE(hooks.VKCreaNuovoLavoro(false));
+    const auto sezioni = sezioniLavoro().Leggi();
+    EXPECT_DOUBLE_EQ(TrovaDimTrattamento(sezioni->TrattStr), 6.0) << sezioni->TrattStr;
+    EXPECT_DOUBLE_EQ(sezioni->LargMax, 6.0);
+    // Points recorded with those sections cover 6 m x the distance.
+    auto contatori = [&app] {
+        auto l = app.Lavoro.Leggi();
+        return l ? std::pair{l->AreaFatta.load(), l->DistFatta.load()} : std::pair{0.0, 0.0};
+    };
+    const auto [area0, dist0] = contatori();
+    ContestoRegistrazione ctx;
+    platform::Tick t = 100000;
+    for (int i = 0; i < 11; ++i) {
+        PuntoDaSalvare p;
+        p.NPtEst = 500000.0;
+        p.NPtNord = 5000000.0 + 10.0 * i;
+        p.NPtOra = std::to_string(i);
+        p.Fila = 1;
+        p.LargStr = sezioni->TrattStr;
+        p.ForzaSalvataggio = true;
+        ctx.Adesso = t += 3000;
+        ASSERT_TRUE(VKSalvaPunto(app.Lavoro, p, ctx));
+    }
+    const auto [area1, dist1] = contatori();
+    EXPECT_NEAR(area1 - area0, 6.0 * (dist1 - dist0), 0.01 * 6.0 * (dist1 - dist0));
+    EXPECT_GE(dist1 - dist0, 89.0);
+
+    // The command table reaches the program's forwarders: nothing runs, no
+    // device is published, no section is driven by a box.
+    const auto set = serviziDispositivi();
+    ASSERT_TRUE(set);
+    EXPECT_FALSE(set->DspControlloSemiGen);
+    ASSERT_TRUE(hooks.DispositiviAttivi);
+    const TDispositiviAttivi dev = hooks.DispositiviAttivi();
+    EXPECT_FALSE(dev.SezioniAttivo || dev.AutomaticoAttivo || dev.Industria40ToolAttivo);
+    EXPECT_FALSE(s.Sezioni.SezioniDaScheda());
+    ASSERT_TRUE(hooks.ApriChiudiSezioni);
+    hooks.ApriChiudiSezioni(false);
+    const auto diario = app.Diario();
+    for (const char* passo : {"crea NomiDispositivi", "crea TrasportoDispositivi", "crea DispositiviSeriali",
+                              "avvia DispositiviSeriali", "avvia Industria40", "crea ColoriVista",
+                              "crea Riposizionamento"})
+        EXPECT_NE(std::find(diario.begin(), diario.end(), passo), diario.end()) << passo;
+    // The repositioning the parser applies was read from the settings.
+    EXPECT_TRUE(s.Riposizionamento.Abilitato());
+
+    // After the mode step: a job in its working phase that became hooked
+    // shows the change for one cycle.
+    app.Lavoro.Scrivi()->Fase = 2;
+    app.Lavoro.Scrivi()->Agganciato = 100;
+    CicloCalcoli dopo;
+    dopo.Lavoro = &app.Lavoro;
+    DopoPassoModalitaProgramma(app, dopo);
+    EXPECT_EQ(app.Lavoro.Leggi()->StatoAggancio, 1);
+    EXPECT_TRUE(app.Lavoro.Leggi()->LastAggancio);
+    DopoPassoModalitaProgramma(app, dopo);
+    EXPECT_EQ(app.Lavoro.Leggi()->StatoAggancio, 0);
+    app.Lavoro.Scrivi()->Agganciato = 0;
+    DopoPassoModalitaProgramma(app, dopo);
+    EXPECT_EQ(app.Lavoro.Leggi()->StatoAggancio, -1);
+}
+
+TEST(CablaggioProgramma, SecondAntennaOpensChannelTwoAndAMissingPortIsShown)
+{
+    testpeers::PtyPair pty1;
+    testpeers::PtyPair pty2;
+    testpeers::ReceiverPeer ascolto1(pty1);
+    testpeers::ReceiverPeer ascolto2(pty2);
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("COM2", "COM7"));
+    test::ServiziInProva prova("antenne", 1,
+                               "[GENERAL]\r\nAbilitaGPS2=1\r\nAbilitaGPS3=1\r\n[SerialPorts]\r\nCOM1=" +
+                                   pty1.slavePath() + "\r\nCOM2=" + pty2.slavePath() +
+                                   "\r\nCOM7=/dev/velkor-no-such-port\r\n",
+                               std::move(attrezzi));
+    TApp& app = *prova.App;
+    ASSERT_TRUE(app.ViewPorta);
+    (void)app.ViewPorta->PrendiFlash();
+
+    prova.Hooks.VKApriComunicazione(0);
+
+    // Channel 3's port does not exist: the flash message says which.
+    const auto flash = app.ViewPorta->PrendiFlash();
+    ASSERT_TRUE(flash) << "no flash message for the missing port";
+    EXPECT_EQ(flash->Testo, "No GPS 3 data detected on port COM7");
+    EXPECT_EQ(flash->BlinkRate, 1);
+    EXPECT_EQ(flash->Durata, 3);
+
+    // Channel 2 runs on its port: its fixes reach the second antenna.
+    bool ricevuto = false;
+    for (int i = 0; i < 200 && !ricevuto; ++i) {
+        char ora[48];
+        std::snprintf(ora, sizeof ora, "1000%02d.%02d", i / 10, (i % 10) * 10);
+        pty1.send(test::conChecksum(std::string("$GPGGA,") + ora +
+                              ",4500.00000000,N,00900.00000000,E,4,12,0.8,100.0,M,45.0,M,1.0,0001"));
+        pty2.send(test::conChecksum(std::string("$GPGGA,") + ora +
+                              ",4500.00100000,N,00900.00000000,E,4,12,0.8,100.0,M,45.0,M,1.0,0001"));
+        std::this_thread::sleep_for(50ms);
+        const GnssSnapshot g = app.Strumento->Snapshot();
+        ricevuto = g.DoppioGPS.Attivo && g.DoppioGPS.Nord != 0.0 && g.StatoGPS.NordGPSLat != 0.0;
+    }
+    EXPECT_TRUE(ricevuto) << "no fix of the second receiver reached the second antenna's record";
+    const GnssSnapshot g = app.Strumento->Snapshot();
+    // 0.001' of latitude is about 1.85 m north of the main antenna.
+    EXPECT_NEAR(g.DoppioGPS.Nord - g.StatoGPS.NordGPSLat, 1.85, 0.1);
+    EXPECT_FALSE(g.TriploGPS.Attivo);
+}
+
+// A silent main receiver on the map page: after the repair delay the
+// watchdog's check closes and reopens the port, and the error log gets one
+// line for that repair, with the channel and the silence.
+TEST(CablaggioProgramma, APortRepairLeavesOneLogLine)
+{
+    testpeers::PtyPair pty1;
+    testpeers::ReceiverPeer ascolto(pty1);
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("", ""));
+    test::ServiziInProva prova("riparazione", 1, "[SerialPorts]\r\nCOM1=" + pty1.slavePath() + "\r\n",
+                               std::move(attrezzi));
+    TApp& app = *prova.App;
+    ErrorLog::Options o;
+    o.Directory = prova.Cartella();
+    o.DebugMode = true;
+    o.NoDebugLogSaveDirect = true; // the lines stay in memory
+    auto log = std::make_shared<ErrorLog>(o);
+    installaLogErrori(log);
+
+    prova.Hooks.VKApriComunicazione(1);
+    TZRCanalCom* c = app.ZRCommConf->Canale(1);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->ThrAttiva.load()) << "the main receiver's port did not open";
+    ASSERT_TRUE(prova.Hooks.ControlloCanali);
+    const platform::Tick ora = 50'000'000;
+    prova.Hooks.ControlloCanali(ora, true);
+    prova.Hooks.ControlloCanali(ora + 5000, true);
+    EXPECT_EQ(c->ThrRepairCount.load(), 0);
+    prova.Hooks.ControlloCanali(ora + 10'001, true); // the 10 s delay is over
+    for (int i = 0; i < 200 && c->ThrRepairCount.load() == 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(c->ThrRepairCount.load(), 1);
+    for (int i = 0; i < 200 && c->ThrRepairStatus.load() != -1; ++i)
+        std::this_thread::sleep_for(20ms);
+    prova.Hooks.ControlloCanali(ora + 10'100, true);
+
+    int righe = 0;
+    for (const std::string& r : log->DebugSL())
+        if (r.find("GNSS channel") != std::string::npos) {
+            ++righe;
+            EXPECT_NE(r.find("GNSS channel 1 closed and opened again: no data since it was opened"), std::string::npos)
+                << r;
+        }
+    EXPECT_EQ(righe, 1);
+    EXPECT_EQ(TestoRiparazioneCanale(2, 1000, 13500), "GNSS channel 2 closed and opened again: no data for 12.5 s");
+    installaLogErrori(nullptr);
+}
+
+} // namespace
+} // namespace velkor
