@@ -18,6 +18,7 @@
 #include "core/servizi_dispositivi.h"
 #include "core/servizi_sezioni.h"
 #include "guidance/modo_curv_ab.h"
+#include "guidance/modo_free_cont.h"
 #include "guidance/servizi_comandi.h"
 
 namespace velkor {
@@ -33,6 +34,15 @@ public:
     void VKModCurvABCompletaAB() override;
     void VKModCurvABTerminaFila() override;
     void VKModCurvABTerminaLavoro() override;
+
+    // Free passes (app/modo_contorno_wiring.cpp).
+    std::shared_ptr<ModoFreeCont> FreeCont;
+    void VKModFreeContInitFase0() override;
+    void VKModFreeContChiudiCont() override;
+    void VKModFreeContAddNewCont() override;
+    void VKModFreeContTerminaFila() override;
+    void VKModFreeContTerminaLavoro() override;
+    void VKModFreeContCommutaGuida() override;
 };
 
 // The pages drawn by the drawing thread (new job, job manager, DXF manager,

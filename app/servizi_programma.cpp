@@ -1,5 +1,6 @@
 #include "app/servizi_programma.h"
 
+#include "app/modo_contorno_wiring.h"
 #include "app/modo_curvo_wiring.h"
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "core/traduzioni.h"
 #include "core/valori_derivati.h"
 #include "display/barra_led.h"
+#include "display/numeri_fila.h"
 #include "guidance/crea_sezioni.h"
 #include "guidance/curve.h"
 #include "guidance/direzioni.h"
@@ -557,6 +559,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
                 break;
             }
         };
+        CollegaModoContorno(s, a, c);
     };
     guida.Libera = [&s](TApp&) {
         s.EntraModalita = nullptr;
@@ -634,13 +637,22 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
             imp.ColoriDaPunti = coloriDaPunti();
             const TelaioRaddrizzato telaio{c.Vista.OrigEst(), c.Vista.OrigNord(), c.Vista.Direzione()};
-            s.Copertura->DisegnaFileDettRaddrizzate(sf, &w, telaio, imp);
+            if (w.Modalita == 4) {
+                // Free passes: each driven pass keeps its number on the coverage.
+                imp.NumeroFila = [&sf](double x1, double y1, double x2, double y2, int fila) {
+                    FaiNumeroFila(sf, 4, x1, y1, x2, y2, sf.Colori().ColNeroBianco, std::to_string(fila), true,
+                                  false, false);
+                };
+                s.Copertura->VKModFreeContDisegnaFileDettRaddrizzate(sf, &w, telaio, imp);
+            } else {
+                s.Copertura->DisegnaFileDettRaddrizzate(sf, &w, telaio, imp);
+            }
             const std::uint32_t colore = sf.Colori().ColNeroBianco;
             const double spess = app.Programma.VKSpessLinePass.load();
             for (const TFile& f : w.LFile) {
                 const std::uint8_t alfa = f.Fatta == 1 ? 90 : 200;
                 // Curved passes follow their polylines, circles their centre.
-                if (w.Modalita == 2) {
+                if (w.Modalita == 2 || w.Modalita == 4) {
                     if (w.SubModalita == 12) {
                         const ViewPoint cc = c.Vista.DaPiano(w.Centro.Est, w.Centro.Nord);
                         sf.TracciaCerchioFast(cc.x, cc.y, f.CalcolaRaggio(w.Centro), spess, false, alfa, 0, colore,
@@ -706,6 +718,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             dati.Work = app.Lavoro.Work().get();
         dati.VKModalita = app.Programma.VKModalita;
         dati.VKExtendedMode = app.Programma.VKExtendedMode.load();
+        dati.DisabledTrackM3 = app.Programma.DisabledTrackM3.load();
         dati.Draw_DirOffset = app.Programma.Draw_DirOffset.load();
         dati.StrPause = app.Programma.StrPause.get();
         if (app.Strumento) {

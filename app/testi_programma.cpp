@@ -7,6 +7,7 @@
 #include "core/avvio.h"
 #include "core/inizializza.h"
 #include "guidance/modo_curv_ab.h"
+#include "guidance/modo_free_cont.h"
 #include "jobs/crea_lavoro.h"
 #include "positioning/allineamento_antenne.h"
 
@@ -57,7 +58,9 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     // windows are in the program only the alignment's are registered.
     r.Trad_LoadVKCampitor = Trad_LoadAllineamento;
     r.Trad_LoadVKImpostazioni = testiImpostazioniFinestre;
-    // The AB-in-contour mode is not in the program yet: its slot stays empty.
+    // The border texts the free-passes and AB-in-contour modes share (the
+    // AB-in-contour mode adds its own when it comes).
+    r.Trad_LoadVKMod_ABCont = Trad_LoadVKMod_ABCont;
     // The straight, curved and circle modes share these texts.
     r.Trad_LoadVKMod_CurvAB = Trad_LoadVKMod_CurvAB;
     return r;

@@ -68,6 +68,9 @@ struct ProgramState {
     std::atomic<std::uint32_t> RunningHookColor{0x00FF00};
     std::atomic<std::uint32_t> FinalHookColor{0x008000};
     std::atomic<double> DistBarLed{0.0};
+    // The free-passes guidance switched off by the operator (offset key in
+    // mode 4): no distance, no light bar, no automatic pass end.
+    std::atomic<bool> DisabledTrackM3{false};
 
     // Line widths in pixels.
     std::atomic<double> VKSpessLineStandard{0.3};

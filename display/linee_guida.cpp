@@ -54,12 +54,18 @@ void DisegnaFilePolilinee(DrawSurface& s, const ContestoScena& c, int Fatte, int
     }
 }
 
-// The pile-row, DXF, contour and free modes are not in the terminal yet:
-// their passes are drawn once the modes make them.
+// The pile-row, DXF and contour modes are not in the terminal yet: their
+// passes are drawn once the modes make them.
 void VKModPiantaPaliDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
 void VKModAutocadDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
 void VKModDrittoContDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
-void VKModFreeContDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
+
+// Free passes follow the driven track: their projected points as
+// polylines, numbered where they cross the edge of the view.
+void VKModFreeContDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)
+{
+    DisegnaFilePolilinee(s, c, Fatte, DaFare);
+}
 
 void VKModCurvABDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)
 {

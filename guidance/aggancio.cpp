@@ -59,32 +59,6 @@ std::size_t limiteSenzaConteggio(const TWork& w)
     return n;
 }
 
-// Takes back what the points from `da` on added to the worked area and
-// distance (and to the border perimeter in the contour modes) when they
-// were recorded, by the recording's own rules.
-void togliContributi(TWork& w, std::size_t da)
-{
-    const bool contorno = w.Modalita == 3 || w.Modalita == 4;
-    double area = 0.0;
-    double percorso = 0.0;
-    double perimetro = 0.0;
-    for (std::size_t i = std::max<std::size_t>(da, 1); i < w.LPunti.size(); ++i) {
-        const TPunti& p = w.LPunti[i];
-        const TPunti& prima = w.LPunti[i - 1];
-        const double d = Distanza2D(prima.Est, prima.Nord, p.Est, p.Nord);
-        if (contorno)
-            perimetro += d;
-        if (i >= 2 && d > 0.01 && prima.Fila == p.Fila) {
-            area += (TrovaDimTrattamento(p.LargAttStr.view()) + TrovaDimTrattamento(prima.LargAttStr.view())) / 2.0 * d;
-            percorso += d;
-        }
-    }
-    auto togli = [](std::atomic<double>& v, double x) { v.store(std::max(0.0, v.load() - x)); };
-    togli(w.AreaFatta, area);
-    togli(w.DistFatta, percorso);
-    togli(w.TmpPerimParz, perimetro);
-}
-
 } // namespace
 
 // Where the track and the coverage stood when the attempt began.
@@ -361,8 +335,7 @@ void MotoreAggancio::VKSganciaDaTentativoAB(const CicloAggancio&)
         std::size_t n = W.LPunti.size();
         while (n > limite && W.LPunti[n - 1].Fila == W.FilaCorr)
             --n;
-        togliContributi(W, n);
-        W.LPunti.Tronca(n);
+        VKTogliPuntiTraccia(W, n);
 
         if (noto && inizio->AreeNote && d_.Vista != nullptr) {
             const std::int32_t fila = W.FilaCorr;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/funzioni_math.h"
+#include "core/lavoro.h"
 
 namespace velkor {
 
@@ -38,14 +39,20 @@ double workingPrecision(double precisione)
 
 // Number of edges crossing the horizontal ray from (x, y) towards +X, by the
 // half-open rule. Coordinates are taken relative to the point.
-int halfOpenCrossings(const std::vector<RPVertex>& v, double x, double y)
+double vx(const RPVertex& v) { return v.X; }
+double vy(const RPVertex& v) { return v.Y; }
+double vx(const TPunti& p) { return p.Est; }
+double vy(const TPunti& p) { return p.Nord; }
+
+template <class V>
+int halfOpenCrossings(const std::vector<V>& v, double x, double y)
 {
     int crossings = 0;
     for (std::size_t i = 0; i + 1 < v.size(); ++i) {
-        const double xi = v[i].X - x;
-        const double yi = v[i].Y - y;
-        const double xj = v[i + 1].X - x;
-        const double yj = v[i + 1].Y - y;
+        const double xi = vx(v[i]) - x;
+        const double yi = vy(v[i]) - y;
+        const double xj = vx(v[i + 1]) - x;
+        const double yj = vy(v[i + 1]) - y;
         if ((yi > 0.0) == (yj > 0.0))
             continue;
         // yi != yj here, since exactly one of them is above 0.
@@ -56,15 +63,21 @@ int halfOpenCrossings(const std::vector<RPVertex>& v, double x, double y)
     return crossings;
 }
 
-std::uint8_t insideWithoutIsles(const std::vector<RPVertex>& v, double x, double y)
+template <class V>
+std::uint8_t insideWithoutIsles(const std::vector<V>& v, double x, double y)
 {
     for (std::size_t i = 0; i + 1 < v.size(); ++i)
-        if (DistPSegmento(x, y, v[i].X, v[i].Y, v[i + 1].X, v[i + 1].Y) < kTol)
+        if (DistPSegmento(x, y, vx(v[i]), vy(v[i]), vx(v[i + 1]), vy(v[i + 1])) < kTol)
             return CPolig::kBordo;
     return (halfOpenCrossings(v, x, y) % 2) == 1 ? CPolig::kDentro : CPolig::kFuori;
 }
 
 } // namespace
+
+std::uint8_t PntInsideAnello(const std::vector<TPunti>& anello, double x, double y)
+{
+    return insideWithoutIsles(anello, x, y);
+}
 
 void CPolig::AddVertex(double x, double y, double z, const std::string& text)
 {

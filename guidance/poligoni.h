@@ -27,6 +27,8 @@
 
 namespace velkor {
 
+class TPunti;
+
 inline constexpr std::int32_t kColoreBianco = 0xFFFFFF;
 
 struct RPVertex {
@@ -134,5 +136,10 @@ public:
 private:
     double signedAreaClosed() const;
 };
+
+// The rule of CPolig::PntInside (without islands) for a ring of points
+// stored closed (last point = first): CPolig::kBordo within 1e-7 m of an
+// edge, then the half-open crossing rule.
+std::uint8_t PntInsideAnello(const std::vector<TPunti>& anello, double x, double y);
 
 } // namespace velkor

@@ -245,8 +245,8 @@ void ToolInfoSezione2Fila(const TDatiAttrezzo& tool, TFile& fila)
     fila.LInfoSez.push_back(std::move(s));
 }
 
-void VKSalvaFila(TWork& Work, std::int32_t Num, std::uint8_t Fatta, std::int32_t Posizione, std::int32_t Pezzo,
-                 double AEst, double ANord, double BEst, double BNord)
+TFile VKCreaFila(const TDatiAttrezzo& tool, std::int32_t Num, std::uint8_t Fatta, std::int32_t Pezzo, double AEst,
+                 double ANord, double BEst, double BNord)
 {
     TFile f;
     f.Num = Num;
@@ -259,19 +259,51 @@ void VKSalvaFila(TWork& Work, std::int32_t Num, std::uint8_t Fatta, std::int32_t
     f.PT2.Nord = BNord;
     f.PT2.Quota = 0.0;
     f.PT2.Dir = dir;
-    f.DistSx = -Work.Campitor.LargMax / 2.0;
-    f.DistDx = Work.Campitor.LargMax / 2.0;
+    f.DistSx = -tool.LargMax / 2.0;
+    f.DistDx = tool.LargMax / 2.0;
     f.Fatta = Fatta;
     f.Pezzo = Pezzo;
-    if (ToolWithSection(Work.Campitor))
-        ToolInfoSezioni2Fila(Work.Campitor, f);
+    if (ToolWithSection(tool))
+        ToolInfoSezioni2Fila(tool, f);
     else
-        ToolInfoSezione2Fila(Work.Campitor, f);
+        ToolInfoSezione2Fila(tool, f);
+    return f;
+}
+
+void VKSalvaFila(TWork& Work, std::int32_t Num, std::uint8_t Fatta, std::int32_t Posizione, std::int32_t Pezzo,
+                 double AEst, double ANord, double BEst, double BNord)
+{
+    TFile f = VKCreaFila(Work.Campitor, Num, Fatta, Pezzo, AEst, ANord, BEst, BNord);
     const std::size_t pos = static_cast<std::size_t>(std::max<std::int32_t>(0, Posizione));
     if (pos < Work.LFile.size())
         Work.LFile.insert(Work.LFile.begin() + static_cast<std::ptrdiff_t>(pos), std::move(f));
     else
         Work.LFile.push_back(std::move(f));
+}
+
+void VKTogliPuntiTraccia(TWork& w, std::size_t da)
+{
+    const bool contorno = w.Modalita == 3 || w.Modalita == 4;
+    double area = 0.0;
+    double percorso = 0.0;
+    double perimetro = 0.0;
+    for (std::size_t i = std::max<std::size_t>(da, 1); i < w.LPunti.size(); ++i) {
+        const TPunti& p = w.LPunti[i];
+        const TPunti& prima = w.LPunti[i - 1];
+        const double d = Distanza2D(prima.Est, prima.Nord, p.Est, p.Nord);
+        if (contorno)
+            perimetro += d;
+        if (i >= 2 && d > 0.01 && prima.Fila == p.Fila) {
+            area += (TrovaDimTrattamento(p.LargAttStr.view()) + TrovaDimTrattamento(prima.LargAttStr.view())) / 2.0 * d;
+            percorso += d;
+        }
+    }
+    auto togli = [](std::atomic<double>& v, double x) { v.store(std::max(0.0, v.load() - x)); };
+    togli(w.AreaFatta, area);
+    togli(w.DistFatta, percorso);
+    togli(w.TmpPerimParz, perimetro);
+    if (da < w.LPunti.size())
+        w.LPunti.Tronca(da);
 }
 
 std::atomic<double>& PrecPtDistMin()

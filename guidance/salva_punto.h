@@ -108,6 +108,9 @@ double TrovaDimTrattamento(std::string_view testo);
 // in gon), with the job tool's half widths and section layout, and puts it
 // at list index `Posizione` (below 0 counts as 0; at the end when beyond the
 // list). Restructures the passes: job lock exclusive.
+// The pass VKSalvaFila puts in the list, made aside (tool `tool`).
+TFile VKCreaFila(const TDatiAttrezzo& tool, std::int32_t Num, std::uint8_t Fatta, std::int32_t Pezzo, double AEst,
+                 double ANord, double BEst, double BNord);
 void VKSalvaFila(TWork& Work, std::int32_t Num, std::uint8_t Fatta, std::int32_t Posizione, std::int32_t Pezzo,
                  double AEst, double ANord, double BEst, double BNord);
 
@@ -118,6 +121,12 @@ void ToolInfoSezioni2Fila(const TDatiAttrezzo& tool, TFile& fila);
 // One entry "L0" across the whole width, for a tool without sections;
 // nothing for a tool with sections.
 void ToolInfoSezione2Fila(const TDatiAttrezzo& tool, TFile& fila);
+
+// Removes the track points from index `da` on and takes back what they
+// added when recorded (worked area and distance between points of the same
+// pass, and in the contour modes 3 and 4 the border perimeter), by the
+// recording's own rules. Restructures the track: job lock exclusive.
+void VKTogliPuntiTraccia(TWork& Work, std::size_t da);
 
 // The least distance between recorded points in force, metres.
 std::atomic<double>& PrecPtDistMin();

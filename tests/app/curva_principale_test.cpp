@@ -89,18 +89,12 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     premi("PNG Velkor_B_night");
     gps.fermo(1.0);
 
-    const auto codice = prog.Chiudi();
-    ASSERT_TRUE(codice) << "the program did not end after SIGTERM";
-    EXPECT_EQ(*codice, 0);
-    const auto chiusura = platform::readFileBytes(prog.Uscita("_close.txt"));
-    ASSERT_TRUE(chiusura);
-    EXPECT_NE(chiusura->find("CodiceUscita=0\n"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(ChiudiInOrdine(prog));
 
     const auto traccia = prog.Traccia();
     ASSERT_FALSE(traccia.empty());
-    EXPECT_TRUE(std::any_of(traccia.begin(), traccia.end(), [](const RigaTraccia& r) {
-        return r.barra == "CURVEDAB_AB_START|Move to starting point A|Point A|Point B";
-    })) << "the curved question bar was not shown with its texts";
+    EXPECT_TRUE(BarraMostrata(traccia, "CURVEDAB_AB_START|Move to starting point A|Point A|Point B"))
+        << "the curved question bar was not shown with its texts";
     // Hooked on the outer pass well inside the arc, on its line.
     std::vector<double> sulla;
     for (const RigaTraccia& r : traccia) {

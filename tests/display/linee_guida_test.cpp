@@ -126,8 +126,7 @@ TEST_F(Linee, EachModeGoesToItsMemberAndTheModesNotBuiltYetDrawNothing)
     c.Membro = MembroModo::PTAB;
     DisegnaFileNord(*s, c, 0, 1);
     EXPECT_EQ(rec->callsOf("line").size(), 1u);
-    for (const MembroModo m : {MembroModo::DrittoCont, MembroModo::FreeCont, MembroModo::PiantaPali,
-                               MembroModo::Autocad}) {
+    for (const MembroModo m : {MembroModo::DrittoCont, MembroModo::PiantaPali, MembroModo::Autocad}) {
         rec->clear();
         c.Membro = m;
         DisegnaFileNord(*s, c, 1, 1);
@@ -135,7 +134,7 @@ TEST_F(Linee, EachModeGoesToItsMemberAndTheModesNotBuiltYetDrawNothing)
     }
 }
 
-TEST_F(Linee, CurvedPassesAreTheirPolylinesDonePassesGrey)
+TEST_F(Linee, CurvedAndFreePassesAreTheirPolylinesDonePassesGrey)
 {
     w.Modalita = 2;
     const auto curva = [&](int num, double x, std::uint8_t fatta) {
@@ -171,6 +170,15 @@ TEST_F(Linee, CurvedPassesAreTheirPolylinesDonePassesGrey)
     lines = rec->callsOf("line");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].state.lineColour, coloreWin(kGrigioPassaFatta, 250));
+    // Free passes are drawn the same way.
+    w.Modalita = 4;
+    c.Membro = MembroModo::FreeCont;
+    rec->clear();
+    DisegnaFileNord(*s, c, 1, 1);
+    lines = rec->callsOf("line");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].state.lineColour, coloreWin(kGrigioPassaFatta, 250));
+    EXPECT_EQ(lines[2].args[0], 300.0);
 }
 
 TEST_F(Linee, ConcentricCirclesAroundTheJobCentre)

@@ -35,6 +35,7 @@
 #include "core/attrezzo.h"
 #include "display/image_files.h"
 #include "peers/pty_peer.h"
+#include "platform/file_system.h"
 #include "positioning/datum.h"
 #include "tools/tool_file.h"
 
@@ -501,5 +502,23 @@ private:
     Processo prog_;
     bool pronto_ = false;
 };
+
+// SIGTERM, then the orderly close: exit code 0, and the close record says
+// so. Use with ASSERT_NO_FATAL_FAILURE.
+inline void ChiudiInOrdine(ProgrammaInProva& prog)
+{
+    const auto codice = prog.Chiudi();
+    ASSERT_TRUE(codice) << "the program did not end after SIGTERM";
+    EXPECT_EQ(*codice, 0);
+    const auto chiusura = platform::readFileBytes(prog.Uscita("_close.txt"));
+    ASSERT_TRUE(chiusura);
+    EXPECT_NE(chiusura->find("CodiceUscita=0\n"), std::string::npos);
+}
+
+// The trace shows the question bar "code|title|captions" at least once.
+inline bool BarraMostrata(const std::vector<RigaTraccia>& traccia, const std::string& barra)
+{
+    return std::any_of(traccia.begin(), traccia.end(), [&](const RigaTraccia& r) { return r.barra == barra; });
+}
 
 } // namespace velkor::test
