@@ -150,9 +150,16 @@ inline std::string conChecksum(const std::string& corpo)
 // Degrees as NMEA "ddmm.mmmmmmmm" / "dddmm.mmmmmmmm".
 inline std::string gradiMinuti(double gradi, int cifreGradi)
 {
-    const double a = std::fabs(gradi);
-    const int g = static_cast<int>(a);
-    const double m = (a - g) * 60.0;
+    // Rounded to the printed 1e-8 minute first, so a value just under a
+    // whole degree carries into the degrees instead of printing 60 minutes.
+    const double minuti = std::round(std::fabs(gradi) * 60.0 * 1e8) / 1e8;
+    int g = static_cast<int>(minuti / 60.0);
+    double m = minuti - g * 60.0;
+    if (m >= 60.0 - 0.5e-8) {
+        ++g;
+        m -= 60.0;
+    }
+    m = std::max(0.0, m);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%0*d%011.8f", cifreGradi, g, m);
     return buf;
