@@ -114,8 +114,13 @@ DatumStatus GrigliaCorrezione::Interpola(double e, double n, std::array<double, 
         }
     }
     valoriOut = {0.0, 0.0};
-    for (std::size_t v = 0; v < static_cast<std::size_t>(valori); ++v)
+    for (std::size_t v = 0; v < static_cast<std::size_t>(valori); ++v) {
         valoriOut[v] = TClassStereo70::Interpolation(x, y, window[v]);
+        // Nodes near the largest doubles (a corrupt file) overflow the
+        // interpolation: no correction, rather than an infinite one.
+        if (!std::isfinite(valoriOut[v]))
+            return DatumStatus::GridInvalid;
+    }
     return DatumStatus::Ok;
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
 #  - the fuzz targets (clang + libFuzzer), a bounded smoke run each;
-#  - the threaded tests (label "threads") under ThreadSanitizer;
+#  - the threaded tests (label "threads") and the main-road program test
+#    (label "tsan") under ThreadSanitizer, Qt and GLib internals suppressed
+#    (tests/tsan.supp);
 #  - the whole tree under AddressSanitizer + UndefinedBehaviorSanitizer, every test.
 # Every stage runs even when an earlier one failed; the exit code says whether all passed.
 set -uo pipefail
@@ -34,7 +36,7 @@ stage() {
 }
 
 stage fuzz "fuzz targets, a bounded smoke run each (clang + libFuzzer)"
-stage tsan "threaded tests under ThreadSanitizer" --no-tests=ignore
+stage tsan "threaded tests and the main-road program under ThreadSanitizer" --no-tests=ignore
 stage asan "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
 
 echo "== test run took $(( $(date +%s) - start )) s"

@@ -1,4 +1,4 @@
-// labels: jobs e2e wiring
+// labels: jobs e2e wiring tsan
 //
 // The main road, end to end: the edition A program in a fresh program
 // folder, with automatic start on and its main receiver on a

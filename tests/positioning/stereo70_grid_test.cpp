@@ -182,6 +182,20 @@ TEST(Grid, NoDataTable)
     }
 }
 
+// Finite nodes whose interpolation overflows (a corrupt file): the grid is
+// invalid there, never an infinite correction reported as Ok.
+TEST(Grid, OverflowingWindowIsInvalid)
+{
+    const double e = 303300.0, n = 501400.0;
+    std::string bytes = planeBytes();
+    for (std::size_t r = 2; r <= 5; ++r)
+        for (std::size_t c = 2; c <= 5; ++c)
+            putDouble(bytes, planeOffset(r, c, 0), (r + c) % 2 == 0 ? 1.7e308 : -1.7e308);
+    const GrigliaCorrezione g = loadPlane(bytes);
+    std::array<double, 2> v{};
+    EXPECT_EQ(g.Interpola(e, n, v), DatumStatus::GridInvalid);
+}
+
 TEST(Grid, HeaderTable)
 {
     const std::string good = planeBytes();
