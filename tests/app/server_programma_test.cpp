@@ -1,4 +1,4 @@
-// labels: ftp network threads
+// labels: ftp network
 //
 // The data server through the program's start-up, without the window: the
 // account comes from VELKOR.INI and the password from the 0600 credentials
