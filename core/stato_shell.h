@@ -50,7 +50,7 @@ struct StatoShell {
     // The job name of the new-job page (the name box writes it).
     SharedValue<std::string> NomeLavoro;
     // Which satellite view the GNSS information page shows (0 or 1).
-    std::atomic<int> GPS_Info_PrioritySat{0};
+    std::atomic<int> GPS_Info_PrioritySat{1}; // 1: the sky plot over the text
     // The terminal identifier shown in the caption (see titolo_tastiera.h).
     SharedValue<std::string> IdTerminale;
     // The notice the start page scrolls, in the current language.
