@@ -8,6 +8,7 @@
 #include "guidance/modo_curv_ab.h"
 #include "jobs/crea_lavoro.h"
 #include "positioning/allineamento_antenne.h"
+#include "tools/fin_gest_sezioni.h"
 
 namespace velkor {
 
@@ -54,7 +55,10 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     // The job-manager page is not in the program yet: its slot stays empty.
     // The tool windows' unit owns the antenna alignment texts; until those
     // windows are in the program only the alignment's are registered.
-    r.Trad_LoadVKCampitor = Trad_LoadAllineamento;
+    r.Trad_LoadVKCampitor = [](Traduzioni& t) {
+        Trad_LoadAllineamento(t);
+        Trad_LoadGestSezioni(t);
+    };
     r.Trad_LoadVKImpostazioni = testiImpostazioniFinestre;
     // The AB-in-contour mode is not in the program yet: its slot stays empty.
     // The straight, curved and circle modes share these texts.
