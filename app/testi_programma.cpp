@@ -10,6 +10,7 @@
 #include "guidance/modo_free_cont.h"
 #include "jobs/crea_lavoro.h"
 #include "positioning/allineamento_antenne.h"
+#include "tools/fin_gest_sezioni.h"
 
 namespace velkor {
 
@@ -56,7 +57,10 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;
     // The tool windows' unit owns the antenna alignment texts; until those
     // windows are in the program only the alignment's are registered.
-    r.Trad_LoadVKCampitor = Trad_LoadAllineamento;
+    r.Trad_LoadVKCampitor = [](Traduzioni& t) {
+        Trad_LoadAllineamento(t);
+        Trad_LoadGestSezioni(t);
+    };
     r.Trad_LoadVKImpostazioni = testiImpostazioniFinestre;
     // The border texts the free-passes and AB-in-contour modes share (the
     // AB-in-contour mode adds its own when it comes).

@@ -6,6 +6,7 @@
 #include "core/attrezzo.h"
 #include "core/stringhe.h"
 #include "core/text_list.h"
+#include "core/traduzioni.h"
 #include "platform/file_system.h"
 #include "positioning/liste_porte.h"
 
@@ -25,6 +26,15 @@ int seriali(std::vector<std::string>& righe, const std::string& porta, const TDa
 }
 
 } // namespace
+
+void Trad_LoadGestSezioni(Traduzioni& t)
+{
+    t.Trad_AddVoice("StrSectionsBox", "Sections Box");
+    t.Trad_AddVoice("StrPort", "Port");
+    t.Trad_AddVoice("StrIPAddress", "IP Address");
+    t.Trad_AddVoice("StrMaladyManager", "Malady Manager");
+    t.Trad_AddVoice("StrCancel", "Cancel");
+}
 
 TFinGestSezioni::TFinGestSezioni(DipendenzeFinSezioni d) : d_(std::move(d)) {}
 

@@ -24,6 +24,10 @@
 namespace velkor {
 
 class TAttrezzo;
+class Traduzioni;
+
+// The texts of the two windows (registered with the tool windows' unit).
+void Trad_LoadGestSezioni(Traduzioni& t);
 
 // What the windows work with.
 struct DipendenzeFinSezioni {
