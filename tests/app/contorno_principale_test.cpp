@@ -136,7 +136,7 @@ TEST(ContornoPrincipale, AReceiverDrivesAFieldBorderAndTheFirstFreePass)
         sullaFila += p.Fila == filaAgganciata;
     EXPECT_GE(sullaFila, 20) << "the first pass was recorded";
 
-    EXPECT_GT(PixelVerdi(prog.Uscita("_map.png")), 100L) << "no coverage on the map frame " << prog.Uscita("_map.png");
+    EXPECT_GT(PixelVerdi(prog.Uscita("_map.png"), Zona::Mappa), 100L) << "no coverage on the map frame " << prog.Uscita("_map.png");
 }
 
 } // namespace

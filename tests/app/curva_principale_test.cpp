@@ -129,8 +129,8 @@ TEST(CurvaPrincipale, AReceiverOnASerialLineDrivesACurvedAbJob)
     // The map frame of the working view: the passes drawn as curves and
     // the coverage in the pass colour of the settings, not blank.
     const fs::path giorno = prog.Uscita("_map.png");
-    EXPECT_GT(PixelBlu(giorno), 100L) << "no coverage in PassColor 7 on the map frame " << giorno;
-    EXPECT_LT(PixelVerdi(giorno), PixelBlu(giorno)) << giorno;
+    EXPECT_GT(PixelBlu(giorno, Zona::Mappa), 100L) << "no coverage in PassColor 7 on the map frame " << giorno;
+    EXPECT_LT(PixelVerdi(giorno, Zona::Mappa), PixelBlu(giorno, Zona::Mappa)) << giorno;
     // Night: the background turned dark.
     const fs::path notte = prog.Uscita("_night.png");
     const auto frame = readPng(notte);

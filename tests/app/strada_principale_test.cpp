@@ -248,7 +248,7 @@ TEST(StradaPrincipale, AReceiverOnASerialLineDrivesAStraightAbJob)
     // The map frame: coverage shows as a green wash over a good part of it.
     const auto mappa = readPng(prog.Uscita("_map.png"));
     ASSERT_TRUE(mappa);
-    EXPECT_GT(PixelVerdi(prog.Uscita("_map.png")), static_cast<long>(mappa->width()) * mappa->height() / 100)
+    EXPECT_GT(PixelVerdi(prog.Uscita("_map.png"), Zona::Mappa), static_cast<long>(mappa->width()) * mappa->height() / 100)
         << "no coverage on the map frame " << prog.Uscita("_map.png");
 }
 

@@ -312,17 +312,27 @@ inline fs::path cartellaUscita(const TempDir& temp)
     return temp.path();
 }
 
+// Where the pixels are counted: the whole frame, or only the map's own
+// area (left of the information column, between the light bar and the
+// button bar), so the coloured buttons and cells do not count.
+enum class Zona { Tutto, Mappa };
+
 // Pixels of a saved frame for which `scelto`(r, g, b) holds; -1 when the
 // picture cannot be read.
-inline long ContaPixel(const fs::path& png, const std::function<bool(int r, int g, int b)>& scelto)
+inline long ContaPixel(const fs::path& png, const std::function<bool(int r, int g, int b)>& scelto,
+                       Zona zona = Zona::Tutto)
 {
     const auto mappa = readPng(png);
     if (!mappa)
         return -1;
+    const bool soloMappa = zona == Zona::Mappa;
+    const int x1 = soloMappa ? mappa->width() * 3 / 4 : mappa->width();
+    const int y0 = soloMappa ? mappa->height() / 10 : 0;
+    const int y1 = soloMappa ? mappa->height() * 17 / 20 : mappa->height();
     long n = 0;
-    for (int y = 0; y < mappa->height(); ++y) {
+    for (int y = y0; y < y1; ++y) {
         const std::uint8_t* riga = mappa->bits() + static_cast<std::ptrdiff_t>(y) * mappa->stride();
-        for (int x = 0; x < mappa->width(); ++x)
+        for (int x = 0; x < x1; ++x)
             if (scelto(riga[4 * x + 2], riga[4 * x + 1], riga[4 * x]))
                 ++n;
     }
@@ -330,15 +340,15 @@ inline long ContaPixel(const fs::path& png, const std::function<bool(int r, int 
 }
 
 // Pixels that are clearly green (the coverage in the default pass colour).
-inline long PixelVerdi(const fs::path& png)
+inline long PixelVerdi(const fs::path& png, Zona zona = Zona::Tutto)
 {
-    return ContaPixel(png, [](int r, int g, int b) { return g > r + 30 && g > b + 30; });
+    return ContaPixel(png, [](int r, int g, int b) { return g > r + 30 && g > b + 30; }, zona);
 }
 
 // Pixels that are clearly blue (the coverage with PassColor 7).
-inline long PixelBlu(const fs::path& png)
+inline long PixelBlu(const fs::path& png, Zona zona = Zona::Tutto)
 {
-    return ContaPixel(png, [](int r, int g, int b) { return b > r + 30 && b > g + 30; });
+    return ContaPixel(png, [](int r, int g, int b) { return b > r + 30 && b > g + 30; }, zona);
 }
 
 // Pixels that are near black (the night background).
