@@ -24,9 +24,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/utf8_chars.h"
 #include "display/font_files.h"
@@ -140,6 +145,10 @@ struct AggCanvas::Impl {
     // again (each setting rebuilds the engine's font signature).
     std::string loadedPath;
     int loadedFace = -1;
+    // The font files as the engine reads them (see outlinesOnly); the engine
+    // keeps its faces and reads from these buffers, so they live as long as
+    // the canvas.
+    std::map<std::string, std::vector<char>> fontBytes;
     double engineHeight = -1.0;
     int engineFlip = -1;
     int engineHints = -1;
@@ -386,6 +395,63 @@ void AggCanvas::star(double cx, double cy, double r1, double r2, double startAng
 
 namespace {
 
+std::uint32_t bigEndian32(const std::vector<char>& b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
+    return v;
+}
+
+// Some TrueType fonts (Tahoma among them) carry hand-made bitmap strikes for
+// small sizes. The engine asks FreeType for the glyph with its default flags,
+// FreeType then hands over the bitmap, and an engine made for outlines draws
+// nothing at those sizes. Renaming the bitmap tables in the font's table
+// directories hides the strikes, so every size comes from the outlines.
+void outlinesOnly(std::vector<char>& b)
+{
+    std::vector<std::uint32_t> directories;
+    if (b.size() >= 12 && std::memcmp(b.data(), "ttcf", 4) == 0) {
+        const std::uint32_t fonts = bigEndian32(b, 8);
+        for (std::uint32_t i = 0; i < fonts && 12 + 4 * (static_cast<std::size_t>(i) + 1) <= b.size(); ++i)
+            directories.push_back(bigEndian32(b, 12 + 4 * static_cast<std::size_t>(i)));
+    } else {
+        directories.push_back(0);
+    }
+    for (const std::uint32_t dir : directories) {
+        if (static_cast<std::size_t>(dir) + 12 > b.size())
+            continue;
+        const std::size_t tables = (static_cast<std::uint8_t>(b[dir + 4]) << 8) | static_cast<std::uint8_t>(b[dir + 5]);
+        for (std::size_t t = 0; t < tables; ++t) {
+            const std::size_t rec = dir + 12 + 16 * t;
+            if (rec + 16 > b.size())
+                break;
+            for (const char* tag : {"EBLC", "EBDT", "EBSC", "bloc", "bdat", "CBLC", "CBDT"})
+                if (std::memcmp(b.data() + rec, tag, 4) == 0)
+                    b[rec] = 'x';
+        }
+    }
+}
+
+// Loads the font file through the bytes kept by the canvas, with its bitmap
+// strikes hidden.
+bool loadOutlineFont(AggCanvas::Impl& d, const std::string& path, int face)
+{
+    auto it = d.fontBytes.find(path);
+    if (it == d.fontBytes.end()) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty())
+            return false;
+        outlinesOnly(bytes);
+        it = d.fontBytes.emplace(path, std::move(bytes)).first;
+    }
+    return d.engine.load_font(path.c_str(), static_cast<unsigned>(face), agg::glyph_ren_outline,
+                              it->second.data(), static_cast<long>(it->second.size()));
+}
+
 // Brings the engine in line with the chosen font and the canvas state; false
 // when the font file cannot be loaded.
 bool syncFont(AggCanvas::Impl& d, const CanvasState& s)
@@ -395,8 +461,7 @@ bool syncFont(AggCanvas::Impl& d, const CanvasState& s)
     if (d.loadedPath != d.fontFile.path || d.loadedFace != d.fontFile.faceIndex) {
         d.loadedPath.clear();
         d.loadedFace = -1;
-        if (!d.engine.load_font(d.fontFile.path.c_str(), static_cast<unsigned>(d.fontFile.faceIndex),
-                                agg::glyph_ren_outline))
+        if (!loadOutlineFont(d, d.fontFile.path, d.fontFile.faceIndex))
             return false;
         d.loadedPath = d.fontFile.path;
         d.loadedFace = d.fontFile.faceIndex;

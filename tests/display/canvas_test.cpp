@@ -532,3 +532,23 @@ TEST(TelaTesto, DetachedCanvasDrawsNothing)
     c.attach(empty);
     EXPECT_FALSE(c.attached());
 }
+
+// Fonts that carry hand-made bitmap strikes for small sizes (Tahoma has them
+// from 8 to 16 px) must still be drawn from their outlines at those sizes.
+TEST(TelaTesto, FontsWithBitmapStrikesDrawAtEverySize)
+{
+    if (fontFileFor("TAHOMA", false, false).path.empty())
+        GTEST_SKIP() << "no Tahoma";
+    for (const double px : {11.0, 13.0, 15.0, 16.0, 24.0}) {
+        SCOPED_TRACE(px);
+        Image32 img(120, 40, kBlackOpaque);
+        AggCanvas c;
+        c.attach(img);
+        ASSERT_TRUE(c.font("TAHOMA", px, false, false, 0.0));
+        c.fillColor(0xFFFFFF);
+        c.noLine();
+        EXPECT_GT(c.textWidth("Map 15"), 0.0);
+        c.text(5, 30, "Map 15");
+        EXPECT_GT(countInk(img), 20);
+    }
+}
