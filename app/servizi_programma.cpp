@@ -12,6 +12,7 @@
 
 #include "app/ble_wiring.h"
 #include "app/dispositivi_wiring.h"
+#include "app/livelli_mappa_wiring.h"
 #include "app/pulsanti_wiring.h"
 #include "app/sezioni_wiring.h"
 #include "core/attrezzo.h"
@@ -700,6 +701,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             b.Modalita = c.Work != nullptr ? c.Work->Modalita : 0;
             DisegnaLed(sf, b);
         };
+        CollegaLivelliMappa(livelli, app, s, *s.Trattore);
         s.Scena = std::make_unique<ScenaMappa>(*app.ViewPorta, std::move(livelli));
         s.Scena->AllineaVista(true);
     }

@@ -1,0 +1,18 @@
+// The map layers of the job's drawing, objects and targets, put into the
+// scene's slots at start-up. Each layer object is owned by the slot that
+// draws it, so it lives and dies with the scene.
+#pragma once
+
+#include "display/scena_mappa.h"
+
+namespace velkor {
+
+struct TApp;
+class DisegnoTrattore;
+struct ServiziProgramma;
+
+// Fills the DXF drawing slot (sharing the machine drawing's parsed
+// polylines).
+void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore);
+
+} // namespace velkor
