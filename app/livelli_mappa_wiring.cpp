@@ -4,6 +4,9 @@
 
 #include "app/servizi_programma.h"
 #include "core/funzioni_grafiche.h"
+#include "core/impostazioni.h"
+#include "core/inizializza.h"
+#include "core/program_state.h"
 #include "display/disegno_dxf.h"
 #include "display/trattore.h"
 
