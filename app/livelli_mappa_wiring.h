@@ -11,7 +11,7 @@ struct TApp;
 class DisegnoTrattore;
 struct ServiziProgramma;
 
-// Fills the DXF drawing slot (sharing the machine drawing's parsed
+// Fills the DXF drawing and pile target slots (the DXF layer sharing the machine drawing's parsed
 // polylines).
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore);
 
