@@ -10,6 +10,7 @@
 #include "core/interruttori_pianta_pali.h"
 #include "core/servizi_dispositivi.h"
 #include "display/disegno_dxf.h"
+#include "display/oggetti_mappa.h"
 #include "display/pali_mappa.h"
 #include "display/trattore.h"
 
@@ -42,6 +43,35 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma&, Disegno
         d.PointY_ABPPali = app.Programma.PointY_ABPPali.load();
         d.DirCorrente = c.Pos.Pos_Direz;
         pali->DisegnaPiantaPali(sf, c.Work, c, d);
+    };
+
+    // The field polygon comes with the frame's data (the scene's extent
+    // reads the same copy).
+    l.DisegnaPolygon = [&app](DrawSurface& sf, const ContestoScena& c) {
+        if (c.Dati != nullptr)
+            DisegnaPolygon(sf, c.Dati->Poligono, c, app.Programma.VKSpessLinePass.load());
+    };
+    l.DisegnaObj = [&app](DrawSurface& sf, const ContestoScena& c) {
+        if (!app.ViewPorta)
+            return;
+        DatiOggetti d;
+        if (const auto dsp = serviziDispositivi()) {
+            const auto attivo = [](const auto& g) { return g && g->ThreadAttivo(); };
+            d.RaccogliFrutta = attivo(dsp->IndRaccogliFruttaGen);
+            d.Rotopressa = attivo(dsp->IndRotopressaGen);
+            d.Piantatrice = attivo(dsp->IndPiantatriceGen);
+            d.Vendemmiatrice = attivo(dsp->IndVendemmiatriceGen);
+        }
+        app.ViewPorta->VKElGr.Leggi([&](const CElemVK::Liste& liste) { DisegnaObj(sf, liste.LOgg, c, d); });
+    };
+    l.DisegnaNotaPunti = [&app](DrawSurface& sf, const ContestoScena& c) {
+        if (c.Work == nullptr)
+            return;
+        DatiNote d;
+        d.WriteSpeed = app.Settings.WriteSpeed.load();
+        if (const auto dsp = serviziDispositivi())
+            d.MappeDiResaAttiva = dsp->DspMappeDiResaMietitrebbiaGen && dsp->DspMappeDiResaMietitrebbiaGen->ThreadAttivo();
+        DisegnaNotaPunti(sf, *c.Work, c, d);
     };
 }
 

@@ -11,8 +11,8 @@ struct TApp;
 class DisegnoTrattore;
 struct ServiziProgramma;
 
-// Fills the DXF drawing and pile target slots (the DXF layer sharing the machine drawing's parsed
-// polylines).
+// Fills the DXF drawing, pile target, field polygon, map object and point
+// note slots (the DXF layer shares the machine drawing's parsed polylines).
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore);
 
 } // namespace velkor

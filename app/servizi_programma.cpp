@@ -723,6 +723,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         dati.DisabledTrackM3 = app.Programma.DisabledTrackM3.load();
         dati.Draw_DirOffset = app.Programma.Draw_DirOffset.load();
         dati.StrPause = app.Programma.StrPause.get();
+        app.ViewPorta->VKElGr.Leggi([&dati](const CElemVK::Liste& l) { dati.Poligono = l.LPolygon; });
         if (app.Strumento) {
             const GnssSnapshot g = app.Strumento->Snapshot();
             dati.LavEstGnss = g.StatoGPS.EstLav;
