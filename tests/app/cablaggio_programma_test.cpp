@@ -33,6 +33,8 @@
 #include "app/dispositivi_wiring.h"
 #include "app/support/lancio_programma.h"
 #include "app/support/servizi_in_prova.h"
+#include "display/draw_thread.h"
+#include "display/recording_canvas.h"
 #include "core/bottoni.h"
 #include "core/canali.h"
 #include "core/log_errori.h"
@@ -255,6 +257,97 @@ TEST(CablaggioProgramma, APortRepairLeavesOneLogLine)
     EXPECT_EQ(righe, 1);
     EXPECT_EQ(TestoRiparazioneCanale(2, 1000, 13500), "GNSS channel 2 closed and opened again: no data for 12.5 s");
     installaLogErrori(nullptr);
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+// The map layers the start-up puts into the scene draw, in one frame of the
+// drawing thread, the open job's DXF drawing, the map objects and the field
+// polygon, each inside the map panel.
+TEST(CablaggioProgramma, MapLayersDrawTheJobsDrawingObjectsAndPolygon)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("", ""));
+    test::ServiziInProva prova("livelli", 1, "", std::move(attrezzi));
+    TApp& app = *prova.App;
+    statoShell().NomeLavoro.set("layers 1");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro(false));
+    constexpr double E = 500000.0;
+    constexpr double N = 5000000.0;
+    app.Strumento->Scrivi([](GnssRecords& r) {
+        r.Strumento.StatoGPS.EstLav = E;
+        r.Strumento.StatoGPS.NordLav = N;
+    });
+    {
+        auto w = app.Lavoro.Scrivi();
+        ASSERT_TRUE(w);
+        w->Modalita = 7;
+        w->DXFLineList = {"F7_1_A_X|A|" + std::to_string(E - 5) + "|" + std::to_string(N) + "|0|" +
+                          std::to_string(E + 5) + "|" + std::to_string(N) + "|0"};
+        w->DXFTextList = {"F7_1_A_X|A|" + std::to_string(E + 2) + "|" + std::to_string(N + 2) + "|0|Gate"};
+    }
+    app.ViewPorta->VKElGr.AddObj("_AGGCM", E - 3, N - 3, 0, 0, 1.0, 0, 0, 0, 0, "");
+    app.ViewPorta->VKElGr.AddPolygonPoint(1, E - 8, N - 8, 0, "");
+    app.ViewPorta->VKElGr.AddPolygonPoint(1, E + 8, N - 8, 0, "");
+    app.ViewPorta->VKElGr.AddPolygonPoint(2, E + 8, N + 8, 0, "");
+
+    FramePresenter presenter;
+    HostSenzaFinestra host{presenter, 1024, 768};
+    TDrawDeps d;
+    d.ViewPorta = app.ViewPorta.get();
+    d.GraphButton = app.GraphButton.get();
+    d.Lock = &app.Lavoro.Lock();
+    d.Host = &host;
+    d.Presenter = &presenter;
+    d.MinimoMsFrame = 0;
+    d.CreaCanvas = [] { return std::make_unique<RecordingCanvas>(); };
+    CollegaDisegno(d, app, prova.S);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768);
+    TDraw t(std::move(d));
+    app.ViewPorta->FormVirtual = kPaginaMappa;
+    std::stop_source stop;
+    // The DXF mode zooms on the extent its drawing wrote in the frame before.
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    auto& rec = dynamic_cast<RecordingCanvas&>(t.VG());
+    rec.clear();
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+
+    const TRect mappa = t.Pannelli().Pnl_Disegno.Area;
+    const auto dentro = [&mappa](const RecordedCall& c) {
+        const TRect& k = c.state.clip;
+        return k.Left >= mappa.Left && k.Top >= mappa.Top && k.Left + k.Width() <= mappa.Left + mappa.Width() &&
+               k.Top + k.Height() <= mappa.Top + mappa.Height();
+    };
+    const auto colore = [](const RecordedCall& c) {
+        const Rgba8 k = c.state.lineColour;
+        return static_cast<std::uint32_t>(k.b) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.r;
+    };
+    int grigie = 0, nere = 0;
+    for (const RecordedCall& c : rec.callsOf("line")) {
+        grigie += colore(c) == 0x808080 ? 1 : 0;
+        nere += colore(c) == 0x000000 && c.state.lineColour.a == 255 ? 1 : 0;
+        if (colore(c) == 0x808080) {
+            EXPECT_TRUE(dentro(c));
+        }
+    }
+    EXPECT_EQ(grigie, 1);    // the DXF line
+    EXPECT_GE(nere, 1);      // the polygon's one outline segment
+    bool gate = false;
+    for (const RecordedCall& c : rec.callsOf("text"))
+        gate = gate || (c.text == "Gate" && dentro(c));
+    EXPECT_TRUE(gate);
+    bool cerchio = false;
+    for (const RecordedCall& c : rec.callsOf("ellipse"))
+        cerchio = cerchio || (c.state.fillColour.r == 255 && c.state.fillColour.g == 255 && dentro(c));
+    EXPECT_TRUE(cerchio);  // the hook circle, yellow
+    // The DXF layer set the job's extent around the drawing.
+    auto l = app.Lavoro.Leggi();
+    EXPECT_DOUBLE_EQ(l->RilMinX, E - 5);
+    EXPECT_DOUBLE_EQ(l->RilMaxX, E + 5);
 }
 
 } // namespace
