@@ -637,7 +637,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             const TWork& w = *c.Work;
             auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
             imp.ColoriDaPunti = coloriDaPunti();
-            const TelaioRaddrizzato telaio{c.Vista.OrigEst(), c.Vista.OrigNord(), c.Vista.Direzione()};
+            const TelaioRaddrizzato telaio{c.Vista};
             if (w.Modalita == 4) {
                 // Free passes: each driven pass keeps its number on the coverage.
                 imp.NumeroFila = [&sf](double x1, double y1, double x2, double y2, int fila) {

@@ -14,7 +14,11 @@
 //  - the first frame after a job of 600,000 points is opened (the track
 //    cache is made and the tiles in view are started);
 //  - for comparison, the whole-job frame with the coverage drawn straight
-//    (no tiles), as every frame was drawn before.
+//    (no tiles), as every frame was drawn before;
+//  - the straightened view of a 600,000-point job under a drawing of
+//    20,000 DXF entities (lines, polylines, points, texts spread over the
+//    field), with the map objects, the field polygon and the pile targets'
+//    and notes' layers in place: the DXF-mode job of a long day.
 //
 // The frame budget is 16.7 ms (60 frames per second). After the runs each
 // case's median time per frame (of the repetitions) is printed against the
@@ -34,8 +38,10 @@
 #include "core/view_porta.h"
 #include "display/agg_canvas.h"
 #include "display/barra_led.h"
+#include "display/disegno_dxf.h"
 #include "display/draw_surface.h"
 #include "display/linee_guida.h"
+#include "display/oggetti_mappa.h"
 #include "display/scena_mappa.h"
 #include "display/strisce_copertura.h"
 #include "display/trattore.h"
@@ -55,8 +61,51 @@ enum class Vista { Lavoro, Trattore, Raddrizzata };
 // Time spent in each layer of the frame, summed over the timed frames.
 std::map<std::string, std::map<std::string, double>> g_quote;
 
+// A drawing of `entita` entities over the job's field: a third lines, a
+// tenth polylines of four vertices, the rest points and texts.
+void disegnoDXF(TWork& w, int passate, int entita)
+{
+    std::mt19937 rnd(7);
+    std::uniform_real_distribution<double> e(test::kBancoE0 - 50.0, test::kBancoE0 + test::kBancoPasso * passate + 50.0);
+    std::uniform_real_distribution<double> n(test::kBancoN0 - 50.0, test::kBancoN0 + 550.0);
+    std::uniform_real_distribution<double> passo(-15.0, 15.0);
+    const auto num = [](double v) { return std::to_string(v); };
+    int polilinea = 0;
+    for (int i = 0; i < entita; ++i) {
+        const double x = e(rnd);
+        const double y = n(rnd);
+        switch (i % 10) {
+        case 0:
+        case 1:
+        case 2:
+            w.DXFLineList.push_back("F_1_A_X|A|" + num(x) + "|" + num(y) + "|0|" + num(x + passo(rnd)) + "|" +
+                                    num(y + passo(rnd)) + "|0");
+            break;
+        case 3: {
+            ++polilinea;
+            double px = x, py = y;
+            for (int k = 0; k < 4; ++k) {
+                w.DXFVertexPolylineList.push_back("F_1_A_X|A|" + num(px) + "|" + num(py) + "|0|" +
+                                                  std::to_string(polilinea));
+                px += passo(rnd);
+                py += passo(rnd);
+            }
+            break;
+        }
+        case 4:
+        case 5:
+        case 6:
+            w.DXFPointList.push_back("F_1_A_X|A|" + num(x) + "|" + num(y) + "|0");
+            break;
+        default:
+            w.DXFTextList.push_back("F_1_A_X|A|" + num(x) + "|" + num(y) + "|0|T" + std::to_string(i));
+            break;
+        }
+    }
+}
+
 struct Banco {
-    Banco(Vista vista, int passate, bool tessere = true) : vista_(vista)
+    Banco(Vista vista, int passate, bool tessere = true, int entitaDXF = 0) : vista_(vista)
     {
         vp.CambiaDisposizione([](TDisposizionePannelli& d) { d.Led = true; });
         vp.ImpostaDimensioniClient(kW, kH);
@@ -72,6 +121,17 @@ struct Banco {
         // The machine drives north on the next pass, 100 m into it.
         if (vista == Vista::Raddrizzata)
             w->SubFase = 1;  // hooked: the straightened view
+        if (entitaDXF > 0) {
+            // The DXF mode: the straightened view with the drawing over it.
+            w->Modalita = 7;
+            disegnoDXF(*w, passate, entitaDXF);
+            for (int i = 0; i < 200; ++i)
+                oggetti.push_back(ROgg{"_PASS_END", "", test::kBancoE0 + test::kBancoPasso * i, test::kBancoN0 + 500.0,
+                                       0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 255});
+            for (int i = 0; i < 4; ++i)
+                poligono.push_back(RPolygon{1, test::kBancoE0 + (i == 1 || i == 2 ? test::kBancoPasso * passate : 0.0),
+                                            test::kBancoN0 + (i >= 2 ? 500.0 : 0.0), 0, ""});
+        }
         for (int i = 0; i < 200; ++i)
             avanza();
         dati.Work = w.get();
@@ -87,7 +147,7 @@ struct Banco {
         l.VistaRadriz = [this](DrawSurface& sf, const ContestoScena& c) {
             if (c.Work == nullptr)
                 return;
-            const TelaioRaddrizzato t{c.Vista.OrigEst(), c.Vista.OrigNord(), c.Vista.Direzione()};
+            const TelaioRaddrizzato t{c.Vista};
             quota("coverage", [&] { copertura->DisegnaFileDettRaddrizzate(sf, c.Work, t, imp); });
             // The passes as the terminal's straightened stand-in draws them.
             quota("lines and row numbers", [&] {
@@ -114,6 +174,20 @@ struct Banco {
             b.DistBarLed = 0.3;
             b.Modalita = 1;
             DisegnaLed(sf, b);
+        });
+        l.VKModAutocadDisegnaILDXF = misura("DXF drawing", [this](DrawSurface& sf, const ContestoScena& c) {
+            if (c.Dati != nullptr && c.Dati->Work != nullptr)
+                dxf.VKModAutocadDisegnaILDXF(sf, *c.Dati->Work, c, ImpostazioniDXF{});
+        });
+        l.DisegnaObj = misura("map objects", [this](DrawSurface& sf, const ContestoScena& c) {
+            DisegnaObj(sf, oggetti, c, DatiOggetti{});
+        });
+        l.DisegnaPolygon = misura("map objects", [this](DrawSurface& sf, const ContestoScena& c) {
+            DisegnaPolygon(sf, poligono, c, 1.0);
+        });
+        l.DisegnaNotaPunti = misura("map objects", [](DrawSurface& sf, const ContestoScena& c) {
+            if (c.Work != nullptr)
+                DisegnaNotaPunti(sf, *c.Work, c, DatiNote{});
         });
         scena = std::make_unique<ScenaMappa>(vp, l);
         scena->AllineaVista(tessere);
@@ -196,6 +270,9 @@ struct Banco {
     ImpostazioniCopertura imp;
     std::unique_ptr<StrisceCopertura> copertura = std::make_unique<StrisceCopertura>();
     DisegnoTrattore trattore;
+    DisegnoDXF dxf{trattore.Tratti()};
+    std::vector<ROgg> oggetti;
+    std::vector<RPolygon> poligono;
     std::unique_ptr<ScenaMappa> scena;
 };
 
@@ -212,9 +289,10 @@ void BM_BlankFrame(benchmark::State& state)
 BENCHMARK(BM_BlankFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Steady frames while the job grows by one point a frame.
-void corsa(benchmark::State& state, const char* caso, Vista vista, int passate, bool tessere = true)
+void corsa(benchmark::State& state, const char* caso, Vista vista, int passate, bool tessere = true,
+           int entitaDXF = 0)
 {
-    Banco b(vista, passate, tessere);
+    Banco b(vista, passate, tessere, entitaDXF);
     state.counters["frames to complete"] = b.completa();
     b.inizia();
     for (auto _ : state) {
@@ -232,6 +310,14 @@ void BM_Map450k_Job(benchmark::State& state) { corsa(state, "BM_Map450k_Job", Vi
 void BM_Map150k_Tractor50m(benchmark::State& state) { corsa(state, "BM_Map150k_Tractor50m", Vista::Trattore, 150); }
 void BM_Map450k_Tractor50m(benchmark::State& state) { corsa(state, "BM_Map450k_Tractor50m", Vista::Trattore, 450); }
 void BM_Map150k_Straightened(benchmark::State& state) { corsa(state, "BM_Map150k_Straightened", Vista::Raddrizzata, 150); }
+void BM_Map600k_Straightened_Dxf20k(benchmark::State& state)
+{
+    corsa(state, "BM_Map600k_Straightened_Dxf20k", Vista::Raddrizzata, 600, true, 20000);
+}
+void BM_Map600k_Job_Dxf20k(benchmark::State& state)
+{
+    corsa(state, "BM_Map600k_Job_Dxf20k", Vista::Lavoro, 600, true, 20000);
+}
 void BM_Map150k_Job_NoTiles(benchmark::State& state) { corsa(state, "BM_Map150k_Job_NoTiles", Vista::Lavoro, 150, false); }
 
 BENCHMARK(BM_Map150k_Job)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -249,6 +335,16 @@ BENCHMARK(BM_Map450k_Tractor50m)
 BENCHMARK(BM_Map150k_Straightened)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map600k_Straightened_Dxf20k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map600k_Job_Dxf20k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Map150k_Job_NoTiles)

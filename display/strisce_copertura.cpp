@@ -43,24 +43,6 @@ constexpr double kFacciaSottile = 2.0;
 
 } // namespace
 
-void TelaioRaddrizzato::Trasforma(double e, double n, double& x, double& y) const
-{
-    const double dx = e - OrigE;
-    const double dy = n - OrigN;
-    const double c = std::cos(Direzione);
-    const double s = std::sin(Direzione);
-    y = dx * c + dy * s;
-    x = dx * s - dy * c;
-}
-
-void TelaioRaddrizzato::Ritorna(double x, double y, double& e, double& n) const
-{
-    const double c = std::cos(Direzione);
-    const double s = std::sin(Direzione);
-    e = OrigE + y * c + x * s;
-    n = OrigN + y * s - x * c;
-}
-
 ImpostazioniCopertura ImpostazioniCopertura::DaProgramma(const Impostazioni& imp, const ProgramState& stato,
                                                          const ColoriVista& colori)
 {

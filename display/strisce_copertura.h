@@ -65,6 +65,7 @@
 
 #include "core/lavoro.h"
 #include "display/draw_surface.h"
+#include "display/vista_ruotata.h"
 #include "display/tessere_mappa.h"
 
 namespace velkor {
@@ -74,15 +75,39 @@ struct ProgramState;
 class Impostazioni;
 
 // The straightened frame: origin at the frame's work point, Y along the view
-// angle (mathematical radians), X to its right; metres.
+// angle (mathematical radians), X to its right; metres. The transform is the
+// map scene's RotatedView (sin and cos taken once).
 struct TelaioRaddrizzato {
+    TelaioRaddrizzato() = default;
+    TelaioRaddrizzato(double origE, double origN, double direzione)
+        : OrigE(origE), OrigN(origN), Direzione(direzione), vista_(origE, origN, direzione)
+    {
+    }
+    explicit TelaioRaddrizzato(const RotatedView& v)
+        : OrigE(v.OrigEst()), OrigN(v.OrigNord()), Direzione(v.Direzione()), vista_(v)
+    {
+    }
+
     double OrigE = 0.0;
     double OrigN = 0.0;
     double Direzione = 1.5707963267948966;
 
-    void Trasforma(double e, double n, double& x, double& y) const;
+    void Trasforma(double e, double n, double& x, double& y) const
+    {
+        const ViewPoint p = vista_.DaPiano(e, n);
+        x = p.x;
+        y = p.y;
+    }
     // Back from the frame to plane metres.
-    void Ritorna(double x, double y, double& e, double& n) const;
+    void Ritorna(double x, double y, double& e, double& n) const
+    {
+        const ViewPoint p = vista_.APiano(x, y);
+        e = p.x;
+        n = p.y;
+    }
+
+private:
+    RotatedView vista_;
 };
 
 // One strip face as the special faces (disease, plot seeder) receive it, in
