@@ -9,15 +9,49 @@
 #include "core/program_state.h"
 #include "core/interruttori_pianta_pali.h"
 #include "core/servizi_dispositivi.h"
+#include "core/gruppi_dispositivi.h"
+#include "core/valori_derivati.h"
 #include "display/disegno_dxf.h"
+#include "display/numeri_fila.h"
+#include "display/vista_raddrizzata.h"
 #include "display/oggetti_mappa.h"
 #include "display/pali_mappa.h"
 #include "display/trattore.h"
 
 namespace velkor {
 
-void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma&, DisegnoTrattore& trattore)
+void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore)
 {
+    // The straightened view, over the coverage strips the north-up view
+    // draws too.
+    auto raddrizzata = std::make_shared<VistaRaddrizzata>(*s.Copertura);
+    l.VistaRadriz = [&app, raddrizzata](DrawSurface& sf, const ContestoScena& c) {
+        if (c.Work == nullptr || !app.ViewPorta)
+            return;
+        const auto dispositivi = serviziDispositivi();
+        DatiVistaRadriz d;
+        d.Copertura = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+        d.Copertura.ColoriDaPunti = dispositivi && AbilitaColorePassate(*dispositivi);
+        if (c.Work->Modalita == 4) {
+            // Free passes: each driven pass keeps its number on the coverage.
+            d.Copertura.NumeroFila = [&sf](double x1, double y1, double x2, double y2, int fila) {
+                FaiNumeroFila(sf, 4, x1, y1, x2, y2, sf.Colori().ColNeroBianco, std::to_string(fila), true, false,
+                              false);
+            };
+        }
+        d.VKSpessLinePass = app.Programma.VKSpessLinePass.load();
+        d.VKSpessLinePassCorr = app.Programma.VKSpessLinePassCorr.load();
+        d.VKSpessLinePassAgganc = app.Programma.VKSpessLinePassAgganc.load();
+        d.PrecDistAggancio = valoriDerivati().PrecDistAggancio.load();
+        d.SeminatriceParcelle = dispositivi && dispositivi->DspPandrelGen && dispositivi->DspPandrelGen->ThreadAttivo();
+        d.DisabledTrackM3 = app.Programma.DisabledTrackM3.load();
+        d.VKExtendedMode = app.Programma.VKExtendedMode.load();
+        const StatoPiantaPali stato = StatoPiantaPaliDa(
+            app.Settings, app.Programma.VKModalita, dispositivi ? dispositivi->PiantaPaliGen.get() : nullptr);
+        d.Testata = VKPiantaPaliTestata(stato) == 1;
+        raddrizzata->VistaRadriz(sf, c, d);
+    };
+
     auto dxf = std::make_shared<DisegnoDXF>(trattore.Tratti());
     l.VKModAutocadDisegnaILDXF = [&app, dxf](DrawSurface& sf, const ContestoScena& c) {
         if (c.Dati == nullptr || c.Dati->Work == nullptr)

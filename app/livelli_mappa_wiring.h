@@ -11,8 +11,9 @@ struct TApp;
 class DisegnoTrattore;
 struct ServiziProgramma;
 
-// Fills the DXF drawing, pile target, field polygon, map object and point
-// note slots (the DXF layer shares the machine drawing's parsed polylines).
+// Fills the slots of the straightened view, the DXF drawing, the pile
+// targets, the field polygon, the map objects and the point notes (the DXF
+// layer shares the machine drawing's parsed polylines).
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore);
 
 } // namespace velkor

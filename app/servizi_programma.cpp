@@ -627,56 +627,6 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             imp.ColoriDaPunti = coloriDaPunti();
             s.Copertura->DisegnaFileDettNord(sf, *c.Work, imp);
         };
-        // The working phase draws the straightened view: until its own
-        // layer exists, the coverage and the passes are drawn in the frame
-        // turned along the view direction (the same transform), so the
-        // operator still sees the job while working.
-        livelli.VistaRadriz = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
-            if (c.Work == nullptr || !app.ViewPorta)
-                return;
-            const TWork& w = *c.Work;
-            auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
-            imp.ColoriDaPunti = coloriDaPunti();
-            const TelaioRaddrizzato telaio{c.Vista};
-            if (w.Modalita == 4) {
-                // Free passes: each driven pass keeps its number on the coverage.
-                imp.NumeroFila = [&sf](double x1, double y1, double x2, double y2, int fila) {
-                    FaiNumeroFila(sf, 4, x1, y1, x2, y2, sf.Colori().ColNeroBianco, std::to_string(fila), true,
-                                  false, false);
-                };
-                s.Copertura->VKModFreeContDisegnaFileDettRaddrizzate(sf, &w, telaio, imp);
-            } else {
-                s.Copertura->DisegnaFileDettRaddrizzate(sf, &w, telaio, imp);
-            }
-            const std::uint32_t colore = sf.Colori().ColNeroBianco;
-            const double spess = app.Programma.VKSpessLinePass.load();
-            for (const TFile& f : w.LFile) {
-                const std::uint8_t alfa = f.Fatta == 1 ? 90 : 200;
-                // Curved passes follow their polylines, circles their centre.
-                if (w.Modalita == 2 || w.Modalita == 4) {
-                    if (w.SubModalita == 12) {
-                        const ViewPoint cc = c.Vista.DaPiano(w.Centro.Est, w.Centro.Nord);
-                        sf.TracciaCerchioFast(cc.x, cc.y, f.CalcolaRaggio(w.Centro), spess, false, alfa, 0, colore,
-                                              colore);
-                    }
-                    for (std::size_t k = 0; w.SubModalita != 12 && k + 1 < f.LPtPrg.size(); ++k) {
-                        const ViewPoint a = c.Vista.DaPiano(f.LPtPrg[k].Est, f.LPtPrg[k].Nord);
-                        const ViewPoint b = c.Vista.DaPiano(f.LPtPrg[k + 1].Est, f.LPtPrg[k + 1].Nord);
-                        sf.TracciaLineaFast1(a.x, a.y, b.x, b.y, spess, colore, alfa);
-                    }
-                    continue;
-                }
-                const double de = f.PT2.Est - f.PT1.Est;
-                const double dn = f.PT2.Nord - f.PT1.Nord;
-                const double l = std::hypot(de, dn);
-                if (!(l > 1e-9))
-                    continue;
-                const double k = c.DimFileProlunga / l;
-                const ViewPoint a = c.Vista.DaPiano(f.PT1.Est - de * k, f.PT1.Nord - dn * k);
-                const ViewPoint b = c.Vista.DaPiano(f.PT2.Est + de * k, f.PT2.Nord + dn * k);
-                sf.TracciaLineaFast1(a.x, a.y, b.x, b.y, spess, colore, f.Fatta == 1 ? 90 : 200);
-            }
-        };
         livelli.DisegnaTrattore = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
             DatiTrattore t;
             // The settings' look and the view's colours (day or night, the
