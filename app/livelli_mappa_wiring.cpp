@@ -12,6 +12,7 @@
 #include "core/gruppi_dispositivi.h"
 #include "core/valori_derivati.h"
 #include "display/disegno_dxf.h"
+#include "display/fila_corrente.h"
 #include "display/numeri_fila.h"
 #include "display/vista_raddrizzata.h"
 #include "display/oggetti_mappa.h"
@@ -20,8 +21,37 @@
 
 namespace velkor {
 
+namespace {
+
+DatiFilaCorrente datiFilaCorrente(TApp& app, const ImpostazioniCopertura& copertura)
+{
+    DatiFilaCorrente f;
+    f.Copertura = copertura;
+    f.ColArancioGiallo = app.ViewPorta->Colori().ColArancioGiallo;
+    const auto dispositivi = serviziDispositivi();
+    const StatoPiantaPali stato = StatoPiantaPaliDa(app.Settings, app.Programma.VKModalita,
+                                                    dispositivi ? dispositivi->PiantaPaliGen.get() : nullptr);
+    f.PiantaPaliPassate = VKPiantaPaliPassate(stato) == 1;
+    return f;
+}
+
+ImpostazioniCopertura coperturaProgramma(TApp& app)
+{
+    ImpostazioniCopertura imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+    const auto dispositivi = serviziDispositivi();
+    imp.ColoriDaPunti = dispositivi && AbilitaColorePassate(*dispositivi);
+    return imp;
+}
+
+} // namespace
+
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore)
 {
+    l.DisegnaFilaCorrenteNord = [&app](DrawSurface& sf, const ContestoScena& c) {
+        if (c.Work == nullptr || !app.ViewPorta)
+            return;
+        DisegnaFilaCorrente(sf, c, datiFilaCorrente(app, coperturaProgramma(app)), false);
+    };
     // The straightened view, over the coverage strips the north-up view
     // draws too.
     auto raddrizzata = std::make_shared<VistaRaddrizzata>(*s.Copertura);
@@ -30,8 +60,10 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
             return;
         const auto dispositivi = serviziDispositivi();
         DatiVistaRadriz d;
-        d.Copertura = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
-        d.Copertura.ColoriDaPunti = dispositivi && AbilitaColorePassate(*dispositivi);
+        d.Copertura = coperturaProgramma(app);
+        d.FilaCorrente = [&app, f = datiFilaCorrente(app, d.Copertura)](DrawSurface& sf2, const ContestoScena& c2) {
+            DisegnaFilaCorrente(sf2, c2, f, true);
+        };
         if (c.Work->Modalita == 4) {
             // Free passes: each driven pass keeps its number on the coverage.
             d.Copertura.NumeroFila = [&sf](double x1, double y1, double x2, double y2, int fila) {
