@@ -85,6 +85,8 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
     };
 
     auto dxf = std::make_shared<DisegnoDXF>(trattore.Tratti());
+    // North up the drawing comes from cached tiles, the view kept on their grid.
+    dxf->UsaTessere(true);
     l.VKModAutocadDisegnaILDXF = [&app, dxf](DrawSurface& sf, const ContestoScena& c) {
         if (c.Dati == nullptr || c.Dati->Work == nullptr)
             return;

@@ -137,6 +137,7 @@ struct Banco {
         dati.Work = w.get();
         dati.VKModalita = 1;
         copertura->UsaTessere(tessere);
+        dxf.UsaTessere(tessere);
 
         TLivelliScena l = LivelliPredefiniti();
         l.DisegnaFile = misura("lines and row numbers", l.DisegnaFile);

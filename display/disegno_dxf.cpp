@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string_view>
 
@@ -214,6 +215,42 @@ void DisegnoDXF::VKModAutocadDisegnaILDXF(DrawSurface& s, TWork& w, const Contes
         estensione.Allarga(*estensione_);
     ScriviEstensioneLavoro(w, estensione);
 
+    if (tessere_ && c.TipoCoord == 0 && s.Vista().Rapporto > 0.0) {
+        // North up the drawing comes from cached tiles: it changes only
+        // with the lists, the roads switch and the look.
+        const std::hash<std::string> hs;
+        ChiaveTessere k;
+        k.Rapporto = s.Vista().Rapporto;
+        std::uint64_t h = impronta_ ^ (analisiViste_ * 0x9e3779b97f4a7c15ull);
+        h = h * 1000003u ^ static_cast<std::uint64_t>(w.DXFStrade == 1);
+        h = h * 1000003u ^ s.Colori().ColNeroBianco;
+        h = h * 1000003u ^ static_cast<std::uint64_t>(imp.TraspPass);
+        h = h * 1000003u ^ std::hash<double>()(imp.SpessLinePassCorr) ^ hs(imp.FontTesti) ^
+            std::hash<double>()(imp.AltezzaTesti);
+        k.Impronta = h;
+        const auto disegnatore = [&](DrawSurface& ts, std::size_t, std::size_t) { disegnaEntita(ts, w, c, imp); };
+        // Texts reach past their anchors by their width: every tile counts.
+        const auto riquadro = [](std::size_t, std::size_t) {
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            return RiquadroMetri{-inf, -inf, inf, inf};
+        };
+        if (tessere_->Disegna(s, s.Pannelli().Pnl_Disegno.Area, k, 0.0, 0.0, 1, disegnatore, riquadro))
+            return;
+    }
+    disegnaEntita(s, w, c, imp);
+}
+
+void DisegnoDXF::UsaTessere(bool si)
+{
+    if (!si)
+        tessere_.reset();
+    else if (!tessere_)
+        tessere_ = std::make_unique<TessereMappa>();
+}
+
+void DisegnoDXF::disegnaEntita(DrawSurface& s, const TWork& w, const ContestoScena& c, const ImpostazioniDXF& imp)
+{
+    const auto& polilinee = tratti_.Polilinee(w);
     const TVista& v = s.Vista();
     if (!(v.Rapporto > 0.0))
         return;

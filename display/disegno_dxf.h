@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "display/draw_surface.h"
 #include "display/griglia_box.h"
 #include "display/scena_mappa.h"
+#include "display/tessere_mappa.h"
 #include "display/trattore.h"
 
 namespace velkor {
@@ -42,6 +44,12 @@ public:
     explicit DisegnoDXF(TrattiDXF& tratti) : tratti_(tratti) {}
 
     void VKModAutocadDisegnaILDXF(DrawSurface& s, TWork& w, const ContestoScena& c, const ImpostazioniDXF& imp);
+
+    // North up the drawing is laid from cached tiles (display/
+    // tessere_mappa.h) while the view is kept on their grid; turned, it is
+    // drawn straight (culled to the view). Off at creation.
+    void UsaTessere(bool si);
+    TessereMappa* Tessere() { return tessere_.get(); }
 
     // DisegnaStradeDXF: false only for a road ("C") while the job does not
     // show roads.
@@ -71,6 +79,7 @@ public:
 
 private:
     void aggiorna(const TWork& w);
+    void disegnaEntita(DrawSurface& s, const TWork& w, const ContestoScena& c, const ImpostazioniDXF& imp);
 
     TrattiDXF& tratti_;
     std::size_t impronta_ = 0;
@@ -86,6 +95,7 @@ private:
     std::optional<Extent> estNonStrade_, estStrade_;
     std::optional<Extent> estPolilineeNonStrade_, estPolilineeStrade_;
     std::optional<Extent> estensione_;
+    std::unique_ptr<TessereMappa> tessere_;
 };
 
 } // namespace velkor

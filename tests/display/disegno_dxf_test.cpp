@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "display/agg_canvas.h"
+#include "display/image_files.h"
 #include "support/banco_livello.h"
+#include "support/output_dir.h"
 
 using namespace velkor;
 
@@ -141,6 +146,85 @@ TEST_F(Dxf, ListsAreReadOnceAndOnlyWhatIsInViewIsDrawn)
     Disegna();
     EXPECT_EQ(layer.Letture(), 2u);
     EXPECT_DOUBLE_EQ(Estensione().MaxX, 1998 * 50 + 10);
+}
+
+} // namespace
+
+namespace {
+
+// The drawing over a job, north up in the whole-job view: from the cached
+// tiles and drawn straight, the pictures agree (and go to
+// VELKOR_TEST_OUTPUT for a person to look at).
+Image32 quadroDXF(TWork& w, bool tessere)
+{
+    TViewPorta vp;
+    vp.ImpostaDimensioniClient(800, 600);
+    vp.Zoom_Type = ZT_Job;
+    vp.Zoom_Job_Larg = 5.0;
+    DrawSurface s(vp, std::make_unique<AggCanvas>());
+    s.BmpXVG().resize(800, 600);
+    TrattiDXF tratti;
+    DisegnoDXF dxf(tratti);
+    dxf.UsaTessere(tessere);
+    if (dxf.Tessere() != nullptr)
+        dxf.Tessere()->ImpostaFetta(std::chrono::seconds(10));
+    TLivelliScena l = LivelliPredefiniti();
+    l.VKModAutocadDisegnaILDXF = [&](DrawSurface& sf, const ContestoScena& c) {
+        dxf.VKModAutocadDisegnaILDXF(sf, *c.Dati->Work, c, ImpostazioniDXF{});
+    };
+    ScenaMappa scena(vp, l);
+    scena.AllineaVista(true);
+    TDatiScena d;
+    d.Work = &w;
+    d.Pos.Pos_LavEst = 1000.0;
+    d.Pos.Pos_LavNord = 2000.0;
+    d.Pos.Pos_Direz = 1.0;
+    // The first frame writes the extent, the second zooms on it.
+    for (int i = 0; i < 3; ++i) {
+        s.InizioFrame();
+        if (s.Attacca())
+            s.VG().clearAll(0xFFFFFF);
+        scena.Disegna(s, d);
+    }
+    if (tessere) {
+        EXPECT_GT(dxf.Tessere()->UltimoDisegno().TessereMostrate, 0u);
+    }
+    return s.BmpXVG();
+}
+
+TEST(DxfTessere, CachedDrawingAgreesWithTheDrawingDrawnStraight)
+{
+    TWork w;
+    w.Modalita = 7;
+    w.Fase = 2;
+    w.DXFStrade = 1;
+    const auto num = [](double v) { return std::to_string(v); };
+    for (int i = 0; i < 40; ++i) {
+        const double x = 1000.0 + 5.0 * i;
+        w.DXFLineList.push_back("D|A|" + num(x) + "|2000|0|" + num(x + 3) + "|2150|0");
+        w.DXFPointList.push_back("D|A|" + num(x) + "|1990|0");
+        w.DXFVertexPolylineList.push_back("D|C|" + num(x) + "|" + num(2160.0 + (i % 2) * 8) + "|0|1");
+    }
+    w.DXFTextList = {"D|A|1050|2100|0|Gate 1", "D|A|1150|2050|0|Well"};
+    const Image32 a = quadroDXF(w, true);
+    const Image32 b = quadroDXF(w, false);
+    ASSERT_EQ(a.width(), b.width());
+    int diversi = 0;
+    int inchiostro = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const std::uint32_t p = a.pixel(x, y);
+            const std::uint32_t q = b.pixel(x, y);
+            inchiostro += q != 0xFFFFFFFFu ? 1 : 0;
+            for (int sh = 0; sh < 24; sh += 8)
+                if (std::abs(static_cast<int>((p >> sh) & 0xFF) - static_cast<int>((q >> sh) & 0xFF)) > 8) {
+                    ++diversi;
+                    break;
+                }
+        }
+    EXPECT_GT(inchiostro, 2000);
+    EXPECT_LT(diversi, a.width() * a.height() / 200);
+    EXPECT_TRUE(writePng(a, test::outputDir() / "dxf_sul_lavoro.png"));
 }
 
 } // namespace
