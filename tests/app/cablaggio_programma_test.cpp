@@ -326,20 +326,27 @@ TEST(CablaggioProgramma, MapLayersDrawTheJobsDrawingObjectsAndPolygon)
         const Rgba8 k = c.state.lineColour;
         return static_cast<std::uint32_t>(k.b) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.r;
     };
-    int grigie = 0, nere = 0;
-    for (const RecordedCall& c : rec.callsOf("line")) {
-        grigie += colore(c) == 0x808080 ? 1 : 0;
-        nere += colore(c) == 0x000000 && c.state.lineColour.a == 255 ? 1 : 0;
-        if (colore(c) == 0x808080) {
-            EXPECT_TRUE(dentro(c));
-        }
+    // The DXF drawing comes from the cached tiles, laid straight into the
+    // frame's picture: its grey line runs through the work point, inside
+    // the map panel.
+    const Image32& img = t.BmpXVG();
+    const TVista& v = t.Vista();
+    int grigi = 0;
+    for (int dx = -100; dx <= 100; dx += 20) {
+        const int x = v.RXPixel(E) + dx;
+        const int y = v.RYPixel(N);
+        ASSERT_TRUE(x >= mappa.Left && x < mappa.Left + mappa.Width() && y >= mappa.Top &&
+                    y < mappa.Top + mappa.Height());
+        const std::uint32_t p = img.pixel(x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        grigi += std::abs(r - g) < 12 && std::abs(g - b) < 12 && r > 90 && r < 200 ? 1 : 0;
     }
-    EXPECT_EQ(grigie, 1);    // the DXF line
-    EXPECT_GE(nere, 1);      // the polygon's one outline segment
-    bool gate = false;
-    for (const RecordedCall& c : rec.callsOf("text"))
-        gate = gate || (c.text == "Gate" && dentro(c));
-    EXPECT_TRUE(gate);
+    EXPECT_GE(grigi, 9);
+    // The polygon's one outline segment, drawn straight.
+    int nere = 0;
+    for (const RecordedCall& c : rec.callsOf("line"))
+        nere += colore(c) == 0x000000 && c.state.lineColour.a == 255 && dentro(c) ? 1 : 0;
+    EXPECT_GE(nere, 1);
     bool cerchio = false;
     for (const RecordedCall& c : rec.callsOf("ellipse"))
         cerchio = cerchio || (c.state.fillColour.r == 255 && c.state.fillColour.g == 255 && dentro(c));
