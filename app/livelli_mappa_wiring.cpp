@@ -11,7 +11,16 @@
 #include "core/servizi_dispositivi.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/valori_derivati.h"
+#include "core/funzioni_math.h"
+#include "core/messaggio_inquadrato.h"
+#include "core/traduzioni.h"
 #include "display/disegno_dxf.h"
+#include "display/draw_thread.h"
+#include "display/immagini.h"
+#include "display/sovrapposizioni_mappa.h"
+#include "guidance/funzioni_guida.h"
+#include "positioning/ricevitore.h"
+#include "core/attrezzo.h"
 #include "display/fila_corrente.h"
 #include "display/numeri_fila.h"
 #include "display/vista_raddrizzata.h"
@@ -140,6 +149,53 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
         if (const auto dsp = serviziDispositivi())
             d.MappeDiResaAttiva = dsp->DspMappeDiResaMietitrebbiaGen && dsp->DspMappeDiResaMietitrebbiaGen->ThreadAttivo();
         DisegnaNotaPunti(sf, *c.Work, c, d);
+    };
+}
+
+namespace {
+
+const Image32* iconaAvviso(const TDraw& t)
+{
+    const auto& imm = t.Deps().Immagini;
+    return imm && !imm->Bmp_FlashIconSmall.empty() ? &imm->Bmp_FlashIconSmall.front() : nullptr;
+}
+
+} // namespace
+
+void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app)
+{
+    l.DisegnaMessaggioAlto = [](TDraw& t) {
+        DisegnaMessaggioAlto(t, MessaggioInquadrato(), platform::systemClock().now(), iconaAvviso(t));
+    };
+    l.DisegnaBussola = [&app](TDraw& t) {
+        DatiBussola d;
+        d.Pos_Direz = t.Pos.Pos_Direz;
+        d.TraspPass = VKTraspPass(app.Settings.Transparency.get());
+        if (app.Strumento) {
+            d.DirezGon = app.Strumento->Snapshot().StatoGPS.Direz;
+            if (app.Attrezzo)
+                d.PreciseDir = RicevitoreCorrente::Leggi(*app.Attrezzo, *app.Strumento).CurrentGPSUsePreciseDir();
+        }
+        // The A-B arrow: a job in the rotated view of a mode with a line.
+        if (app.ViewPorta && app.ViewPorta->TipoCoord.load() == 1 && app.Lavoro.Lock().HeldByMe())
+            if (const auto w = app.Lavoro.Work()) {
+                const int m = w->Modalita;
+                if (m != 2 && m != 4 && m != 6 && m != 7 && m != 8)
+                    d.DirezioneAB = TrovaAngolo(w->ModPtA.Est, w->ModPtA.Nord, w->ModPtB.Est, w->ModPtB.Nord);
+            }
+        DisegnaBussola(t, d);
+    };
+    l.DisegnaAssiInclinati = [](TDraw& t) { DisegnaAssiInclinati(t, DatiAssi{}); };
+    l.DisegnaMacchinaFuoriRaggio = [&app](TDraw& t) {
+        if (!app.Lavoro.Lock().HeldByMe() || !app.Strumento)
+            return;
+        const auto w = app.Lavoro.Work();
+        if (!w)
+            return;
+        const GnssSnapshot g = app.Strumento->Snapshot();
+        if (MacchinaFuoriRaggio(w->RaggioCampo, w->EstCentroCampo, w->NordCentroCampo, g.StatoGPS.EstLav,
+                                g.StatoGPS.NordLav))
+            DisegnaMacchinaFuoriRaggio(t, iconaAvviso(t), Trad_Fai("MachineOut"), Trad_Fai("RangeField"));
     };
 }
 

@@ -3,6 +3,7 @@
 // draws it, so it lives and dies with the scene.
 #pragma once
 
+#include "display/draw_thread.h"
 #include "display/scena_mappa.h"
 
 namespace velkor {
@@ -15,5 +16,10 @@ struct ServiziProgramma;
 // targets, the field polygon, the map objects and the point notes (the DXF
 // layer shares the machine drawing's parsed polylines).
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore);
+
+// Fills the overlay slots over the map: the framed message, the compass,
+// the tilt axes (their sources are not connected yet: nothing is drawn) and
+// the out-of-field warning.
+void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app);
 
 } // namespace velkor

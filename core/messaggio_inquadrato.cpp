@@ -39,7 +39,7 @@ void MessaggioInquadratoBox::VKMessageFont(std::string_view name, int size, bool
 
 void MessaggioInquadratoBox::VKMessageRect(std::string_view testo, int x, int y, int secondi, int cont, int alfa,
                                            bool centro, bool warning, bool mantieni, Colore colLine,
-                                           Colore colFill, std::uint32_t ora)
+                                           Colore colFill, platform::Tick ora)
 {
     std::lock_guard lock(m_);
     RMessageRect& m = crea();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/colori_vista.h"
+#include "platform/clock.h"
 
 namespace velkor {
 
@@ -30,7 +31,9 @@ struct RMessageRect {
     int Cont = 0;
     int Trasp = 255;      // alpha 0..255
     int Durata = 0;       // seconds
-    std::uint32_t Inizio = 0;  // time of day in ms when posted
+    // The monotonic tick (ms) when it was posted: the time-out holds across
+    // midnight.
+    platform::Tick Inizio = 0;
     bool Centro = false;
     bool Warning = false;
     bool Mantieni = false;
@@ -50,10 +53,10 @@ public:
     // true when it exists (always, once called).
     bool VKMessageControl();
     void VKMessageFont(std::string_view name, int size, bool bold);
-    // Posts a message: every field set, Inizio := `ora` (time of day, ms).
+    // Posts a message: every field set, Inizio := `ora` (monotonic tick, ms).
     void VKMessageRect(std::string_view testo, int x, int y, int secondi, int cont, int alfa, bool centro,
                        bool warning, bool mantieni, Colore colLine, Colore colFill,
-                       std::uint32_t ora = OraDelGiornoMs());
+                       platform::Tick ora = platform::systemClock().now());
     // Empties the text (hides the message).
     void VKMessageStop();
     // The drawing side writes the size it drew.

@@ -38,6 +38,7 @@
 #include "core/bottoni.h"
 #include "core/canali.h"
 #include "core/log_errori.h"
+#include "core/messaggio_inquadrato.h"
 #include "core/servizi_dispositivi.h"
 #include "core/stato_shell.h"
 #include "guidance/crea_sezioni.h"
@@ -310,6 +311,7 @@ TEST(CablaggioProgramma, MapLayersDrawTheJobsDrawingObjectsAndPolygon)
     TDraw t(std::move(d));
     app.ViewPorta->FormVirtual = kPaginaMappa;
     std::stop_source stop;
+    MessaggioInquadrato().VKMessageRect("Framed", 0, 0, 0, 2, 255, false, false, false, 0x0000FF, 0xFFFFFF);
     // The DXF mode zooms on the extent its drawing wrote in the frame before.
     ASSERT_TRUE(t.Passo(stop.get_token()));
     auto& rec = dynamic_cast<RecordingCanvas&>(t.VG());
@@ -351,6 +353,16 @@ TEST(CablaggioProgramma, MapLayersDrawTheJobsDrawingObjectsAndPolygon)
     for (const RecordedCall& c : rec.callsOf("ellipse"))
         cerchio = cerchio || (c.state.fillColour.r == 255 && c.state.fillColour.g == 255 && dentro(c));
     EXPECT_TRUE(cerchio);  // the hook circle, yellow
+    // The overlays: the small compass at the top right, the framed message.
+    bool bussola = false;
+    for (const RecordedCall& c : rec.callsOf("ellipse"))
+        bussola = bussola || (colore(c) == 0x404040 && c.args[2] == 47.5);
+    EXPECT_TRUE(bussola);
+    bool riquadro = false;
+    for (const RecordedCall& c : rec.callsOf("text"))
+        riquadro = riquadro || c.text == "Framed";
+    EXPECT_TRUE(riquadro);
+    MessaggioInquadrato().VKMessageStop();
     // The DXF layer set the job's extent around the drawing.
     auto l = app.Lavoro.Leggi();
     EXPECT_DOUBLE_EQ(l->RilMinX, E - 5);
