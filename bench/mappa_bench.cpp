@@ -45,6 +45,7 @@
 #include "display/scena_mappa.h"
 #include "display/strisce_copertura.h"
 #include "display/trattore.h"
+#include "display/vista_raddrizzata.h"
 #include "tests/display/support/lavoro_banco.h"
 
 using namespace velkor;
@@ -145,20 +146,13 @@ struct Banco {
             if (c.Work != nullptr)
                 copertura->DisegnaFileDettNord(sf, *c.Work, imp);
         });
-        l.VistaRadriz = [this](DrawSurface& sf, const ContestoScena& c) {
-            if (c.Work == nullptr)
-                return;
-            const TelaioRaddrizzato t{c.Vista};
-            quota("coverage", [&] { copertura->DisegnaFileDettRaddrizzate(sf, c.Work, t, imp); });
-            // The passes as the terminal's straightened stand-in draws them.
-            quota("lines and row numbers", [&] {
-                for (const TFile& f : c.Work->LFile) {
-                    const ViewPoint a = c.Vista.DaPiano(f.PT1.Est, f.PT1.Nord - 1000.0);
-                    const ViewPoint b = c.Vista.DaPiano(f.PT2.Est, f.PT2.Nord + 1000.0);
-                    sf.TracciaLineaFast1(a.x, a.y, b.x, b.y, 1.0, 0, f.Fatta == 1 ? 90 : 200);
-                }
-            });
-        };
+        // The straightened view as the terminal draws it: the mode's pass
+        // lines, the coverage and the current pass.
+        l.VistaRadriz = misura("straightened view", [this](DrawSurface& sf, const ContestoScena& c) {
+            DatiVistaRadriz d;
+            d.Copertura = imp;
+            VistaRaddrizzata(*copertura).VistaRadriz(sf, c, d);
+        });
         l.DisegnaTrattore = misura("machine", [this](DrawSurface& sf, const ContestoScena& c) {
             DatiTrattore d;
             d.Pos = c.Pos;
