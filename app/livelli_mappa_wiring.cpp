@@ -14,6 +14,7 @@
 #include "core/funzioni_math.h"
 #include "core/messaggio_inquadrato.h"
 #include "core/traduzioni.h"
+#include "display/bottoni_mappa.h"
 #include "display/disegno_dxf.h"
 #include "display/draw_thread.h"
 #include "display/immagini.h"
@@ -166,6 +167,27 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app)
 {
     l.DisegnaMessaggioAlto = [](TDraw& t) {
         DisegnaMessaggioAlto(t, MessaggioInquadrato(), platform::systemClock().now(), iconaAvviso(t));
+    };
+    l.DisegnaBottoni = [&app](TDraw& t) {
+        if (!app.ViewPorta)
+            return;
+        TViewPorta& vp = *app.ViewPorta;
+        DatiBottoni d;
+        d.EasyMode = app.Settings.EasyMode.load();
+        d.VistaLavoro = (vp.Zoom_Type.load() & ZT_Job) != 0;
+        d.TipoCoord = vp.TipoCoord.load();
+        d.DirGraf = app.Settings.Draw_DirGraf.load();
+        d.DirOffset = app.Programma.Draw_DirOffset.load();
+        const auto dispositivi = serviziDispositivi();
+        const StatoPiantaPali stato = StatoPiantaPaliDa(app.Settings, app.Programma.VKModalita,
+                                                        dispositivi ? dispositivi->PiantaPaliGen.get() : nullptr);
+        d.PiantaPaliPassate = VKPiantaPaliPassate(stato);
+        if (app.Lavoro.Lock().HeldByMe())
+            if (const auto w = app.Lavoro.Work()) {
+                d.Lavoro = true;
+                d.Modalita = w->Modalita;
+            }
+        DisegnaBottoni(t, vp.BtnsGraf, t.Deps().Immagini.get(), vp.CombineColor.load(), d);
     };
     l.DisegnaBussola = [&app](TDraw& t) {
         DatiBussola d;

@@ -17,7 +17,9 @@ struct ServiziProgramma;
 // layer shares the machine drawing's parsed polylines).
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore);
 
-// Fills the overlay slots over the map: the framed message, the compass,
+// Fills the overlay slots over the map: the framed message, the map
+// buttons (the webcam, offset-panel and server-status inputs are not
+// connected yet: those buttons stay hidden), the compass,
 // the tilt axes (their sources are not connected yet: nothing is drawn) and
 // the out-of-field warning.
 void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app);

@@ -363,6 +363,12 @@ TEST(CablaggioProgramma, MapLayersDrawTheJobsDrawingObjectsAndPolygon)
         riquadro = riquadro || c.text == "Framed";
     EXPECT_TRUE(riquadro);
     MessaggioInquadrato().VKMessageStop();
+    // The map buttons are registered where they are drawn, at the panel's
+    // top left.
+    bool zoom = false;
+    for (const auto& b : app.ViewPorta->BtnsGraf.Copia())
+        zoom = zoom || (b.Code == 1101 && b.Area.Left == mappa.Left + 8 && b.Area.Top == mappa.Top + 8);
+    EXPECT_TRUE(zoom);
     // The DXF layer set the job's extent around the drawing.
     auto l = app.Lavoro.Leggi();
     EXPECT_DOUBLE_EQ(l->RilMinX, E - 5);
