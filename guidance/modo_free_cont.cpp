@@ -95,23 +95,6 @@ VarianteContorno VarianteDrittoCont()
     return v;
 }
 
-bool GestLimitPercArea(int LimitPercArea, int useLimitPercArea, double AreaFatta, double Area,
-                       std::atomic<bool>& LimitPercSuperata)
-{
-    if (LimitPercArea < 1 || useLimitPercArea < 1 || LimitPercSuperata.load() || !(std::fabs(Area) >= 1e-7))
-        return false;
-    double ratio = AreaFatta / Area;
-    if (!(ratio > 0.0))
-        ratio = 0.0;
-    else if (ratio >= 1.0)
-        ratio = 1.0;
-    const int perc = static_cast<int>(std::nearbyint(ratio * 100.0));
-    if (perc < LimitPercArea || perc > LimitPercArea + 5)
-        return false;
-    LimitPercSuperata.store(true);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // The border drive
 
@@ -988,92 +971,23 @@ bool ModoFreeCont::VKModFreeContGestDist_NoContorni(const GnssSnapshot& g, platf
 
 EsitoSezioniContorno ModoFreeCont::VKModDrittoCont_IsSectionsDentroCont(const GnssSnapshot& g)
 {
-    EsitoSezioniContorno esito;
-    const ContestoAB& c = c_.Base;
-    if (!c.Lavoro)
-        return esito;
-    const double h = dirCorrente(g);
-    const double rx = std::cos(h - kPi / 2), ry = std::sin(h - kPi / 2);
-    const double We = g.StatoGPS.EstLav, Wn = g.StatoGPS.NordLav;
-    const int setOverlap = c.Imp ? c.Imp->SetOverlap.load() : 0;
-    const bool passOverlap = c.Imp && c.Imp->PassOverlap.load();
-    const bool daScheda = c.Sezioni && c.Sezioni->SezioniDaScheda();
-    double velocita = g.StatoGPS.Speed;
-    if (g.StatoGPS.GetMoveStatus() == kMoveIndietro)
-        velocita = -std::fabs(velocita);
-    SezioniPubblicate& live = bordo_.SezioniLive();
-    std::shared_ptr<const TSezioni> ora = live.Leggi();
-    const bool dispari = ToolTypeSection(*ora) == 1;
-    std::string attive = ora->SezAttiveStr;
-    {
-        auto l = c.Lavoro->Leggi();
-        if (!l)
-            return esito;
-        const TWork& w = *l;
-        const int i = w.FilaCorr < 0 ? VKModFreeContFilaVicina(w.LFile, We, Wn, true).IndFila
-                                     : VKModFreeContTrovaIndiceFila(w.LFile, w.FilaCorr);
-        if (i < 0) {
-            if (c.Sezioni)
-                c.Sezioni->ForzaChiusuraSezioni(w.Agganciato == 0);
-            esito.NessunaFila = true;
-            return esito;
-        }
-        const TFile& fila = w.LFile[static_cast<std::size_t>(i)];
-        if (fila.LInfoSez.empty()) {
-            esito.SenzaSezioni = true;
-        } else {
-            if (!ToolWithSection(*ora))
-                attive = ToolLargStrAttivaAllSez(ora->SezioniMax, dispari);
-            const int limite = c.Imp ? c.Imp->LimitPercArea.load() : 0;
-            const bool faiCont = c.Imp && c.Imp->FaiCont_Free.load();
-            const int uso = UseLimitPercArea(limite, w.Modalita, LavoroLimite{w.Fase, w.FreeSenzaCont}, faiCont);
-            for (std::size_t k = 0; k < fila.LInfoSez.size(); ++k) {
-                const TPassataSez& sez = fila.LInfoSez[k];
-                auto punto = [&](double dist) { return std::pair{We + dist * rx, Wn + dist * ry}; };
-                const auto [sx, sy] = punto(sez.DstAssMed);
-                const auto [mx, my] = punto(sez.DstAssMin);
-                const auto [Mx, My] = punto(sez.DstAssMax);
-                const auto lavorato = [&](double x, double y) {
-                    return VKSezioneDentroPassata(indice_, &w, x, y, velocita);
-                };
-                const auto interno = [&](double x, double y) {
-                    return VKModFreeContDentro(w.LContInt, w.FreeSenzaCont, x, y);
-                };
-                const bool medio = lavorato(sx, sy);
-                bool lav = medio;
-                bool dentro = interno(sx, sy);
-                if (setOverlap == 1 || setOverlap == -1) {
-                    lav = SezioneSuLavorato(setOverlap, medio, lavorato(mx, my), lavorato(Mx, My));
-                    const bool a = interno(mx, my), b = interno(Mx, My);
-                    dentro = setOverlap == 1 ? (dentro || a || b) : (dentro && a && b);
-                }
-                const int n = static_cast<int>(k) + 1;
-                const bool chiusa = daScheda && !c.Sezioni->SezioneAperta(n);
-                const bool spegni = (lav && !passOverlap) || !dentro || chiusa;
-                attive = spegni ? ToolLargDisattivaSez(attive, sez.CodSez, dispari)
-                                : ToolLargAttivaSez(attive, sez.CodSez, dispari);
-                if (c.Sezioni)
-                    c.Sezioni->ForzaChiusuraSezione(n, (lav && !passOverlap) || !dentro || w.Agganciato == 0);
-                if (c.Programma &&
-                    GestLimitPercArea(limite, uso, w.AreaFatta.load(), w.Area, c.Programma->LimitPercSuperata) &&
-                    c.Sezioni)
-                    c.Sezioni->ApriChiudiSezioni(false);
-            }
-        }
+    ControlloSezioniContorno k;
+    k.C = &c_.Base;
+    k.Live = &bordo_.SezioniLive();
+    k.Passate = &indice_;
+    k.Anello = &anello_;
+    k.Dir = dirCorrente(g);
+    k.Fila = [](const TWork& w, double E, double N) {
+        return w.FilaCorr < 0 ? VKModFreeContFilaVicina(w.LFile, E, N, true).IndFila
+                              : VKModFreeContTrovaIndiceFila(w.LFile, w.FilaCorr);
+    };
+    const EsitoSezioniContorno esito = velkor::VKModDrittoCont_IsSectionsDentroCont(k, g);
+    // The start pass of a job without contour: a box that drives the
+    // sections also drives the passes.
+    if (esito.SenzaSezioni && c_.Base.Sezioni && c_.Base.Sezioni->SezioniDaScheda()) {
+        VKModFreeContAggancioManuale();
+        VKModFreeContTerminaFila();
     }
-    if (esito.SenzaSezioni) {
-        // The start pass of a job without contour: a box that drives the
-        // sections also drives the passes.
-        if (daScheda) {
-            VKModFreeContAggancioManuale();
-            VKModFreeContTerminaFila();
-        }
-        return esito;
-    }
-    live.Modifica([&](TSezioni& t) {
-        t.SezAttiveStr = attive;
-        ToolExtensionCalc(t);
-    });
     return esito;
 }
 

@@ -31,6 +31,7 @@
 #include "guidance/contorno_campo.h"
 #include "guidance/modo_ab.h"
 #include "guidance/passate_lavorate.h"
+#include "guidance/sezioni_contorno.h"
 #include "guidance/thread_calcoli.h"
 
 namespace velkor {
@@ -112,19 +113,6 @@ private:
     ModoAB base_; // the shared helpers (sounds, texts, forced points, saves)
 };
 
-// The section check at the contour (VKModDrittoCont_IsSectionsDentroCont):
-// a section goes off over worked ground (unless PassOverlap), outside the
-// inner ring, or when the box holds it closed; the area limit runs with it.
-struct EsitoSezioniContorno {
-    bool NessunaFila = false;  // no pass: every section forced closed while unhooked
-    bool SenzaSezioni = false; // a pass without section records
-};
-
-// The area limit: true when the limit was reached just now (then
-// LimitPercSuperata is set and every section must close).
-bool GestLimitPercArea(int LimitPercArea, int useLimitPercArea, double AreaFatta, double Area,
-                       std::atomic<bool>& LimitPercSuperata);
-
 class ModoFreeCont final : public PassoModalita {
 public:
     explicit ModoFreeCont(ContestoContorno c);
@@ -175,6 +163,7 @@ private:
     MotoreAggancio* motore_ = nullptr;
     std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo_;
     IndicePassate indice_;
+    IndiceAnello anello_;
     std::mutex attesaM_;
     std::optional<platform::Tick> fineLavoro_;
 };
