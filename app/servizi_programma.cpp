@@ -1,6 +1,7 @@
 #include "app/servizi_programma.h"
 
 #include "app/modo_contorno_wiring.h"
+#include "app/modo_dritto_cont_wiring.h"
 #include "app/modo_curvo_wiring.h"
 
 #include <cmath>
@@ -560,6 +561,16 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             }
         };
         CollegaModoContorno(s, a, c);
+        CollegaModoDrittoCont(s, a, c, [&a](const GnssSnapshot& g) {
+            ContestoCurva k;
+            k.EstGPSCentro = g.StatoGPS.EstGPSCentro;
+            k.NordGPSCentro = g.StatoGPS.NordGPSCentro;
+            k.DirTrattore = VKTrovaDirTrattore(g, PosizioneSuAttrezzo(contestoGeometria(a)));
+            if (a.Attrezzo)
+                if (const auto t = a.Attrezzo->Corrente())
+                    k.RaggioSM = t->RaggioSM;
+            return k;
+        });
     };
     guida.Libera = [&s](TApp&) {
         s.EntraModalita = nullptr;
@@ -569,6 +580,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         // The registry keeps its own share of the mode.
         s.AB.reset();
         s.AltriModi.CurvAB.reset();
+        s.AltriModi.DrittoCont.reset();
         s.CurvAB.reset();
         s.AggancioAB.reset();
         s.Motore.reset();

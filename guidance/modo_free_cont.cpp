@@ -70,9 +70,16 @@ double distanzaConSegno(const PuntoVicino& p, double px, double py, double h, bo
 void Trad_LoadVKMod_ABCont(Traduzioni& t)
 {
     t.Trad_AddVoice("StrMoveToExternalPass", "Move to external pass");
+    t.Trad_AddVoice("StrMoveToNewPass", "Move to new pass");
     t.Trad_AddVoice("StrStartBound", "Start bound");
-    t.Trad_AddVoice("StrEndBound", "End bound");
     t.Trad_AddVoice("StrNewBound", "New bound");
+    t.Trad_AddVoice("StrEndBound", "End bound");
+    t.Trad_AddVoice("StrPointAndBound", "End bound");
+    t.Trad_AddVoice("StrSelectA", "Select A");
+    t.Trad_AddVoice("StrSelectB", "Select B");
+    t.Trad_AddVoice("StrContinue", "Continue");
+    t.Trad_AddVoice("StrSelectStartingPtA", "Select starting point A");
+    t.Trad_AddVoice("StrSelectEndingPtB", "Select ending point B");
 }
 
 VarianteContorno VarianteDrittoCont()
