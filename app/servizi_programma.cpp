@@ -27,6 +27,7 @@
 #include "core/traduzioni.h"
 #include "core/valori_derivati.h"
 #include "display/barra_led.h"
+#include "display/linee_contorno.h"
 #include "display/numeri_fila.h"
 #include "guidance/crea_sezioni.h"
 #include "guidance/curve.h"
@@ -631,6 +632,14 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         s.Copertura->UsaTessere(true);
         s.Trattore = std::make_unique<DisegnoTrattore>();
         TLivelliScena livelli = LivelliPredefiniti();
+        ImpostaLivelliDrittoCont(livelli, [&app] {
+            ParametriDisegnoContorno p;
+            if (app.ViewPorta)
+                p.TraspPass =
+                    ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori()).TraspPass;
+            p.SpessLineSez = app.Programma.VKSpessLineSez.load();
+            return p;
+        });
         livelli.DisegnaFileDettNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
             if (c.Work == nullptr || !app.ViewPorta)
                 return;
