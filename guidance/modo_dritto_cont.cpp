@@ -59,12 +59,7 @@ std::shared_ptr<ModoDrittoCont> RegistraModoDrittoCont(RegistroModalita& registr
                                                         std::function<CicloAggancio(platform::Tick)> ciclo)
 {
     auto modo = std::make_shared<ModoDrittoCont>(std::move(c));
-    modo->ImpostaMotore(motore, [ciclo = std::move(ciclo)](const GnssSnapshot& g, platform::Tick adesso) {
-        CicloAggancio x = ciclo ? ciclo(adesso) : CicloAggancio{};
-        x.Adesso = adesso;
-        x.Gnss = &g;
-        return x;
-    });
+    modo->ImpostaMotore(motore, CicloContorno(std::move(ciclo)));
     registro.Registra(3, modo);
     if (motore)
         motore->ImpostaOperazioniModo(3, modo->OperazioniAggancio());
@@ -74,18 +69,7 @@ std::shared_ptr<ModoDrittoCont> RegistraModoDrittoCont(RegistroModalita& registr
 void ModoDrittoCont::ImpostaMotore(MotoreAggancio* m,
                                    std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo)
 {
-    motore_ = m;
-    ciclo_ = std::move(ciclo);
-}
-
-CicloAggancio ModoDrittoCont::cicloAggancio(const GnssSnapshot& g, platform::Tick adesso) const
-{
-    if (ciclo_)
-        return ciclo_(g, adesso);
-    CicloAggancio c;
-    c.Adesso = adesso;
-    c.Gnss = &g;
-    return c;
+    bordo_.ImpostaMotore(m, std::move(ciclo));
 }
 
 double ModoDrittoCont::dirCorrente(const GnssSnapshot& g) const
@@ -493,9 +477,9 @@ bool ModoDrittoCont::VKModDrittoCont_IsDentroCont(const TWork& w, const GnssSnap
 
 void ModoDrittoCont::VKModDrittoContAgganciaTentativoContinua(const GnssSnapshot& g, platform::Tick adesso)
 {
-    if (!motore_ || !base().Lavoro)
+    if (!bordo_.Motore() || !base().Lavoro)
         return;
-    const CicloAggancio ca = cicloAggancio(g, adesso);
+    const CicloAggancio ca = bordo_.Ciclo(g, adesso);
     bool fuori = false;
     {
         auto l = base().Lavoro->Leggi();
@@ -506,23 +490,23 @@ void ModoDrittoCont::VKModDrittoContAgganciaTentativoContinua(const GnssSnapshot
             const TFile& f = l->LFile[static_cast<std::size_t>(i)];
             const double d =
                 DistPRetta(g.StatoGPS.EstLav, g.StatoGPS.NordLav, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord);
-            fuori = d < ca.Imp.PrecDistAggancio && motore_->VKModPtABDirezioneOK(ca, *l, i) &&
+            fuori = d < ca.Imp.PrecDistAggancio && bordo_.Motore()->VKModPtABDirezioneOK(ca, *l, i) &&
                     !VKModDrittoCont_IsDentroCont(*l, g);
         }
     }
     // Distance and heading fit, but the machine is outside the field.
     if (fuori) {
-        motore_->VKSganciaDaTentativoAB(ca);
+        bordo_.Motore()->VKSganciaDaTentativoAB(ca);
         return;
     }
-    motore_->VKModPTABAgganciaTentativoContinua(ca);
+    bordo_.Motore()->VKModPTABAgganciaTentativoContinua(ca);
 }
 
 bool ModoDrittoCont::VKModDrittoContGestioneAggancio(const GnssSnapshot& g, platform::Tick adesso)
 {
-    if (!motore_ || !base().Lavoro)
+    if (!bordo_.Motore() || !base().Lavoro)
         return true;
-    const CicloAggancio ca = cicloAggancio(g, adesso);
+    const CicloAggancio ca = bordo_.Ciclo(g, adesso);
     bool dentro = true, direzione = true;
     {
         auto l = base().Lavoro->Leggi();
@@ -530,7 +514,7 @@ bool ModoDrittoCont::VKModDrittoContGestioneAggancio(const GnssSnapshot& g, plat
             return true;
         dentro = VKModDrittoCont_IsDentroCont(*l, g);
         if (dentro)
-            direzione = motore_->VKModPtABDirezioneOK(ca, *l, VKModDrittoContTrovaIndiceFila(l->LFile, l->FilaCorr));
+            direzione = bordo_.Motore()->VKModPtABDirezioneOK(ca, *l, VKModDrittoContTrovaIndiceFila(l->LFile, l->FilaCorr));
     }
     if (!dentro || !direzione)
         VKModDrittoContTerminaFila(false);
@@ -561,11 +545,11 @@ void ModoDrittoCont::disegnaCurve(const std::function<bool(std::size_t)>& disegn
 void ModoDrittoCont::VKModDrittoContAggancioManuale()
 {
     const ContestoAB& c = base();
-    if (!c.Lavoro || !motore_)
+    if (!c.Lavoro || !bordo_.Motore())
         return;
     disegnaCurve([](std::size_t) { return false; });
     const GnssSnapshot g = ab().SnapshotAttuale();
-    const CicloAggancio ca = cicloAggancio(g, ab().Adesso());
+    const CicloAggancio ca = bordo_.Ciclo(g, ab().Adesso());
     const double E = g.StatoGPS.EstLav, N = g.StatoGPS.NordLav;
     FilaContornoVicina f;
     {
@@ -576,7 +560,7 @@ void ModoDrittoCont::VKModDrittoContAggancioManuale()
     }
     double x = 0.0, y = 0.0;
     if (f.IndFila >= 0 && f.Distanza < ca.Imp.PrecDistAggancio) {
-        motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
+        bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
         return;
     }
     {
@@ -590,7 +574,7 @@ void ModoDrittoCont::VKModDrittoContAggancioManuale()
         w->FileFatte -= 1;
         w->LFile[static_cast<std::size_t>(f.IndFila)].Fatta = 0;
     }
-    motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
+    bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
 }
 
 void ModoDrittoCont::VKModDrittoContTerminaFila(bool Manuale)
@@ -752,18 +736,13 @@ void ModoDrittoCont::VKModDrittoContTerminaLavoro()
         w->Fase = 4;
         w->IsWorking = false;
     }
-    std::lock_guard<std::mutex> g(attesaM_);
-    fineLavoro_ = ab().Adesso() + kAttesaFineLavoroDc;
+    bordo_.AttendiFineLavoro(kAttesaFineLavoroDc);
 }
 
 void ModoDrittoCont::eseguiAttese(platform::Tick adesso)
 {
-    {
-        std::lock_guard<std::mutex> g(attesaM_);
-        if (!fineLavoro_ || platform::ticksBetween(*fineLavoro_, adesso) >= 0x80000000u)
-            return;
-        fineLavoro_.reset();
-    }
+    if (!bordo_.FineLavoroScaduta(adesso))
+        return;
     const ContestoAB& c = base();
     if (c.Vista) {
         VKTogliBarraLed(*c.Vista);
@@ -846,9 +825,9 @@ void ModoDrittoCont::Passo(const CicloCalcoli& ciclo)
         if (!leggi(s))
             return;
     }
-    if (s.Fase == 3 && inMoto && motore_) {
+    if (s.Fase == 3 && inMoto && bordo_.Motore()) {
         VKModDrittoCont_IsSectionsDentroCont(g);
-        const CicloAggancio ca = cicloAggancio(g, adesso);
+        const CicloAggancio ca = bordo_.Ciclo(g, adesso);
         const bool guida = moto == kMoveAvanti || moto == kMoveIndietro;
         if ((s.Agganciato == 0 || curva) && guida && ca.Imp.AutoHook) {
             FilaContornoVicina f;
@@ -860,7 +839,7 @@ void ModoDrittoCont::Passo(const CicloCalcoli& ciclo)
                     return;
                 f = VKModDrittoContFilaVicina(l->LFile, g.StatoGPS.EstLav, g.StatoGPS.NordLav, !ca.Imp.AgganciaSempre);
                 aggancia = f.IndFila >= 0 && f.Distanza < ca.Imp.PrecDistAggancio &&
-                           motore_->VKModPtABDirezioneOK(ca, *l, f.IndFila) && VKModDrittoCont_IsDentroCont(*l, g);
+                           bordo_.Motore()->VKModPtABDirezioneOK(ca, *l, f.IndFila) && VKModDrittoCont_IsDentroCont(*l, g);
                 corrente = VKModDrittoContTrovaIndiceFila(l->LFile, l->FilaCorr);
             }
             if (aggancia) {
@@ -868,7 +847,7 @@ void ModoDrittoCont::Passo(const CicloCalcoli& ciclo)
                     disegnaCurve([corrente](std::size_t k) { return static_cast<int>(k) == corrente; });
                 VKModDrittoCont_IsSectionsDentroCont(g);
                 double x = 0.0, y = 0.0;
-                motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, true, x, y, true);
+                bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, true, x, y, true);
             }
         } else if (s.Agganciato >= 1 && s.Agganciato <= 96 && ca.Imp.AutoHook) {
             VKModDrittoContAgganciaTentativoContinua(g, adesso);

@@ -98,7 +98,6 @@ private:
     const ContestoAB& base() const { return c_.Contorno.Base; }
     ModoAB& ab() { return bordo_.Base(); }
     double dirCorrente(const GnssSnapshot& g) const;
-    CicloAggancio cicloAggancio(const GnssSnapshot& g, platform::Tick adesso) const;
     // Point A (or B) at (E, N): the marker, and the other point with the
     // passes and curves cleared when it lies within 1 m.
     void piazzaPunto(bool IsA, double E, double N);
@@ -109,12 +108,8 @@ private:
 
     ContestoDrittoCont c_;
     FamigliaContorno bordo_;
-    MotoreAggancio* motore_ = nullptr;
-    std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo_;
     IndicePassate indice_;
     IndiceAnello anello_;
-    std::mutex attesaM_;
-    std::optional<platform::Tick> fineLavoro_;
 };
 
 // Registers the mode as mode 3 and lends the engine its operations.

@@ -110,6 +110,49 @@ FamigliaContorno::FamigliaContorno(ContestoContorno c, VarianteContorno v)
 {
 }
 
+void FamigliaContorno::ImpostaMotore(MotoreAggancio* m,
+                                     std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo)
+{
+    motore_ = m;
+    ciclo_ = std::move(ciclo);
+}
+
+CicloAggancio FamigliaContorno::Ciclo(const GnssSnapshot& g, platform::Tick adesso) const
+{
+    if (ciclo_)
+        return ciclo_(g, adesso);
+    CicloAggancio c;
+    c.Adesso = adesso;
+    c.Gnss = &g;
+    return c;
+}
+
+void FamigliaContorno::AttendiFineLavoro(platform::Tick attesa)
+{
+    std::lock_guard<std::mutex> g(attesaM_);
+    fineLavoro_ = base_.Adesso() + attesa;
+}
+
+bool FamigliaContorno::FineLavoroScaduta(platform::Tick adesso)
+{
+    std::lock_guard<std::mutex> g(attesaM_);
+    if (!fineLavoro_ || platform::ticksBetween(*fineLavoro_, adesso) >= 0x80000000u)
+        return false;
+    fineLavoro_.reset();
+    return true;
+}
+
+std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)>
+CicloContorno(std::function<CicloAggancio(platform::Tick)> ciclo)
+{
+    return [ciclo = std::move(ciclo)](const GnssSnapshot& g, platform::Tick adesso) {
+        CicloAggancio x = ciclo ? ciclo(adesso) : CicloAggancio{};
+        x.Adesso = adesso;
+        x.Gnss = &g;
+        return x;
+    };
+}
+
 SezioniPubblicate& FamigliaContorno::SezioniLive() const
 {
     return c_.Base.SezioniLive ? *c_.Base.SezioniLive : sezioniLavoro();
@@ -566,12 +609,7 @@ std::shared_ptr<ModoFreeCont> RegistraModoFreeCont(RegistroModalita& registro, M
                                                     std::function<CicloAggancio(platform::Tick)> ciclo)
 {
     auto modo = std::make_shared<ModoFreeCont>(std::move(c));
-    modo->ImpostaMotore(motore, [ciclo = std::move(ciclo)](const GnssSnapshot& g, platform::Tick adesso) {
-        CicloAggancio x = ciclo ? ciclo(adesso) : CicloAggancio{};
-        x.Adesso = adesso;
-        x.Gnss = &g;
-        return x;
-    });
+    modo->ImpostaMotore(motore, CicloContorno(std::move(ciclo)));
     registro.Registra(4, modo);
     if (motore)
         motore->ImpostaOperazioniModo(4, modo->OperazioniAggancio());
@@ -581,18 +619,7 @@ std::shared_ptr<ModoFreeCont> RegistraModoFreeCont(RegistroModalita& registro, M
 void ModoFreeCont::ImpostaMotore(MotoreAggancio* m,
                                  std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo)
 {
-    motore_ = m;
-    ciclo_ = std::move(ciclo);
-}
-
-CicloAggancio ModoFreeCont::cicloAggancio(const GnssSnapshot& g, platform::Tick adesso) const
-{
-    if (ciclo_)
-        return ciclo_(g, adesso);
-    CicloAggancio c;
-    c.Adesso = adesso;
-    c.Gnss = &g;
-    return c;
+    bordo_.ImpostaMotore(m, std::move(ciclo));
 }
 
 bool ModoFreeCont::guidaSpenta() const { return c_.Base.Programma && c_.Base.Programma->DisabledTrackM3.load(); }
@@ -847,18 +874,13 @@ void ModoFreeCont::VKModFreeContTerminaLavoro()
     }
     if (c.Vista)
         c.Vista->Zoom_Type.store(ZT_Job);
-    std::lock_guard<std::mutex> g(attesaM_);
-    fineLavoro_ = bordo_.Base().Adesso() + kAttesaFineLavoroFree;
+    bordo_.AttendiFineLavoro(kAttesaFineLavoroFree);
 }
 
 void ModoFreeCont::eseguiAttese(platform::Tick adesso)
 {
-    {
-        std::lock_guard<std::mutex> g(attesaM_);
-        if (!fineLavoro_ || platform::ticksBetween(*fineLavoro_, adesso) >= 0x80000000u)
-            return;
-        fineLavoro_.reset();
-    }
+    if (!bordo_.FineLavoroScaduta(adesso))
+        return;
     const ContestoAB& c = c_.Base;
     ModoAB& base = bordo_.Base();
     if (c.Vista) {
@@ -906,11 +928,11 @@ bool ModoFreeCont::VKModFreeContGestioneAggancio(const GnssSnapshot& g, platform
 void ModoFreeCont::VKModFreeContAggancioManuale()
 {
     const ContestoAB& c = c_.Base;
-    if (!c.Lavoro || !motore_)
+    if (!c.Lavoro || !bordo_.Motore())
         return;
     const GnssSnapshot g = bordo_.Base().SnapshotAttuale();
     const platform::Tick adesso = bordo_.Base().Adesso();
-    const CicloAggancio ca = cicloAggancio(g, adesso);
+    const CicloAggancio ca = bordo_.Ciclo(g, adesso);
     const double E = g.StatoGPS.EstLav, N = g.StatoGPS.NordLav;
     FilaFreeVicina f;
     {
@@ -922,7 +944,7 @@ void ModoFreeCont::VKModFreeContAggancioManuale()
     double x = 0.0, y = 0.0;
     if (f.Distanza < ca.Imp.PrecDistAggancio) {
         if (f.IndFila >= 0)
-            motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
+            bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
         return;
     }
     {
@@ -936,7 +958,7 @@ void ModoFreeCont::VKModFreeContAggancioManuale()
         w->FileFatte -= 1;
         w->LFile[static_cast<std::size_t>(f.IndFila)].Fatta = 0;
     }
-    motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
+    bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
 }
 
 bool ModoFreeCont::VKModFreeContGestDist_NoContorni(const GnssSnapshot& g, platform::Tick adesso)
@@ -1070,10 +1092,10 @@ void ModoFreeCont::Passo(const CicloCalcoli& ciclo)
         if (!leggi(s))
             return;
     }
-    if (s.Fase == 1 && inMoto && s.SubFase == 1 && motore_) {
+    if (s.Fase == 1 && inMoto && s.SubFase == 1 && bordo_.Motore()) {
         if (s.FilaCorr != -1)
             VKModDrittoCont_IsSectionsDentroCont(g);
-        const CicloAggancio ca = cicloAggancio(g, adesso);
+        const CicloAggancio ca = bordo_.Ciclo(g, adesso);
         const bool guida = moto == kMoveAvanti || moto == kMoveIndietro;
         const bool box = c.AggancioDaBox && c.AggancioDaBox();
         if (s.Agganciato == 0 && !spenta && guida && !box) {
@@ -1085,17 +1107,17 @@ void ModoFreeCont::Passo(const CicloCalcoli& ciclo)
                     return;
                 f = VKModFreeContFilaVicina(l->LFile, g.StatoGPS.EstLav, g.StatoGPS.NordLav, !ca.Imp.AgganciaSempre);
                 direzione = f.IndFila >= 0 && f.Distanza < ca.Imp.PrecDistAggancio &&
-                            motore_->VKModPtABDirezioneOK(ca, *l, f.IndFila);
+                            bordo_.Motore()->VKModPtABDirezioneOK(ca, *l, f.IndFila);
             }
             if (direzione) {
                 VKModDrittoCont_IsSectionsDentroCont(g);
                 if (ca.Imp.AutoHook) {
                     double x = 0.0, y = 0.0;
-                    motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, true, x, y, true);
+                    bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, true, x, y, true);
                 }
             }
         } else if (s.Agganciato >= 1 && s.Agganciato <= 99 && ca.Imp.AutoHook) {
-            motore_->VKModPTABAgganciaTentativoContinua(ca);
+            bordo_.Motore()->VKModPTABAgganciaTentativoContinua(ca);
         } else if (s.Agganciato == kStatoAgganciato) {
             VKModFreeContGestioneAggancio(g, adesso);
         }

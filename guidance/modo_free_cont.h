@@ -101,6 +101,15 @@ public:
     // start-zone watch.
     void PassoBordo(const GnssSnapshot& g, platform::Tick adesso);
 
+    // The hook engine of the mode and its cycle input.
+    void ImpostaMotore(MotoreAggancio* m, std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo);
+    MotoreAggancio* Motore() const { return motore_; }
+    CicloAggancio Ciclo(const GnssSnapshot& g, platform::Tick adesso) const;
+    // The end-of-job wait: set now for `attesa` ms; Scaduta takes it once
+    // the time has come.
+    void AttendiFineLavoro(platform::Tick attesa);
+    bool FineLavoroScaduta(platform::Tick adesso);
+
     VarianteContorno& Variante() { return v_; }
     ModoAB& Base() { return base_; }
     const ContestoContorno& Contesto() const { return c_; }
@@ -111,7 +120,16 @@ private:
     ContestoContorno c_;
     VarianteContorno v_;
     ModoAB base_; // the shared helpers (sounds, texts, forced points, saves)
+    MotoreAggancio* motore_ = nullptr;
+    std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo_;
+    std::mutex attesaM_;
+    std::optional<platform::Tick> fineLavoro_;
 };
+
+// The engine's cycle input of a contour mode from the program's per-tick
+// one (the cycle's tick and snapshot put in).
+std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)>
+CicloContorno(std::function<CicloAggancio(platform::Tick)> ciclo);
 
 class ModoFreeCont final : public PassoModalita {
 public:
@@ -152,7 +170,6 @@ private:
     bool guidaSpenta() const;
     double dirCorrente(const GnssSnapshot& g) const;
     double prolunga() const;
-    CicloAggancio cicloAggancio(const GnssSnapshot& g, platform::Tick adesso) const;
     ParametriFileFree parametriFile(const GnssSnapshot& g) const;
     void applicaFile(FileFree f);
     void eseguiAttese(platform::Tick adesso);
@@ -160,12 +177,8 @@ private:
 
     ContestoContorno c_;
     FamigliaContorno bordo_;
-    MotoreAggancio* motore_ = nullptr;
-    std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo_;
     IndicePassate indice_;
     IndiceAnello anello_;
-    std::mutex attesaM_;
-    std::optional<platform::Tick> fineLavoro_;
 };
 
 // Registers the free mode as mode 4 and lends the engine its operations.
