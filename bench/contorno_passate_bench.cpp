@@ -206,8 +206,11 @@ public:
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                secondi_[run.run_name.str()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            {
+                std::string nome = run.run_name.str();
+                nome = nome.substr(0, nome.find("/repeats:"));
+                secondi_[nome] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     const std::map<std::string, double>& secondi() const { return secondi_; }
