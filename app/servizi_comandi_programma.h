@@ -18,6 +18,7 @@
 #include "core/servizi_dispositivi.h"
 #include "core/servizi_sezioni.h"
 #include "guidance/modo_curv_ab.h"
+#include "guidance/modo_dritto_cont.h"
 #include "guidance/modo_free_cont.h"
 #include "guidance/servizi_comandi.h"
 
@@ -43,6 +44,20 @@ public:
     void VKModFreeContTerminaFila() override;
     void VKModFreeContTerminaLavoro() override;
     void VKModFreeContCommutaGuida() override;
+
+    // AB inside a contour (app/modo_dritto_cont_wiring.cpp).
+    std::shared_ptr<ModoDrittoCont> DrittoCont;
+    void VKModDrittoContInitFase0() override;
+    void VKModDrittoContChiudiCont() override;
+    void VKModDrittoContAddNewCont() override;
+    void VKModDrittoCont_AskPoint(int quale) override;
+    void VKModDrittoContCalcolaPt() override;
+    void VKModDrittoFineSelezione() override;
+    void VKModDrittoContPuntoABDaPosizione(bool puntoA) override;
+    void VKModDrittoContTerminaFila() override;
+    void VKModDrittoContTerminaLavoro() override;
+    void VKModDrittoContApriOffset() override;
+    void VKModDrittoContCreaFile(bool anteprima) override;
 };
 
 // The pages drawn by the drawing thread (new job, job manager, DXF manager,

@@ -1,6 +1,7 @@
 #include "app/servizi_programma.h"
 
 #include "app/modo_contorno_wiring.h"
+#include "app/modo_dritto_cont_wiring.h"
 #include "app/modo_curvo_wiring.h"
 
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "core/traduzioni.h"
 #include "core/valori_derivati.h"
 #include "display/barra_led.h"
+#include "display/linee_contorno.h"
 #include "display/numeri_fila.h"
 #include "guidance/crea_sezioni.h"
 #include "guidance/curve.h"
@@ -561,6 +563,16 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             }
         };
         CollegaModoContorno(s, a, c);
+        CollegaModoDrittoCont(s, a, c, [&a](const GnssSnapshot& g) {
+            ContestoCurva k;
+            k.EstGPSCentro = g.StatoGPS.EstGPSCentro;
+            k.NordGPSCentro = g.StatoGPS.NordGPSCentro;
+            k.DirTrattore = VKTrovaDirTrattore(g, PosizioneSuAttrezzo(contestoGeometria(a)));
+            if (a.Attrezzo)
+                if (const auto t = a.Attrezzo->Corrente())
+                    k.RaggioSM = t->RaggioSM;
+            return k;
+        });
     };
     guida.Libera = [&s](TApp&) {
         s.EntraModalita = nullptr;
@@ -570,6 +582,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         // The registry keeps its own share of the mode.
         s.AB.reset();
         s.AltriModi.CurvAB.reset();
+        s.AltriModi.DrittoCont.reset();
         s.CurvAB.reset();
         s.AggancioAB.reset();
         s.Motore.reset();
@@ -620,6 +633,14 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         s.Copertura->UsaTessere(true);
         s.Trattore = std::make_unique<DisegnoTrattore>();
         TLivelliScena livelli = LivelliPredefiniti();
+        ImpostaLivelliDrittoCont(livelli, [&app] {
+            ParametriDisegnoContorno p;
+            if (app.ViewPorta)
+                p.TraspPass =
+                    ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori()).TraspPass;
+            p.SpessLineSez = app.Programma.VKSpessLineSez.load();
+            return p;
+        });
         livelli.DisegnaFileDettNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
             if (c.Work == nullptr || !app.ViewPorta)
                 return;

@@ -54,11 +54,27 @@ void DisegnaFilePolilinee(DrawSurface& s, const ContestoScena& c, int Fatte, int
     }
 }
 
-// The pile-row, DXF and contour modes are not in the terminal yet: their
-// passes are drawn once the modes make them.
+// The pile-row and DXF modes are not in the terminal yet: their passes are
+// drawn once the modes make them.
 void VKModPiantaPaliDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
 void VKModAutocadDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
-void VKModDrittoContDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
+
+// AB inside a contour: every pass its straight line, a done one faint.
+void VKModDrittoContDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)
+{
+    if (c.Work == nullptr)
+        return;
+    const TWork& w = *c.Work;
+    const std::uint32_t colore = s.Colori().ColNeroBianco;
+    for (std::size_t i = 0; i < w.LFile.size(); ++i) {
+        const TFile& f = w.LFile[i];
+        const bool fatta = f.Fatta == 1;
+        if (fatta ? Fatte == 1 : DaFare == 1)
+            s.TracciaLineaFast1(f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, kSpessLinePass, colore,
+                                fatta ? kAlphaPassaFatta : kAlphaPassaDaFare);
+        FaiNumeroFilaABDritto(s, w, c.DimFileProlunga, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, i);
+    }
+}
 
 // Free passes follow the driven track: their projected points as
 // polylines, numbered where they cross the edge of the view.

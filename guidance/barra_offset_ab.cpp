@@ -186,7 +186,14 @@ bool ApriOffsetAB(TWork& Work, double EstLav, double NordLav, double dirCorrente
         i = VKModPtABTrovaIndiceFila(Work, kFilaRiferimento);
     if (i < 0)
         i = 0;
-    const TFile& f = Work.LFile[static_cast<std::size_t>(i)];
+    return ApriOffsetDaFila(Work, i, EstLav, NordLav, dirCorrente);
+}
+
+bool ApriOffsetDaFila(TWork& Work, int IndFila, double EstLav, double NordLav, double dirCorrente)
+{
+    if (IndFila < 0 || static_cast<std::size_t>(IndFila) >= Work.LFile.size())
+        return false;
+    const TFile& f = Work.LFile[static_cast<std::size_t>(IndFila)];
     double pe = EstLav, pn = NordLav;
     IntersezPRetta(EstLav, NordLav, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, pe, pn);
     double val = DistPRetta(EstLav, NordLav, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord);

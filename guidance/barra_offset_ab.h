@@ -59,6 +59,9 @@ EsitoOffsetAB VKModPtABRicalcolaFile(TWork& Work, bool Anteprima, const Parametr
 // sign turned when the machine heads against the pass) and the heading.
 // False when there is no pass to measure from (nothing changes).
 bool ApriOffsetAB(TWork& Work, double EstLav, double NordLav, double dirCorrente);
+// The same measure from the pass at list position `IndFila` (false when
+// there is no such pass).
+bool ApriOffsetDaFila(TWork& Work, int IndFila, double EstLav, double NordLav, double dirCorrente);
 
 // The line (E1, N1)-(E2, N2) extended by `prolunga` beyond both ends as one
 // "OFFSET" object.

@@ -70,9 +70,16 @@ double distanzaConSegno(const PuntoVicino& p, double px, double py, double h, bo
 void Trad_LoadVKMod_ABCont(Traduzioni& t)
 {
     t.Trad_AddVoice("StrMoveToExternalPass", "Move to external pass");
+    t.Trad_AddVoice("StrMoveToNewPass", "Move to new pass");
     t.Trad_AddVoice("StrStartBound", "Start bound");
-    t.Trad_AddVoice("StrEndBound", "End bound");
     t.Trad_AddVoice("StrNewBound", "New bound");
+    t.Trad_AddVoice("StrEndBound", "End bound");
+    t.Trad_AddVoice("StrPointAndBound", "End bound");
+    t.Trad_AddVoice("StrSelectA", "Select A");
+    t.Trad_AddVoice("StrSelectB", "Select B");
+    t.Trad_AddVoice("StrContinue", "Continue");
+    t.Trad_AddVoice("StrSelectStartingPtA", "Select starting point A");
+    t.Trad_AddVoice("StrSelectEndingPtB", "Select ending point B");
 }
 
 VarianteContorno VarianteDrittoCont()
@@ -95,29 +102,55 @@ VarianteContorno VarianteDrittoCont()
     return v;
 }
 
-bool GestLimitPercArea(int LimitPercArea, int useLimitPercArea, double AreaFatta, double Area,
-                       std::atomic<bool>& LimitPercSuperata)
-{
-    if (LimitPercArea < 1 || useLimitPercArea < 1 || LimitPercSuperata.load() || !(std::fabs(Area) >= 1e-7))
-        return false;
-    double ratio = AreaFatta / Area;
-    if (!(ratio > 0.0))
-        ratio = 0.0;
-    else if (ratio >= 1.0)
-        ratio = 1.0;
-    const int perc = static_cast<int>(std::nearbyint(ratio * 100.0));
-    if (perc < LimitPercArea || perc > LimitPercArea + 5)
-        return false;
-    LimitPercSuperata.store(true);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // The border drive
 
 FamigliaContorno::FamigliaContorno(ContestoContorno c, VarianteContorno v)
     : c_(std::move(c)), v_(std::move(v)), base_(c_.Base)
 {
+}
+
+void FamigliaContorno::ImpostaMotore(MotoreAggancio* m,
+                                     std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo)
+{
+    motore_ = m;
+    ciclo_ = std::move(ciclo);
+}
+
+CicloAggancio FamigliaContorno::Ciclo(const GnssSnapshot& g, platform::Tick adesso) const
+{
+    if (ciclo_)
+        return ciclo_(g, adesso);
+    CicloAggancio c;
+    c.Adesso = adesso;
+    c.Gnss = &g;
+    return c;
+}
+
+void FamigliaContorno::AttendiFineLavoro(platform::Tick attesa)
+{
+    std::lock_guard<std::mutex> g(attesaM_);
+    fineLavoro_ = base_.Adesso() + attesa;
+}
+
+bool FamigliaContorno::FineLavoroScaduta(platform::Tick adesso)
+{
+    std::lock_guard<std::mutex> g(attesaM_);
+    if (!fineLavoro_ || platform::ticksBetween(*fineLavoro_, adesso) >= 0x80000000u)
+        return false;
+    fineLavoro_.reset();
+    return true;
+}
+
+std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)>
+CicloContorno(std::function<CicloAggancio(platform::Tick)> ciclo)
+{
+    return [ciclo = std::move(ciclo)](const GnssSnapshot& g, platform::Tick adesso) {
+        CicloAggancio x = ciclo ? ciclo(adesso) : CicloAggancio{};
+        x.Adesso = adesso;
+        x.Gnss = &g;
+        return x;
+    };
 }
 
 SezioniPubblicate& FamigliaContorno::SezioniLive() const
@@ -576,12 +609,7 @@ std::shared_ptr<ModoFreeCont> RegistraModoFreeCont(RegistroModalita& registro, M
                                                     std::function<CicloAggancio(platform::Tick)> ciclo)
 {
     auto modo = std::make_shared<ModoFreeCont>(std::move(c));
-    modo->ImpostaMotore(motore, [ciclo = std::move(ciclo)](const GnssSnapshot& g, platform::Tick adesso) {
-        CicloAggancio x = ciclo ? ciclo(adesso) : CicloAggancio{};
-        x.Adesso = adesso;
-        x.Gnss = &g;
-        return x;
-    });
+    modo->ImpostaMotore(motore, CicloContorno(std::move(ciclo)));
     registro.Registra(4, modo);
     if (motore)
         motore->ImpostaOperazioniModo(4, modo->OperazioniAggancio());
@@ -591,18 +619,7 @@ std::shared_ptr<ModoFreeCont> RegistraModoFreeCont(RegistroModalita& registro, M
 void ModoFreeCont::ImpostaMotore(MotoreAggancio* m,
                                  std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo)
 {
-    motore_ = m;
-    ciclo_ = std::move(ciclo);
-}
-
-CicloAggancio ModoFreeCont::cicloAggancio(const GnssSnapshot& g, platform::Tick adesso) const
-{
-    if (ciclo_)
-        return ciclo_(g, adesso);
-    CicloAggancio c;
-    c.Adesso = adesso;
-    c.Gnss = &g;
-    return c;
+    bordo_.ImpostaMotore(m, std::move(ciclo));
 }
 
 bool ModoFreeCont::guidaSpenta() const { return c_.Base.Programma && c_.Base.Programma->DisabledTrackM3.load(); }
@@ -857,18 +874,13 @@ void ModoFreeCont::VKModFreeContTerminaLavoro()
     }
     if (c.Vista)
         c.Vista->Zoom_Type.store(ZT_Job);
-    std::lock_guard<std::mutex> g(attesaM_);
-    fineLavoro_ = bordo_.Base().Adesso() + kAttesaFineLavoroFree;
+    bordo_.AttendiFineLavoro(kAttesaFineLavoroFree);
 }
 
 void ModoFreeCont::eseguiAttese(platform::Tick adesso)
 {
-    {
-        std::lock_guard<std::mutex> g(attesaM_);
-        if (!fineLavoro_ || platform::ticksBetween(*fineLavoro_, adesso) >= 0x80000000u)
-            return;
-        fineLavoro_.reset();
-    }
+    if (!bordo_.FineLavoroScaduta(adesso))
+        return;
     const ContestoAB& c = c_.Base;
     ModoAB& base = bordo_.Base();
     if (c.Vista) {
@@ -916,11 +928,11 @@ bool ModoFreeCont::VKModFreeContGestioneAggancio(const GnssSnapshot& g, platform
 void ModoFreeCont::VKModFreeContAggancioManuale()
 {
     const ContestoAB& c = c_.Base;
-    if (!c.Lavoro || !motore_)
+    if (!c.Lavoro || !bordo_.Motore())
         return;
     const GnssSnapshot g = bordo_.Base().SnapshotAttuale();
     const platform::Tick adesso = bordo_.Base().Adesso();
-    const CicloAggancio ca = cicloAggancio(g, adesso);
+    const CicloAggancio ca = bordo_.Ciclo(g, adesso);
     const double E = g.StatoGPS.EstLav, N = g.StatoGPS.NordLav;
     FilaFreeVicina f;
     {
@@ -932,7 +944,7 @@ void ModoFreeCont::VKModFreeContAggancioManuale()
     double x = 0.0, y = 0.0;
     if (f.Distanza < ca.Imp.PrecDistAggancio) {
         if (f.IndFila >= 0)
-            motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
+            bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
         return;
     }
     {
@@ -946,7 +958,7 @@ void ModoFreeCont::VKModFreeContAggancioManuale()
         w->FileFatte -= 1;
         w->LFile[static_cast<std::size_t>(f.IndFila)].Fatta = 0;
     }
-    motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
+    bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, false, x, y, false);
 }
 
 bool ModoFreeCont::VKModFreeContGestDist_NoContorni(const GnssSnapshot& g, platform::Tick adesso)
@@ -988,92 +1000,23 @@ bool ModoFreeCont::VKModFreeContGestDist_NoContorni(const GnssSnapshot& g, platf
 
 EsitoSezioniContorno ModoFreeCont::VKModDrittoCont_IsSectionsDentroCont(const GnssSnapshot& g)
 {
-    EsitoSezioniContorno esito;
-    const ContestoAB& c = c_.Base;
-    if (!c.Lavoro)
-        return esito;
-    const double h = dirCorrente(g);
-    const double rx = std::cos(h - kPi / 2), ry = std::sin(h - kPi / 2);
-    const double We = g.StatoGPS.EstLav, Wn = g.StatoGPS.NordLav;
-    const int setOverlap = c.Imp ? c.Imp->SetOverlap.load() : 0;
-    const bool passOverlap = c.Imp && c.Imp->PassOverlap.load();
-    const bool daScheda = c.Sezioni && c.Sezioni->SezioniDaScheda();
-    double velocita = g.StatoGPS.Speed;
-    if (g.StatoGPS.GetMoveStatus() == kMoveIndietro)
-        velocita = -std::fabs(velocita);
-    SezioniPubblicate& live = bordo_.SezioniLive();
-    std::shared_ptr<const TSezioni> ora = live.Leggi();
-    const bool dispari = ToolTypeSection(*ora) == 1;
-    std::string attive = ora->SezAttiveStr;
-    {
-        auto l = c.Lavoro->Leggi();
-        if (!l)
-            return esito;
-        const TWork& w = *l;
-        const int i = w.FilaCorr < 0 ? VKModFreeContFilaVicina(w.LFile, We, Wn, true).IndFila
-                                     : VKModFreeContTrovaIndiceFila(w.LFile, w.FilaCorr);
-        if (i < 0) {
-            if (c.Sezioni)
-                c.Sezioni->ForzaChiusuraSezioni(w.Agganciato == 0);
-            esito.NessunaFila = true;
-            return esito;
-        }
-        const TFile& fila = w.LFile[static_cast<std::size_t>(i)];
-        if (fila.LInfoSez.empty()) {
-            esito.SenzaSezioni = true;
-        } else {
-            if (!ToolWithSection(*ora))
-                attive = ToolLargStrAttivaAllSez(ora->SezioniMax, dispari);
-            const int limite = c.Imp ? c.Imp->LimitPercArea.load() : 0;
-            const bool faiCont = c.Imp && c.Imp->FaiCont_Free.load();
-            const int uso = UseLimitPercArea(limite, w.Modalita, LavoroLimite{w.Fase, w.FreeSenzaCont}, faiCont);
-            for (std::size_t k = 0; k < fila.LInfoSez.size(); ++k) {
-                const TPassataSez& sez = fila.LInfoSez[k];
-                auto punto = [&](double dist) { return std::pair{We + dist * rx, Wn + dist * ry}; };
-                const auto [sx, sy] = punto(sez.DstAssMed);
-                const auto [mx, my] = punto(sez.DstAssMin);
-                const auto [Mx, My] = punto(sez.DstAssMax);
-                const auto lavorato = [&](double x, double y) {
-                    return VKSezioneDentroPassata(indice_, &w, x, y, velocita);
-                };
-                const auto interno = [&](double x, double y) {
-                    return VKModFreeContDentro(w.LContInt, w.FreeSenzaCont, x, y);
-                };
-                const bool medio = lavorato(sx, sy);
-                bool lav = medio;
-                bool dentro = interno(sx, sy);
-                if (setOverlap == 1 || setOverlap == -1) {
-                    lav = SezioneSuLavorato(setOverlap, medio, lavorato(mx, my), lavorato(Mx, My));
-                    const bool a = interno(mx, my), b = interno(Mx, My);
-                    dentro = setOverlap == 1 ? (dentro || a || b) : (dentro && a && b);
-                }
-                const int n = static_cast<int>(k) + 1;
-                const bool chiusa = daScheda && !c.Sezioni->SezioneAperta(n);
-                const bool spegni = (lav && !passOverlap) || !dentro || chiusa;
-                attive = spegni ? ToolLargDisattivaSez(attive, sez.CodSez, dispari)
-                                : ToolLargAttivaSez(attive, sez.CodSez, dispari);
-                if (c.Sezioni)
-                    c.Sezioni->ForzaChiusuraSezione(n, (lav && !passOverlap) || !dentro || w.Agganciato == 0);
-                if (c.Programma &&
-                    GestLimitPercArea(limite, uso, w.AreaFatta.load(), w.Area, c.Programma->LimitPercSuperata) &&
-                    c.Sezioni)
-                    c.Sezioni->ApriChiudiSezioni(false);
-            }
-        }
+    ControlloSezioniContorno k;
+    k.C = &c_.Base;
+    k.Live = &bordo_.SezioniLive();
+    k.Passate = &indice_;
+    k.Anello = &anello_;
+    k.Dir = dirCorrente(g);
+    k.Fila = [](const TWork& w, double E, double N) {
+        return w.FilaCorr < 0 ? VKModFreeContFilaVicina(w.LFile, E, N, true).IndFila
+                              : VKModFreeContTrovaIndiceFila(w.LFile, w.FilaCorr);
+    };
+    const EsitoSezioniContorno esito = velkor::VKModDrittoCont_IsSectionsDentroCont(k, g);
+    // The start pass of a job without contour: a box that drives the
+    // sections also drives the passes.
+    if (esito.SenzaSezioni && c_.Base.Sezioni && c_.Base.Sezioni->SezioniDaScheda()) {
+        VKModFreeContAggancioManuale();
+        VKModFreeContTerminaFila();
     }
-    if (esito.SenzaSezioni) {
-        // The start pass of a job without contour: a box that drives the
-        // sections also drives the passes.
-        if (daScheda) {
-            VKModFreeContAggancioManuale();
-            VKModFreeContTerminaFila();
-        }
-        return esito;
-    }
-    live.Modifica([&](TSezioni& t) {
-        t.SezAttiveStr = attive;
-        ToolExtensionCalc(t);
-    });
     return esito;
 }
 
@@ -1149,10 +1092,10 @@ void ModoFreeCont::Passo(const CicloCalcoli& ciclo)
         if (!leggi(s))
             return;
     }
-    if (s.Fase == 1 && inMoto && s.SubFase == 1 && motore_) {
+    if (s.Fase == 1 && inMoto && s.SubFase == 1 && bordo_.Motore()) {
         if (s.FilaCorr != -1)
             VKModDrittoCont_IsSectionsDentroCont(g);
-        const CicloAggancio ca = cicloAggancio(g, adesso);
+        const CicloAggancio ca = bordo_.Ciclo(g, adesso);
         const bool guida = moto == kMoveAvanti || moto == kMoveIndietro;
         const bool box = c.AggancioDaBox && c.AggancioDaBox();
         if (s.Agganciato == 0 && !spenta && guida && !box) {
@@ -1164,17 +1107,17 @@ void ModoFreeCont::Passo(const CicloCalcoli& ciclo)
                     return;
                 f = VKModFreeContFilaVicina(l->LFile, g.StatoGPS.EstLav, g.StatoGPS.NordLav, !ca.Imp.AgganciaSempre);
                 direzione = f.IndFila >= 0 && f.Distanza < ca.Imp.PrecDistAggancio &&
-                            motore_->VKModPtABDirezioneOK(ca, *l, f.IndFila);
+                            bordo_.Motore()->VKModPtABDirezioneOK(ca, *l, f.IndFila);
             }
             if (direzione) {
                 VKModDrittoCont_IsSectionsDentroCont(g);
                 if (ca.Imp.AutoHook) {
                     double x = 0.0, y = 0.0;
-                    motore_->VKAgganciaAB(ca, f.IndFila, f.P1oP2, true, x, y, true);
+                    bordo_.Motore()->VKAgganciaAB(ca, f.IndFila, f.P1oP2, true, x, y, true);
                 }
             }
         } else if (s.Agganciato >= 1 && s.Agganciato <= 99 && ca.Imp.AutoHook) {
-            motore_->VKModPTABAgganciaTentativoContinua(ca);
+            bordo_.Motore()->VKModPTABAgganciaTentativoContinua(ca);
         } else if (s.Agganciato == kStatoAgganciato) {
             VKModFreeContGestioneAggancio(g, adesso);
         }

@@ -31,6 +31,7 @@
 #include "guidance/contorno_campo.h"
 #include "guidance/modo_ab.h"
 #include "guidance/passate_lavorate.h"
+#include "guidance/sezioni_contorno.h"
 #include "guidance/thread_calcoli.h"
 
 namespace velkor {
@@ -100,6 +101,15 @@ public:
     // start-zone watch.
     void PassoBordo(const GnssSnapshot& g, platform::Tick adesso);
 
+    // The hook engine of the mode and its cycle input.
+    void ImpostaMotore(MotoreAggancio* m, std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo);
+    MotoreAggancio* Motore() const { return motore_; }
+    CicloAggancio Ciclo(const GnssSnapshot& g, platform::Tick adesso) const;
+    // The end-of-job wait: set now for `attesa` ms; Scaduta takes it once
+    // the time has come.
+    void AttendiFineLavoro(platform::Tick attesa);
+    bool FineLavoroScaduta(platform::Tick adesso);
+
     VarianteContorno& Variante() { return v_; }
     ModoAB& Base() { return base_; }
     const ContestoContorno& Contesto() const { return c_; }
@@ -110,20 +120,16 @@ private:
     ContestoContorno c_;
     VarianteContorno v_;
     ModoAB base_; // the shared helpers (sounds, texts, forced points, saves)
+    MotoreAggancio* motore_ = nullptr;
+    std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo_;
+    std::mutex attesaM_;
+    std::optional<platform::Tick> fineLavoro_;
 };
 
-// The section check at the contour (VKModDrittoCont_IsSectionsDentroCont):
-// a section goes off over worked ground (unless PassOverlap), outside the
-// inner ring, or when the box holds it closed; the area limit runs with it.
-struct EsitoSezioniContorno {
-    bool NessunaFila = false;  // no pass: every section forced closed while unhooked
-    bool SenzaSezioni = false; // a pass without section records
-};
-
-// The area limit: true when the limit was reached just now (then
-// LimitPercSuperata is set and every section must close).
-bool GestLimitPercArea(int LimitPercArea, int useLimitPercArea, double AreaFatta, double Area,
-                       std::atomic<bool>& LimitPercSuperata);
+// The engine's cycle input of a contour mode from the program's per-tick
+// one (the cycle's tick and snapshot put in).
+std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)>
+CicloContorno(std::function<CicloAggancio(platform::Tick)> ciclo);
 
 class ModoFreeCont final : public PassoModalita {
 public:
@@ -164,7 +170,6 @@ private:
     bool guidaSpenta() const;
     double dirCorrente(const GnssSnapshot& g) const;
     double prolunga() const;
-    CicloAggancio cicloAggancio(const GnssSnapshot& g, platform::Tick adesso) const;
     ParametriFileFree parametriFile(const GnssSnapshot& g) const;
     void applicaFile(FileFree f);
     void eseguiAttese(platform::Tick adesso);
@@ -172,11 +177,8 @@ private:
 
     ContestoContorno c_;
     FamigliaContorno bordo_;
-    MotoreAggancio* motore_ = nullptr;
-    std::function<CicloAggancio(const GnssSnapshot&, platform::Tick)> ciclo_;
     IndicePassate indice_;
-    std::mutex attesaM_;
-    std::optional<platform::Tick> fineLavoro_;
+    IndiceAnello anello_;
 };
 
 // Registers the free mode as mode 4 and lends the engine its operations.

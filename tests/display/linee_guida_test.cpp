@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/image_files.h"
+#include "display/linee_contorno.h"
 #include "display/recording_canvas.h"
 #include "support/output_dir.h"
 
@@ -126,7 +127,7 @@ TEST_F(Linee, EachModeGoesToItsMemberAndTheModesNotBuiltYetDrawNothing)
     c.Membro = MembroModo::PTAB;
     DisegnaFileNord(*s, c, 0, 1);
     EXPECT_EQ(rec->callsOf("line").size(), 1u);
-    for (const MembroModo m : {MembroModo::DrittoCont, MembroModo::PiantaPali, MembroModo::Autocad}) {
+    for (const MembroModo m : {MembroModo::PiantaPali, MembroModo::Autocad}) {
         rec->clear();
         c.Membro = m;
         DisegnaFileNord(*s, c, 1, 1);
@@ -286,6 +287,73 @@ TEST(LineeDisegnate, StraightPassesAndTheirNumbers)
                 inchiostro = s.BmpXVG().pixel(x + dx, dy) != 0xFFFFFFFFu && (dx < -2 || dx > 2);
         EXPECT_TRUE(inchiostro) << "pass " << i + 1;
     }
+}
+
+} // namespace
+
+namespace {
+
+// AB inside a contour: a done pass faint (with Fatte), one to do full.
+TEST_F(Linee, ContourPassesDoneFaintToDoFull)
+{
+    w.Modalita = 3;
+    c.Membro = MembroModo::DrittoCont;
+    pass(1, 100, 1);
+    pass(2, 200, 0);
+    DisegnaFileNord(*s, c, 1, 1);
+    const auto lines = rec->callsOf("line");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].state.lineColour, coloreWin(0x000000, 100));
+    EXPECT_EQ(lines[1].state.lineColour, coloreWin(0x000000, 250));
+    rec->clear();
+    DisegnaFileNord(*s, c, 0, 1);
+    EXPECT_EQ(rec->callsOf("line").size(), 1u);
+}
+
+// The planned passes: one face per section stretch (none for a section
+// without stretch), the pass line, then the curves' segments; the
+// reference line and a cross (two lines) per recorded point.
+TEST_F(Linee, ContourLayersPlannedSectionsAndContourPoints)
+{
+    w.Modalita = 3;
+    pass(1, 100, 0);
+    TPassataSez a, b;
+    a.DstAssMin = -2;
+    a.DstAssMax = 0;
+    a.LProgSez.emplace_back(0, 100, 99, 100, 99, 200);
+    a.LProgSez.emplace_back(150, 300, 99, 250, 99, 400);
+    b.DstAssMin = 0;
+    b.DstAssMax = 2;
+    w.LFile[0].LInfoSez = {a, b};
+    TPunti p1, p2;
+    p1.Est = 120;
+    p1.Nord = 120;
+    p2.Est = 125;
+    p2.Nord = 140;
+    w.Curve.emplace_back(1, 2, std::vector<TPunti>{p1, p2, p1});
+    VKModDrittoContDisegnaTuttePassataProgettoSezioni(*s, c, ParametriDisegnoContorno{});
+    EXPECT_EQ(rec->callsOf("polygon").size(), 2u);
+    EXPECT_EQ(rec->callsOf("line").size(), 1u + 2u);
+    rec->clear();
+    // A pass without sections: one face of the working width.
+    w.LFile[0].LInfoSez.clear();
+    w.Campitor.LargMax = 6;
+    VKModDrittoContDisegnaTuttePassataProgettoSezioni(*s, c, ParametriDisegnoContorno{});
+    EXPECT_EQ(rec->callsOf("polygon").size(), 1u);
+    rec->clear();
+
+    w.LPunti.push_back(p1);
+    w.LPunti.push_back(p2);
+    VKModDrittoContDisegnaPtCont(*s, c);
+    EXPECT_EQ(rec->callsOf("line").size(), 4u); // A or B missing: no reference line
+    rec->clear();
+    w.ModPtA.Nota = InternedText("A");
+    w.ModPtB.Nota = InternedText("B");
+    w.ModPtB.Est = 50;
+    VKModDrittoContDisegnaPtCont(*s, c);
+    const auto lines = rec->callsOf("line");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].state.lineColour, coloreWin(0x0000FF, 180));
 }
 
 } // namespace
