@@ -522,6 +522,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.ApplicaColori = [&a] { ApplicaColoriProgramma(a); };
         d.PosizioneAttrezzo = c.PosizioneAttrezzo;
         CollegaPaginaGPS(a, s);
+        CollegaSettaggi(a, s);
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
                 t->AggancioManuale();
@@ -707,6 +708,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
     CollegaDisegnoJobMan(d, s);
+    CollegaDisegnoSettaggi(d, app, s);
     d.Livelli.LavoroAperto = [&app] {
         JobReadLock hold(app.Lavoro.Lock());
         return app.Lavoro.Work() != nullptr;
@@ -774,6 +776,7 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     };
     CollegaBluetooth(hooks, s);
     CollegaShellJobMan(hooks, s);
+    CollegaShellSettaggi(hooks, s);
 }
 
 } // namespace velkor
