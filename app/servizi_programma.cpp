@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "app/aggiornamento_wiring.h"
 #include "app/ble_wiring.h"
 #include "app/dispositivi_wiring.h"
 #include "app/pulsanti_wiring.h"
@@ -777,6 +778,7 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     CollegaBluetooth(hooks, s);
     CollegaShellJobMan(hooks, s);
     CollegaShellSettaggi(hooks, s);
+    CollegaShellAggiornamento(hooks);
 }
 
 } // namespace velkor

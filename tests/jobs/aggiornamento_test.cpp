@@ -11,8 +11,6 @@
 
 #include "jobs/aggiornamento.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -27,6 +25,7 @@
 
 #include "core/ini_file.h"
 #include "peers/ftp_peer.h"
+#include "peers/pacchetti_aggiornamento.h"
 #include "platform/file_system.h"
 
 namespace velkor {
@@ -65,37 +64,8 @@ TEST(Aggiornamento, WhichServerFileIsOffered)
     EXPECT_FALSE(ControlloFileAggiornamento("B_1001_0", "10.00", "209", true));
 }
 
-struct Voce {
-    std::string nome;
-    std::string dati;
-    bool link = false;
-};
-
-void scriviZip(const fs::path& file, const std::vector<Voce>& voci)
-{
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
-    for (const Voce& v : voci) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, v.nome.c_str());
-        if (v.link) {
-            archive_entry_set_filetype(e, AE_IFLNK);
-            archive_entry_set_symlink(e, v.dati.c_str());
-            archive_entry_set_perm(e, 0777);
-            archive_write_header(a, e);
-        } else {
-            archive_entry_set_filetype(e, AE_IFREG);
-            archive_entry_set_perm(e, 0755);
-            archive_entry_set_size(e, static_cast<la_int64_t>(v.dati.size()));
-            archive_write_header(a, e);
-            archive_write_data(a, v.dati.data(), v.dati.size());
-        }
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
+using testpeers::ChiaviFirma;
+using testpeers::scriviZip;
 
 class AggiornamentoFtp : public ::testing::Test {
 protected:
@@ -103,8 +73,7 @@ protected:
     {
         if (!FtpPeer::available())
             GTEST_SKIP() << "pyftpdlib is not installed";
-        ASSERT_GE(sodium_init(), 0);
-        crypto_sign_keypair(pub_.data(), sec_.data());
+        std::copy(chiavi_.pubblica.begin(), chiavi_.pubblica.end(), pub_.begin());
         peer_ = std::make_unique<FtpPeer>();
         server_ = peer_->root() / "upd";
         fs::create_directories(server_);
@@ -114,13 +83,7 @@ protected:
         marca_ = prog_.parent_path() / "updater_ran";
     }
 
-    void firma(const fs::path& f)
-    {
-        const std::string d = platform::readFileBytes(f).value_or("");
-        unsigned char s[crypto_sign_BYTES];
-        crypto_sign_detached(s, nullptr, reinterpret_cast<const unsigned char*>(d.data()), d.size(), sec_.data());
-        std::ofstream(f.string() + ".sig", std::ios::binary).write(reinterpret_cast<const char*>(s), sizeof s);
-    }
+    void firma(const fs::path& f) { chiavi_.firma(f); }
 
     // A complete, signed update folder for build 210 of edition B.
     void cartellaValida()
@@ -171,7 +134,7 @@ protected:
     }
 
     ChiaveAggiornamento pub_{};
-    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> sec_{};
+    ChiaviFirma chiavi_;
     std::unique_ptr<FtpPeer> peer_;
     fs::path server_, prog_, marca_;
 };
@@ -219,11 +182,7 @@ TEST_F(AggiornamentoFtp, PackagesThatAreRefused)
          }, "B_1000_210", "signature"},
         {"no signature", [&] { fs::remove(pacco.string() + ".sig"); }, "B_1000_210", "signature"},
         {"a signature of another key", [&] {
-             const auto nostra = sec_;
-             ChiaveAggiornamento altra{};
-             crypto_sign_keypair(altra.data(), sec_.data());
-             firma(pacco);
-             sec_ = nostra;
+             ChiaviFirma().firma(pacco); // the terminal keeps its own key
          }, "B_1000_210", "signature"},
         {"an old signed build under a newer name", [&] {
              scriviZip(pacco, {{"LastVelkorB_1000_205", "old program"}});
