@@ -40,8 +40,10 @@ TFinChiediAggiornamento::TFinChiediAggiornamento(QWidget* parent)
     LbTakeFewTime->setAlignment(Qt::AlignCenter);
     LbTakeFewTime->setStyleSheet("background: white;");
     BtnAccept = new QPushButton(chiediTesto("StrAccept", "ACCEPT"), this);
+    BtnAccept->setObjectName("BtnAccept");
     BtnAccept->setGeometry(64, 328, 192, 68);
     BtnContinue = new QPushButton(chiediTesto("StrContinueWithoutUpdate", "CONTINUE WITHOUT UPDATE"), this);
+    BtnContinue->setObjectName("BtnContinue");
     BtnContinue->setGeometry(64, 404, 192, 68);
 
     connect(BtnAccept, &QPushButton::clicked, this, [this] {
