@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/aggiornamento_wiring.h"
 #include "app/fin_principale.h"
 #include "app/servizi_programma.h"
 #include "app/testi_programma.h"
@@ -183,9 +184,9 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
     PassoSistema agg;
     agg.Nome = "ControlloAggiornamento";
     agg.Posto = PassoCreazione::ThrCalcoli;
-    agg.Crea = [&c](TApp& a) {
+    agg.Crea = [&c, &servizi](TApp& a) {
         c.aggiornamento = std::make_unique<ControlloAggiornamentoAvvio>(
-            a.Programma, statoShell().Switch.DebugModeIgnoreAgg, AggiornamentoHooks{});
+            a.Programma, statoShell().Switch.DebugModeIgnoreAgg, HooksAggiornamentoProgramma(a, servizi));
     };
     agg.Ordine = OrdineAvvio::ControlloAggiornamento;
     agg.Avvia = [&c](TApp&) { c.aggiornamento->Avvia(); };
@@ -210,6 +211,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
                 ClearGrafBtn(*a.ViewPorta, *a.GraphButton);
         };
         h.DopoPassoModalita = [&a](const CicloCalcoli& ciclo) { DopoPassoModalitaProgramma(a, ciclo); };
+        h.InterceptTocco = [&servizi](int pagina, int m) { InterceptToccoProgramma(servizi, pagina, m); };
         h.VKTogliBarraOffset = [&a] {
             if (a.ViewPorta)
                 VKTogliBarraOffset(*a.ViewPorta);

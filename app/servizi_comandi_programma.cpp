@@ -1,6 +1,7 @@
 #include "app/servizi_comandi_programma.h"
 
 #include "app/job_man_wiring.h"
+#include "app/settaggi_wiring.h"
 
 namespace velkor {
 
@@ -58,5 +59,19 @@ void PagineProgramma::ChiudiJobManFV()
     else
         ServiziPagine::ChiudiJobManFV();
 }
+
+#define VELKOR_INOLTRA_SETTAGGI(membro)                                                                        \
+    void PagineProgramma::membro()                                                                             \
+    {                                                                                                          \
+        if (GestioneSettaggi* g = settaggi_.load())                                                            \
+            g->membro();                                                                                       \
+        else                                                                                                   \
+            ServiziPagine::membro();                                                                           \
+    }
+VELKOR_INOLTRA_SETTAGGI(MostraSettaggiGenVF)
+VELKOR_INOLTRA_SETTAGGI(ChiudiSettaggiGenVF)
+VELKOR_INOLTRA_SETTAGGI(GS_ChangeLan)
+VELKOR_INOLTRA_SETTAGGI(RicostruisciSettaggi)
+#undef VELKOR_INOLTRA_SETTAGGI
 
 } // namespace velkor

@@ -25,6 +25,7 @@
 namespace velkor {
 
 class GestioneJobMan;
+class GestioneSettaggi;
 
 // The guidance modes other than straight AB, and the trial-plot grid.
 class AltriModiProgramma final : public ServiziAltriModi {
@@ -69,9 +70,15 @@ class PagineProgramma final : public ServiziPagine {
 public:
     void ImpostaPaginaGPS(ServiziPagine* p) { gps_.store(p); }
     void ImpostaJobMan(GestioneJobMan* g) { jobMan_.store(g); }
+    // The settings page's owner (app/settaggi_wiring.h).
+    void ImpostaSettaggi(GestioneSettaggi* g) { settaggi_.store(g); }
 
     void MostraJobManFV() override;
     void ChiudiJobManFV() override;
+    void MostraSettaggiGenVF() override;
+    void ChiudiSettaggiGenVF() override;
+    void GS_ChangeLan() override;
+    void RicostruisciSettaggi() override;
 
     void MostraGPSInfoVF() override
     {
@@ -91,6 +98,7 @@ public:
 private:
     std::atomic<ServiziPagine*> gps_{nullptr};
     std::atomic<GestioneJobMan*> jobMan_{nullptr};
+    std::atomic<GestioneSettaggi*> settaggi_{nullptr};
 };
 
 // The implement devices and the autosteer as the command codes reach them.

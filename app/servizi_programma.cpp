@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "app/aggiornamento_wiring.h"
 #include "app/ble_wiring.h"
 #include "app/dispositivi_wiring.h"
 #include "app/livelli_mappa_wiring.h"
@@ -525,6 +526,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         d.ApplicaColori = [&a] { ApplicaColoriProgramma(a); };
         d.PosizioneAttrezzo = c.PosizioneAttrezzo;
         CollegaPaginaGPS(a, s);
+        CollegaSettaggi(a, s);
         d.AggancioManuale = [&a] {
             if (auto* t = dynamic_cast<TCalcoli*>(a.ThrCalcoli))
                 t->AggancioManuale();
@@ -681,6 +683,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
     CollegaDisegnoJobMan(d, s);
     CollegaSovrapposizioniMappa(d.Livelli, app);
+    CollegaDisegnoSettaggi(d, app, s);
     d.Livelli.LavoroAperto = [&app] {
         JobReadLock hold(app.Lavoro.Lock());
         return app.Lavoro.Work() != nullptr;
@@ -749,6 +752,8 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     };
     CollegaBluetooth(hooks, s);
     CollegaShellJobMan(hooks, s);
+    CollegaShellSettaggi(hooks, s);
+    CollegaShellAggiornamento(hooks);
 }
 
 } // namespace velkor

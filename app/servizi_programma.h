@@ -35,6 +35,7 @@
 #include "app/job_man_wiring.h"
 #include "app/ntrip_wiring.h"
 #include "app/servizi_comandi_programma.h"
+#include "app/settaggi_wiring.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
 #include "positioning/ble_bridge.h"
@@ -139,6 +140,8 @@ struct ServiziProgramma {
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
     // The GNSS information page (app/pulsanti_wiring.h), reached through Pagine.
     std::unique_ptr<ServiziPagine> PaginaGPS;
+    // The settings page (app/settaggi_wiring.h), reached through Pagine.
+    std::unique_ptr<GestioneSettaggi> Settaggi;
     std::unique_ptr<Comandi> Tabella;
 
     // The map page's layers (drawing thread only).

@@ -6,6 +6,7 @@
 #include "app/job_man_wiring.h"
 #include "core/avvio.h"
 #include "core/inizializza.h"
+#include "core/settaggi.h"
 #include "guidance/modo_curv_ab.h"
 #include "guidance/modo_free_cont.h"
 #include "jobs/crea_lavoro.h"
@@ -13,40 +14,6 @@
 #include "tools/fin_gest_sezioni.h"
 
 namespace velkor {
-
-namespace {
-
-// The settings page's unit registers, besides its rows, the answers of the
-// small questions and the texts of the repositioning and reference-system
-// windows. Until the page is in the program only these are registered
-// under its name; the page's routine takes the slot over with all of them.
-void testiImpostazioniFinestre(Traduzioni& t)
-{
-    static constexpr std::pair<std::string_view, std::string_view> kTesti[] = {
-        {"StrNo", "No"},
-        {"StrYes", "Yes"},
-        {"StrOK", "OK"},
-        {"StrAbort", "Abort"},
-        {"StrBase", "Base Station"},
-        {"StrRefPoint", "Reference Point"},
-        {"StrPosUseBaseCoord", "Positioning using BASE coordinates"},
-        {"StrPROJCoordFrom%s", "PROJECT coordinate from %s"},
-        {"StrRiposName", "Name"},
-        {"StrRiposEast", "East"},
-        {"StrRiposNorth", "North"},
-        {"StrRiposElevation", "Elevation"},
-        {"StrActiveLocalReferenceSystem", "Activate Local Reference System"},
-        {"StrActiveBaseReferenceSystem", "Activate Base Reference System"},
-        {"StrSetReferencePoint", "Save Reference Point"},
-        {"StrSetReferenceBase", "Save Reference Base"},
-        {"StrSetReferenceSystem", "Set Reference System"},
-        {"StrReferenceSystem", "Reference System"},
-    };
-    for (const auto& [codice, testo] : kTesti)
-        t.Trad_AddVoice(codice, testo);
-}
-
-} // namespace
 
 RegistrazioniTesti RegistrazioniTestiProgramma()
 {
@@ -61,7 +28,7 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadAllineamento(t);
         Trad_LoadGestSezioni(t);
     };
-    r.Trad_LoadVKImpostazioni = testiImpostazioniFinestre;
+    r.Trad_LoadVKImpostazioni = Trad_LoadVKImpostazioni;
     // The border texts the free-passes and AB-in-contour modes share (the
     // AB-in-contour mode adds its own when it comes).
     r.Trad_LoadVKMod_ABCont = Trad_LoadVKMod_ABCont;

@@ -131,6 +131,57 @@ public:
     // cleaning, and for one whose signed area is zero.
     bool ClockWise() const;
 
+    // Relations between two polygons (poligoni_relazioni.cpp).
+    //
+    // Results of PolIntersect.
+    static constexpr std::uint8_t kBordiSeparati = 0;
+    static constexpr std::uint8_t kBordiToccano = 1;
+    static constexpr std::uint8_t kBordiIncrociati = 2;
+    // Results of PolInside: where the other polygon lies relative to this
+    // one.
+    static constexpr std::uint8_t kSeparato = 0;
+    static constexpr std::uint8_t kDentroSenzaContatto = 1;
+    static constexpr std::uint8_t kDentroToccando = 2;
+    static constexpr std::uint8_t kFuoriToccando = 3;
+    static constexpr std::uint8_t kUguale = 4;
+    static constexpr std::uint8_t kIncrocio = 5;
+
+    // Reverses the direction of a closed polygon (first and closing vertex
+    // stay). Runs Check first.
+    void Invert();
+    // Rotates a closed polygon so that vertex `indice` becomes the first;
+    // nothing for an index below 1 or beyond the last vertex, or with fewer
+    // than 4 vertices after Check.
+    void Shift(int indice);
+    // Index of the first vertex within 1e-7 of the point, -1 when none.
+    int VertexByPos(double x, double y) const;
+    // Same vertices, from any start and in either direction; with islands,
+    // the islands too, pairwise by index.
+    bool PolEqual(const CPolig& altro, bool conIsole) const;
+    // kBordiIncrociati when the borders cross, kBordiToccano when they meet
+    // only at vertices, kBordiSeparati otherwise.
+    std::uint8_t PolIntersect(const CPolig& altro) const;
+    // Counts the other polygon's vertices (without its closing one) inside,
+    // on the border of and outside this one; true when all are inside.
+    bool PolVertexInside(const CPolig& altro, bool conIsole, int& dentro, int& bordo, int& fuori) const;
+    // Where the other polygon lies relative to this one (kSeparato ...
+    // kIncrocio).
+    std::uint8_t PolInside(const CPolig& altro, bool conIsole) const;
+    // This polygon's vertices inside or on the other (Flag := mark, STmp :=
+    // ring text) with the crossings of the two borders inserted in order
+    // along each edge (Flag 0, DInfo the distance from the edge's start).
+    CPolig PolFindIntersections(const CPolig& altro, std::uint8_t marca, const std::string& testoAnello) const;
+    // Joins every island into the outer border through its closest vertex.
+    void BreakIsle();
+    // The parts common to both polygons. A polygon that lies inside the
+    // other (which has no islands) comes back as a copy; otherwise each part
+    // is closed, its outer border clockwise and its islands anticlockwise,
+    // vertices of either polygon keep their height and text, crossing points
+    // get height 0 and no text, and parts below 1e-7 m² are left out.
+    std::vector<CPolig> PolIntersection(const CPolig& altro) const;
+    // The historical name of PolIntersection: it never gave the union.
+    std::vector<CPolig> PolUnion(const CPolig& altro) const { return PolIntersection(altro); }
+
     bool operator==(const CPolig&) const = default;
 
 private:

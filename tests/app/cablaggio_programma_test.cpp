@@ -17,7 +17,11 @@
 //  - the repositioning is read from the settings, and after each mode step
 //    the hook change of the working phase is kept for the turn curve;
 //  - a port repair leaves one error-log line with the channel and the time
-//    it was silent.
+//    it was silent;
+//  - the settings page opens by its code, its touches (fresh and held)
+//    write the keys, a language that cannot be written in ANSI leaves
+//    VELKOR.INI in UTF-16 (an English one after it too), and closing the
+//    page derives the pass colours and the point spacing again.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "app/dispositivi_wiring.h"
+#include "app/settaggi_wiring.h"
 #include "app/support/lancio_programma.h"
 #include "app/support/servizi_in_prova.h"
 #include "display/draw_thread.h"
@@ -45,6 +50,7 @@
 #include "guidance/funzioni_guida.h"
 #include "guidance/salva_punto.h"
 #include "peers/pty_peer.h"
+#include "platform/file_system.h"
 
 namespace velkor {
 namespace {
@@ -164,6 +170,92 @@ TEST(CablaggioProgramma, ColoursSpacingSectionsAndForwarders)
     app.Lavoro.Scrivi()->Agganciato = 0;
     DopoPassoModalitaProgramma(app, dopo);
     EXPECT_EQ(app.Lavoro.Leggi()->StatoAggancio, -1);
+}
+
+TEST(CablaggioProgramma, SettingsPageByItsCodes)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("", ""));
+    test::ServiziInProva prova("settaggi", 1,
+                               "[GENERAL]\r\nLanguage=1\r\n[LOOK]\r\nPassColor=7\r\n[PRECISION]\r\nMinDistPt=0.20\r\n",
+                               std::move(attrezzi));
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    ASSERT_TRUE(s.Tabella);
+    ASSERT_TRUE(prova.Hooks.InterceptSettaggi);
+    app.ViewPorta->ImpostaDimensioniClient(1280, 800); // as the window sizes it
+    const CicloCalcoli ciclo;
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 1104, ciclo);
+    EXPECT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaSettaggi);
+    ASSERT_TRUE(s.Settaggi);
+
+    // A touch on a row's box as the window sends it (page coordinates of
+    // the shown rows).
+    auto tocca = [&](const char* codice, TRect CLineaSett::*box) {
+        const auto v = s.Settaggi->Vista();
+        ASSERT_TRUE(v);
+        const CLineaSett* r = v->Riga(codice);
+        ASSERT_NE(r, nullptr) << codice;
+        const TRect b = r->*box;
+        prova.Hooks.InterceptSettaggi((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2 - v->OrigY);
+    };
+    auto chiave = [&](const char* sez, const char* k) {
+        IniFile ini;
+        ini.load(app.Programma.fileImpostazioni());
+        return ini.readString(sez, k, "");
+    };
+
+    // GPS sensibility: a touch, then a repeat of the held touch after 2 s.
+    tocca("GPSSENSIBILITY", &CLineaSett::RectPiu);
+    EXPECT_EQ(chiave("PRECISION", "MinDistPt"), "0.21");
+    InterceptToccoProgramma(s, kPaginaSettaggi, 10);
+    EXPECT_EQ(chiave("PRECISION", "MinDistPt"), "0.31");
+
+    // The pass colour row lies below the page: scrolled to, then Blue
+    // wraps to Green.
+    const TRect barra = s.Settaggi->Vista()->AreaScrollBar;
+    for (int i = 0; i < 30; ++i)
+        prova.Hooks.InterceptSettaggi(barra.Left + 5, barra.Bottom + 20);
+    EXPECT_GT(s.Settaggi->Vista()->FirstVisible, 0);
+    tocca("PASSCOLOR", &CLineaSett::RectPiu);
+    EXPECT_EQ(chiave("LOOK", "PassColor"), "0");
+    // Back up to the language: Greek (three choices before English), then
+    // its third button asks for code 141.
+    for (int i = 0; i < 30; ++i)
+        prova.Hooks.InterceptSettaggi(barra.Left + 5, barra.Top - 20);
+    EXPECT_EQ(s.Settaggi->Vista()->FirstVisible, 0);
+    auto scegliLingua = [&](int passi, bool piu) {
+        for (int i = 0; i < passi; ++i)
+            tocca("APPLANGUAGE", piu ? &CLineaSett::RectPiu : &CLineaSett::RectMeno);
+        tocca("APPLANGUAGE", &CLineaSett::RectConfirm);
+        const std::int32_t codice = app.ViewPorta->Buttons.LastPressed.exchange(0);
+        EXPECT_EQ(codice, 141);
+        s.Tabella->Esegui(InsiemeBottoni::Buttons, codice, ciclo);
+    };
+    auto utf16 = [&] {
+        const auto bytes = platform::readFileBytes(app.Programma.fileImpostazioni());
+        return bytes && bytes->size() > 2 && static_cast<unsigned char>((*bytes)[0]) == 0xFF &&
+               static_cast<unsigned char>((*bytes)[1]) == 0xFE;
+    };
+    EXPECT_FALSE(utf16());
+    scegliLingua(3, false);
+    EXPECT_EQ(app.Settings.Lingua.load(), 20);
+    EXPECT_EQ(s.Settaggi->Vista()->Riga("APPLANGUAGE")->ValoreStr, "Greek");
+    EXPECT_TRUE(utf16()) << "Greek cannot be written in ANSI";
+    EXPECT_EQ(chiave("GENERAL", "Language"), "20");
+    scegliLingua(3, true);
+    EXPECT_EQ(app.Settings.Lingua.load(), 1);
+    EXPECT_TRUE(utf16()) << "the file stays UTF-16";
+    EXPECT_EQ(chiave("LOOK", "PassColor"), "0") << "the keys read back from UTF-16";
+
+    // Closing the page derives the pass colours and the point spacing again.
+    s.Tabella->Esegui(InsiemeBottoni::Buttons, 140, ciclo);
+    EXPECT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaMappa);
+    EXPECT_FALSE(s.Settaggi->Vista());
+    std::int32_t running = 0, finished = 0;
+    VKImpostaColorePassata(0, running, finished);
+    EXPECT_EQ(app.Programma.RunningHookColor.load(), static_cast<std::uint32_t>(running));
+    EXPECT_DOUBLE_EQ(PrecPtDistMin().load(), 0.31);
 }
 
 TEST(CablaggioProgramma, SecondAntennaOpensChannelTwoAndAMissingPortIsShown)

@@ -4,7 +4,8 @@
 // and OK, the chooser's arrows, the autosteer warning that accepts only
 // after paging, the progress gauge, the question and message windows, the
 // simulation status editor, the splash, the section box and disease
-// windows, and the main window's events going to the shell.
+// windows, the update question, and the main window's events going to the
+// shell.
 
 #include <QApplication>
 #include <QLabel>
@@ -38,6 +39,7 @@
 #include "core/qt/fin_scegli_elemento.h"
 #include "core/qt/fin_simulazione_status.h"
 #include "core/qt/finestre_piccole_qt.h"
+#include "jobs/qt/fin_chiedi_aggiornamento.h"
 #include "core/stato_shell.h"
 #include "core/suoni.h"
 #include "core/attrezzo.h"
@@ -186,6 +188,18 @@ TEST(FinAvvertenze, AcceptOnlyAfterPagingToTheEnd)
 
     quandoModale([](QWidget* w) { QTest::mouseClick(figlio<QPushButton>(w, "BtnRifiuta"), Qt::LeftButton); });
     EXPECT_FALSE(F_SetAvvertenze());
+}
+
+TEST(FinChiediAggiornamento, AcceptOrContinue)
+{
+    TFinChiediAggiornamento f;
+    EXPECT_EQ(f.size(), QSize(320, 480));
+    EXPECT_EQ(f.LbSoftwareUpdate->text(), "SOFTWARE UPDATE");
+    EXPECT_EQ(f.BtnContinue->text(), "CONTINUE WITHOUT UPDATE");
+    quandoModale([](QWidget* w) { QTest::mouseClick(figlio<QPushButton>(w, "BtnAccept"), Qt::LeftButton); });
+    EXPECT_TRUE(F_ChiediAggiornamento());
+    quandoModale([](QWidget* w) { QTest::mouseClick(figlio<QPushButton>(w, "BtnContinue"), Qt::LeftButton); });
+    EXPECT_FALSE(F_ChiediAggiornamento());
 }
 
 TEST(FinCaricamento, GaugeFollowsThePositionAndTurnsRedAboveTheTop)

@@ -11,8 +11,13 @@
 // uploads a finished job and downloads the server's, a touch selects it, the
 // reopen question is asked and answered, the job comes back from its file
 // and the page closes; the delete question is asked and cancelled.
+// At start, the hand-shake's worker with the program's hooks: the pick
+// lists of the office computer come down (never the tool file or the NTRIP
+// profiles), a newer signed build is found, accepted, downloaded, placed
+// and its updater started; with the telemetry off nothing comes down.
 
 #include "app/servizi_programma.h"
+#include "app/aggiornamento_wiring.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,6 +43,7 @@
 #include "core/program_state.h"
 #include "core/stato_shell.h"
 #include "peers/ftp_peer.h"
+#include "peers/pacchetti_aggiornamento.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "positioning/ntrip_client.h"
@@ -215,6 +221,94 @@ TEST(ServerProgramma, TheOpenJobReachesTheServerThroughTheUploadWorker)
 
     app.reset();
     statoShell().IdTerminale.set("");
+    fs::remove_all(dir);
+}
+
+TEST(ServerProgramma, StartUpInfDownloadAndSignedUpdate)
+{
+    if (!FtpPeer::available())
+        GTEST_SKIP() << "pyftpdlib is not installed (scripts/packages.txt: python3-pyftpdlib)";
+    static std::atomic<int> n{0};
+    const fs::path dir = fs::temp_directory_path() /
+                         ("velkor_agg_prog_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    FtpPeer peer;
+    const testpeers::ChiaviFirma chiavi;
+    // The office computer's lists, with two files that are the terminal's own.
+    const fs::path inf = peer.root() / "INF" / "PC1";
+    fs::create_directories(inf);
+    std::ofstream(inf / "WORKS.INF") << "Ploughing\r\nSowing\r\n";
+    std::ofstream(inf / "DRAVINE.INF") << "[server]\r\n";
+    std::ofstream(inf / "MOUNTPOINT.INF") << "[server]\r\n";
+    // Build 210 of edition B, signed; the updater records that it ran.
+    const fs::path upd = peer.root() / "upd";
+    const fs::path marca = dir.parent_path() / ("velkor_agg_ran_" + std::to_string(::getpid()));
+    fs::remove(marca);
+    fs::create_directories(upd);
+    ASSERT_TRUE(testpeers::scriviZip(upd / "LastVelkorB_1000_210.zip", {{"LastVelkorB_1000_210", "new"}}));
+    ASSERT_TRUE(testpeers::scriviZip(upd / "AggiornaVelkorB.zip",
+                                     {{"AggiornaVelkorB", "#!/bin/sh\necho ran > '" + marca.string() + "'\n"}}));
+    chiavi.firma(upd / "LastVelkorB_1000_210.zip");
+    chiavi.firma(upd / "AggiornaVelkorB.zip");
+    {
+        std::ofstream ini(dir / "VELKOR.INI");
+        ini << "[ServerFTP]\r\nHost=127.0.0.1\r\nPorta=" << peer.port() << "\r\nUtente=" << peer.options().user
+            << "\r\nCodicePC=PC1\r\nTempoConnessioneMs=5000\r\nTempoLetturaMs=10000\r\n[InfoSuServer]\r\nAbilitato=1\r\n"
+            << "[Aggiornamento]\r\nCartella=/upd/\r\nChiavePubblica=" << chiavi.hex() << "\r\n";
+    }
+    ASSERT_TRUE(ArchivioCredenziali(dir / std::string(kNomeFileCredenziali))
+                    .Scrivi(kAmbitoCredenzialiImpostazioni, kNomeCredenzialiServerFtp, peer.options().password));
+    ProgramState p;
+    p.Directory = dir;
+    p.VKModalita = 2;
+    p.VKLettera = 'B';
+    p.VKVersion = "10.00";
+    p.VKBuild = "209";
+    {
+        IniFile ini;
+        ASSERT_TRUE(ini.load(p.fileImpostazioni()));
+        leggiCartelle(ini, p);
+    }
+    CreaCartelle(p);
+    std::ofstream(p.DirDrv / "MOUNTPOINT.INF") << "[mine]\r\n";
+    Impostazioni settings(p.fileImpostazioni());
+    auto app = std::make_unique<TApp>(p, settings);
+    RegistroSistema registro;
+    ServiziProgramma s;
+    RegistraServiziProgramma(registro, s);
+    VelkorInizializza(*app, registro);
+    const std::string dravine = platform::readFileBytes(p.DirDrv / "DRAVINE.INF").value_or("<none>");
+
+    // The hand-shake as the program runs it; the window accepts the update.
+    ControlloAggiornamentoAvvio controllo(p, false, HooksAggiornamentoProgramma(*app, s));
+    controllo.Avvia();
+    for (int i = 0; i < 600 && !p.Aggiorn_FaiRichiesta.load() && !p.Aggiorn_FineProcesso.load(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(p.Aggiorn_FaiRichiesta.exchange(false)) << "no update offered";
+    EXPECT_EQ(platform::readFileBytes(p.DirDrv / "WORKS.INF").value_or(""), "Ploughing\r\nSowing\r\n");
+    EXPECT_EQ(platform::readFileBytes(p.DirDrv / "DRAVINE.INF").value_or("<none>"), dravine);
+    EXPECT_EQ(platform::readFileBytes(p.DirDrv / "MOUNTPOINT.INF").value_or(""), "[mine]\r\n");
+    p.Aggiorn_FaiDownload.store(true);
+    for (int i = 0; i < 600 && !p.Aggiorn_ChiudiApp.load() && !p.Aggiorn_FineProcesso.load(); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(p.Aggiorn_ChiudiApp.load()) << "the update was not installed";
+    EXPECT_TRUE(controllo.AttendiArresto(std::chrono::steady_clock::now() + 10s));
+    EXPECT_EQ(platform::readFileBytes(dir / "LastVelkorB_1000_210").value_or(""), "new");
+    for (int i = 0; i < 200 && !fs::exists(marca); ++i)
+        std::this_thread::sleep_for(25ms);
+    EXPECT_TRUE(fs::exists(marca)) << "the updater did not run";
+    fs::remove(marca);
+
+    // With the telemetry off nothing comes down, and the lists are there.
+    fs::remove(p.DirDrv / "WORKS.INF");
+    IniFile::update(p.fileImpostazioni(), [](IniFile& ini) { ini.writeBool("InfoSuServer", "Abilitato", false); });
+    EXPECT_EQ(VKScaricamentoFileInfIniziale(*app, s), 0);
+    EXPECT_FALSE(fs::exists(p.DirDrv / "WORKS.INF"));
+
+    platform::FakeClock orologio;
+    EXPECT_TRUE(VelkorTermina(*app, registro, AspettoTermina{}, orologio));
+    app.reset();
     fs::remove_all(dir);
 }
 
