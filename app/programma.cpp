@@ -210,6 +210,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
                 ClearGrafBtn(*a.ViewPorta, *a.GraphButton);
         };
         h.DopoPassoModalita = [&a](const CicloCalcoli& ciclo) { DopoPassoModalitaProgramma(a, ciclo); };
+        h.DistanzaAutosterzo = [&servizi] { return DistanzaAutosterzoProgramma(servizi); };
         h.VKTogliBarraOffset = [&a] {
             if (a.ViewPorta)
                 VKTogliBarraOffset(*a.ViewPorta);

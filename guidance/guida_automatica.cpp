@@ -517,6 +517,8 @@ void TGuidaAutomaticaGen::passoSensore(const TGuidaAutomaticaDev& dev, std::stop
 void TGuidaAutomaticaGen::passoInclinometro(const TGuidaAutomaticaDev& dev, std::stop_token stop, StatoGuida& st)
 {
     st.InclinazioneBolla = !dev.PortaInclin.empty() && d_.Porte->IndicePorta(dev.PortaInclin) >= 0;
+    st.UsaBollaDX = dev.UsaBollaDX;
+    st.UsaBollaDY = dev.UsaBollaDY;
     if (!st.InclinazioneBolla || !d_.GestIncl)
         return;
     const platform::Tick ora = d_.Orologio->now();

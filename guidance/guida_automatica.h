@@ -158,6 +158,7 @@ struct StatoGuida {
     double GradiDX = 0.0, GradiDY = 0.0;
     bool InclinOKDX = false, InclinOKDY = false;
     bool InclinazioneBolla = false; // the inclinometer port is open
+    bool UsaBollaDX = false, UsaBollaDY = false; // the axes feed the tilt
     RecordGuidaCalibrazione Calibrazione;
     std::uint64_t Cicli = 0;
 };
