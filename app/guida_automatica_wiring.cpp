@@ -7,6 +7,8 @@
 
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
+#include "core/ini_file.h"
+#include "core/log_errori.h"
 #include "core/inizializza.h"
 #include "core/messaggio_inquadrato.h"
 #include "core/program_state.h"
@@ -15,11 +17,15 @@
 #include "core/view_porta.h"
 #include "display/scena_mappa.h"
 #include "display/trattore.h"
+#include "guidance/fin_guida_auto.h"
+#include "guidance/qt/guida_auto_dialog.h"
 #include "positioning/geometria_macchina.h"
+#include "positioning/liste_porte.h"
 #include "positioning/ricevitore.h"
 #include "positioning/trasporto_dispositivi.h"
 #include "tools/device_names.h"
 #include "tools/implement_catalogue.h"
+#include "tools/tool_file.h"
 
 namespace velkor {
 
@@ -115,6 +121,7 @@ void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s)
     p.Nome = "GuidaAuto";
     p.Posto = PassoCreazione::GuidaAutomaticaGen;
     p.Crea = [&s](TApp& a) {
+        GuidaAutoRegistraTesti();
         if (!a.Attrezzo || !a.Strumento)
             return;
         TGuidaAutomaticaGen::Dipendenze d;
@@ -240,8 +247,23 @@ void RifiutaAvvertenzeGuida(TApp& app, ServiziProgramma& s)
     });
 }
 
+void ApriFinestraGuidaAutomatica(TApp& app, ServiziProgramma& s, bool DaGrafica, QWidget* parent)
+{
+    if (!app.Attrezzo || !s.GuidaAutomatica.Gen)
+        return;
+    SorgentePorte porte;
+    IniFile ini;
+    if (ini.load(app.Programma.fileImpostazioni()))
+        porte.config = LeggiConfigPorte(ini);
+    F_SetGuidaAuto(*app.Attrezzo, *s.GuidaAutomatica.Gen, std::move(porte), parent);
+    std::string errore;
+    if (DaGrafica && !ToolFileSaveList(app.Programma.DirDrv, *app.Attrezzo, &errore))
+        VKSalvaLOGErrori("F_SetGuidaAuto: " + errore);
+}
+
 void CollegaShellGuidaAutomatica(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
 {
+    hooks.F_SetGuidaAuto = [&app, &s] { ApriFinestraGuidaAutomatica(app, s, true); };
     // Made here, before the creations: the shell keeps the pointer; it asks
     // the manager (when there is one) at each touch.
     if (!s.GuidaAutomatica.Volante)

@@ -45,6 +45,11 @@ void DatiTrattoreGuida(DatiTrattore& t, const ServiziProgramma& s);
 // F_SetGuidaAuto, the warning refusal and the simulated wheel of the shell.
 void CollegaShellGuidaAutomatica(ShellHooks& hooks, TApp& app, ServiziProgramma& s);
 
+// The settings window (F_SetGuidaAuto) on the current tool configuration,
+// over the machine's ports; opened from the map (DaGrafica: the tool list
+// is saved afterwards) or from the tool window.
+void ApriFinestraGuidaAutomatica(TApp& app, ServiziProgramma& s, bool DaGrafica, QWidget* parent = nullptr);
+
 // The refusal of the safety warning: the autosteer stops and its device
 // leaves the tractor slots of the current tool configuration.
 void RifiutaAvvertenzeGuida(TApp& app, ServiziProgramma& s);

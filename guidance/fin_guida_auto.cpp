@@ -6,6 +6,7 @@
 
 #include "core/attrezzo.h"
 #include "core/stringhe.h"
+#include "core/traduzioni.h"
 #include "guidance/guida_automatica.h"
 
 namespace velkor {
@@ -46,7 +47,65 @@ const AccessoCampo* accesso(std::string_view nome)
     return nullptr;
 }
 
+struct TestoGuidaAuto {
+    std::string_view Codice;
+    std::string_view Inglese;
+};
+constexpr TestoGuidaAuto kTestiGuida[] = {
+    {"StrPort", "Port"},
+    {"StrMotorControl", "Motor control"},
+    {"StrAngularSensor", "Angular sensor"},
+    {"StrInclinometer", "Inclinometer"},
+    {"StrCenterBubble", "Center the bubble"},
+    {"StrGeneral", "General"},
+    {"StrMotorForce", "Motor force"},
+    {"StrWait", "Wait"},
+    {"StrForce", "Force"},
+    {"StrAcceleration", "Acceleration"},
+    {"StrReverse", "Reverse"},
+    {"StrReductCommand", "Reduct command"},
+    {"StrCalibration", "Calibration"},
+    {"StrReductRotation", "Reduct rotation"},
+    {"StrAutoGuide", "Automatic pilot"},
+};
+
 } // namespace
+
+void GuidaAutoRegistraTesti()
+{
+    for (const TestoGuidaAuto& t : kTestiGuida)
+        Trad_AddVoice(t.Codice, t.Inglese);
+}
+
+std::string TestoGuida(std::string_view codice)
+{
+    std::string t = Trad_Fai(codice);
+    if (!t.empty())
+        return t;
+    for (const TestoGuidaAuto& x : kTestiGuida)
+        if (x.Codice == codice)
+            return std::string(x.Inglese);
+    return std::string(codice);
+}
+
+std::string TitoloPaginaGuida(PaginaGuida p)
+{
+    switch (p) {
+    case PaginaGuida::Porte:
+        return TestoGuida("StrPort") + " COM";
+    case PaginaGuida::Generali:
+        return TestoGuida("StrGeneral");
+    case PaginaGuida::ForzaMotore1:
+        return TestoGuida("StrMotorForce") + " 1";
+    case PaginaGuida::ForzaMotore2:
+        return TestoGuida("StrMotorForce") + " 2";
+    case PaginaGuida::SensoreAngolare1:
+        return TestoGuida("StrAngularSensor") + " 1";
+    case PaginaGuida::SensoreAngolare2:
+        return TestoGuida("StrAngularSensor") + " 2";
+    }
+    return {};
+}
 
 int RigaPortaSostitutiva(const std::vector<std::string>& righe)
 {

@@ -54,6 +54,13 @@ void ImpostaCampo(TGuidaAutomaticaDev& dev, std::string_view nome, double valore
 // As shown: "0.05 m.", "10.0°", "20%", "2.0 km/h", "50".
 std::string TestoCampo(const TGuidaAutomaticaDev& dev, std::string_view nome);
 
+// The window's texts (translation code, English default), registered with
+// the translations at start.
+void GuidaAutoRegistraTesti();
+std::string TestoGuida(std::string_view codice);
+// A page's caption: "Port COM", "General", "Motor force 1" ...
+std::string TitoloPaginaGuida(PaginaGuida p);
+
 enum class ColoreRiavvioGuida { Oliva, Verde, Normale };
 
 class TFinGuidaAuto {
