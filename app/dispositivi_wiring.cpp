@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/guida_automatica_wiring.h"
 #include "app/inclinometri_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "app/servizi_programma.h"
@@ -105,8 +106,7 @@ TDispositiviAttivi DispositiviAttiviProgramma(const ServiziProgramma& s)
     TDispositiviAttivi t;
     const auto d = serviziDispositivi();
     if (d) {
-        // The autosteer is not in the program yet: only the seeder drives.
-        t.AutomaticoAttivo = ThreadAttivo(d->DspPandrelGen);
+        t.AutomaticoAttivo = ThreadAttivo(d->DspPandrelGen) || GuidaAutomaticaAttiva(s);
         t.CaterpillarAttivo = ThreadAttivo(d->DspCaterpillarGen);
         t.ControlloSemiAttivo = ThreadAttivo(d->DspControlloSemiGen);
         t.Industria40ToolAttivo = Industria40ToolAttivo(*d);

@@ -212,6 +212,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
         };
         h.DopoPassoModalita = [&a](const CicloCalcoli& ciclo) { DopoPassoModalitaProgramma(a, ciclo); };
         h.InterceptTocco = [&servizi](int pagina, int m) { InterceptToccoProgramma(servizi, pagina, m); };
+        h.DistanzaAutosterzo = [&servizi] { return DistanzaAutosterzoProgramma(servizi); };
         h.VKTogliBarraOffset = [&a] {
             if (a.ViewPorta)
                 VKTogliBarraOffset(*a.ViewPorta);

@@ -12,6 +12,8 @@
 // there.
 #pragma once
 
+#include <functional>
+
 #include <atomic>
 #include <memory>
 
@@ -102,8 +104,13 @@ private:
 };
 
 // The implement devices and the autosteer as the command codes reach them.
-// None of their owners is in the program yet: every member is the default.
-class DispositiviComandiProgramma final : public ServiziDispositiviComandi {};
+// The autosteer's toggle goes to its manager (set at its creation); the
+// other members are the defaults until their owners are in the program.
+class DispositiviComandiProgramma final : public ServiziDispositiviComandi {
+public:
+    std::function<int()> Autosterzo;
+    int AutosterzoCommuta() override { return Autosterzo ? Autosterzo() : 0; }
+};
 
 // The section and rate controller. Until its manager is in the program
 // (Controllore stays null) the answers are those of a terminal without one.

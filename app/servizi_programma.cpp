@@ -83,6 +83,7 @@ ContestoGeometria contestoGeometria(const TApp& app, const ServiziProgramma& s)
 {
     ContestoGeometria c = contestoGeometria(app);
     ContestoInclinometri(c, s);
+    ContestoGuidaAutomatica(c, s);
     return c;
 }
 
@@ -602,6 +603,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
     RegistraInclinometri(r, s);
+    RegistraGuidaAutomatica(r, s);
     RegistraGestioneSezioni(r, s);
     RegistraServer(r, s);
 }
@@ -665,6 +667,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             t.NordGPSLat = c.Pos.Pos_GPSLatNord;
             t.FaseLavorazione = c.Work != nullptr && FaseLavorazioneLavoro(*c.Work);
             t.ColoriDaPunti = coloriDaPunti();
+            DatiTrattoreGuida(t, s);
             s.Trattore->DisegnaTrattore(sf, c.Dati != nullptr ? c.Dati->Work : nullptr, t);
         };
         livelli.DisegnaLed = [&app](DrawSurface& sf, const ContestoScena& c) {
@@ -688,7 +691,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         JobReadLock hold(app.Lavoro.Lock());
         return app.Lavoro.Work() != nullptr;
     };
-    d.Livelli.Disegna = s.Scena->Livello([&app](const TDraw&) {
+    d.Livelli.Disegna = s.Scena->Livello([&app, &s](const TDraw&) {
         TDatiScena dati;
         // The frame holds the job lock shared.
         if (app.Lavoro.Lock().HeldByMe())
@@ -705,12 +708,19 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             dati.LavNordGnss = g.StatoGPS.NordLav;
         }
         dati.Ora = platform::systemClock().now();
+        dati.Volante = VolanteScena(app, s);
         return dati;
     });
 }
 
+ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s)
+{
+    return contestoGeometria(app, s);
+}
+
 void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
 {
+    CollegaShellGuidaAutomatica(hooks, app, s);
     hooks.VKApriComunicazione = [&s](int canale) {
         if (s.Canali)
             s.Canali->VKApriComunicazione(canale);

@@ -31,6 +31,7 @@
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
 #include "app/ftp_wiring.h"
+#include "app/guida_automatica_wiring.h"
 #include "app/inclinometri_wiring.h"
 #include "app/job_man_wiring.h"
 #include "app/ntrip_wiring.h"
@@ -125,6 +126,8 @@ struct ServiziProgramma {
     // The inclinometer protocols and the implement inclinometer
     // (app/inclinometri_wiring.h).
     ServiziInclinometri Inclinometri;
+    // The autosteer (app/guida_automatica_wiring.h).
+    ServiziGuidaAutomatica GuidaAutomatica;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     // The data server: account, upload service (app/ftp_wiring.h).
     ServiziServer Server;
@@ -163,6 +166,10 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
 // channels with parser and geometry, datum reference from the settings, the
 // job saver (waited for at exit) and the job routines.
 void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s);
+
+// The machine's geometry from the tool, the settings and the devices'
+// inclinometers, as the fix's movement sees it.
+ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s);
 
 // The frame's position and headings from the GNSS state, and the map page's
 // layers (scene, coverage, machine, light bar) into the drawing deps.

@@ -230,6 +230,12 @@ int TPorteUsate::ScritturaByteSuSeriale(std::string_view Port, std::span<const s
     return static_cast<int>(n);
 }
 
+void TPorteUsate::SvuotaIngresso(std::string_view Port)
+{
+    if (const auto p = porta(Port))
+        p->flush(platform::SerialPort::Queue::Input);
+}
+
 std::string TPorteUsate::LetturaDaSeriale(std::string_view Port)
 {
     const std::string nome = platform::normalizePortName(Port);

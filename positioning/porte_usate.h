@@ -86,6 +86,10 @@ public:
     // time-out plus their time on the wire), then pauses `Pausa` ms when
     // above 0. The number of bytes written; 0 for a port that is not open.
     int ScritturaByteSuSeriale(std::string_view Port, std::span<const std::uint8_t> lp, int Pausa);
+    // Throws away what is waiting to be read on the port (stale replies of
+    // another device or of an earlier request), so the next read sees only
+    // the answer to the next request. Nothing for a port that is not open.
+    void SvuotaIngresso(std::string_view Port);
     // A read as text, one character per byte, then a 10 ms pause. With the
     // board simulation the text is the simulated answer for the port
     // (except on the port the hooks keep real); traced with
