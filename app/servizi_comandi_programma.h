@@ -17,6 +17,7 @@
 
 #include "core/servizi_dispositivi.h"
 #include "core/servizi_sezioni.h"
+#include "guidance/modo_autocad.h"
 #include "guidance/modo_curv_ab.h"
 #include "guidance/modo_free_cont.h"
 #include "guidance/servizi_comandi.h"
@@ -43,6 +44,13 @@ public:
     void VKModFreeContTerminaFila() override;
     void VKModFreeContTerminaLavoro() override;
     void VKModFreeContCommutaGuida() override;
+
+    // DXF lines, mode 7 (app/modo_autocad_wiring.cpp).
+    std::shared_ptr<ModoAutocad> Autocad;
+    void VKModAutocadIniziaAB() override;
+    void VKModAutocadCompletaAB() override;
+    void VKModAutocadTerminaFila() override;
+    void VKModAutocadTerminaLavoro() override;
 };
 
 // The pages drawn by the drawing thread (new job, job manager, DXF manager,

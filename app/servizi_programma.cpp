@@ -1,5 +1,6 @@
 #include "app/servizi_programma.h"
 
+#include "app/modo_autocad_wiring.h"
 #include "app/modo_contorno_wiring.h"
 #include "app/modo_curvo_wiring.h"
 
@@ -432,6 +433,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             if (s.MostraTitoloProg)
                 s.MostraTitoloProg();
         };
+        CollegaDisegni(*l, a, s);
         s.Lavori = std::move(l);
     };
     lavori.AttendiArresto = [&s](TApp&, std::chrono::steady_clock::time_point) {
@@ -497,6 +499,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         c.Aggancio = s.AggancioAB.get();
         c.Salva = [&a, &s](const RichiestaSalvataggio& r) { SalvaLavoroCorrente(a, s, r.CopiaSuBuffer); };
         c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
+        c.CaricaLineeDXF = [&a, &s](TWork& w) { VKCaricaLineeDXF(w, w.FileDXFImportato, ContestoDisegniDa(a, s)); };
         s.AB = RegistraModoAB(s.Modi, c);
         CollegaMotoreAggancio(*s.Motore, *s.AB);
         CollegaModoCurvo(s, c);
@@ -560,6 +563,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             }
         };
         CollegaModoContorno(s, a, c);
+        CollegaModoAutocad(s, a, c);
     };
     guida.Libera = [&s](TApp&) {
         s.EntraModalita = nullptr;
@@ -569,6 +573,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         // The registry keeps its own share of the mode.
         s.AB.reset();
         s.AltriModi.CurvAB.reset();
+        s.AltriModi.Autocad.reset();
         s.CurvAB.reset();
         s.AggancioAB.reset();
         s.Motore.reset();
