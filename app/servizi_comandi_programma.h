@@ -19,6 +19,7 @@
 
 #include "core/servizi_dispositivi.h"
 #include "core/servizi_sezioni.h"
+#include "guidance/modo_autocad.h"
 #include "guidance/modo_curv_ab.h"
 #include "guidance/modo_dritto_cont.h"
 #include "guidance/modo_free_cont.h"
@@ -61,6 +62,12 @@ public:
     void VKModDrittoContTerminaLavoro() override;
     void VKModDrittoContApriOffset() override;
     void VKModDrittoContCreaFile(bool anteprima) override;
+    // DXF lines, mode 7 (app/modo_autocad_wiring.cpp).
+    std::shared_ptr<ModoAutocad> Autocad;
+    void VKModAutocadIniziaAB() override;
+    void VKModAutocadCompletaAB() override;
+    void VKModAutocadTerminaFila() override;
+    void VKModAutocadTerminaLavoro() override;
 };
 
 // The pages drawn by the drawing thread (new job, job manager, DXF manager,

@@ -1,5 +1,6 @@
 #include "app/servizi_programma.h"
 
+#include "app/modo_autocad_wiring.h"
 #include "app/modo_contorno_wiring.h"
 #include "app/modo_dritto_cont_wiring.h"
 #include "app/modo_curvo_wiring.h"
@@ -437,6 +438,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             if (s.MostraTitoloProg)
                 s.MostraTitoloProg();
         };
+        CollegaDisegni(*l, a, s);
         s.Lavori = std::move(l);
     };
     lavori.AttendiArresto = [&s](TApp&, std::chrono::steady_clock::time_point) {
@@ -502,6 +504,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         c.Aggancio = s.AggancioAB.get();
         c.Salva = [&a, &s](const RichiestaSalvataggio& r) { SalvaLavoroCorrente(a, s, r.CopiaSuBuffer); };
         c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
+        c.CaricaLineeDXF = [&a, &s](TWork& w) { VKCaricaLineeDXF(w, w.FileDXFImportato, ContestoDisegniDa(a, s)); };
         s.AB = RegistraModoAB(s.Modi, c);
         CollegaMotoreAggancio(*s.Motore, *s.AB);
         CollegaModoCurvo(s, c);
@@ -576,6 +579,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
                     k.RaggioSM = t->RaggioSM;
             return k;
         });
+        CollegaModoAutocad(s, a, c);
     };
     guida.Libera = [&s](TApp&) {
         s.EntraModalita = nullptr;
@@ -586,6 +590,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.AB.reset();
         s.AltriModi.CurvAB.reset();
         s.AltriModi.DrittoCont.reset();
+        s.AltriModi.Autocad.reset();
         s.CurvAB.reset();
         s.AggancioAB.reset();
         s.Motore.reset();

@@ -413,13 +413,13 @@ void ModoAB::VKModAB_BtSelezAB()
         b.Add(trad("BtPointA"), -1, larg, v_.CodiceA, kBtnAttivo, lime, nero);
         b.Add(trad("BtPointB"), -1, larg, v_.CodiceB, kBtnDisabilitato, grigio, nero);
         if (v_.BottoneCartella)
-            b.Add("IMG_FOLDER", -1, 20, 13, kBtnDisabilitato, grigio, nero);
+            b.Add("IMG_FOLDER", -1, 20, v_.CodiceCartella, kBtnDisabilitato, grigio, nero);
     } else {
         b.SetDomanda(v_.DomandaFine, trad("StrMoveToEndingPointB"));
         b.Add(trad("BtPointA"), -1, larg, v_.CodiceA, kBtnNormale, verde, nero);
         b.Add(trad("BtPointB"), -1, larg, v_.CodiceB, kBtnAttivo, lime, nero);
         if (v_.BottoneCartella)
-            b.Add("IMG_FOLDER", -1, 20, 13, kBtnAttivo, lime, nero);
+            b.Add("IMG_FOLDER", -1, 20, v_.CodiceCartella, kBtnAttivo, lime, nero);
     }
 }
 

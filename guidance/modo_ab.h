@@ -181,7 +181,8 @@ struct VarianteAB {
     std::int32_t CodiceA = 11;
     std::int32_t CodiceB = 12;
     std::int32_t LarghezzaBottoni = 40; // % each for A and B
-    bool BottoneCartella = true;        // the folder picture (code 13)
+    bool BottoneCartella = true;        // the folder picture
+    std::int32_t CodiceCartella = 13;
     // Point A's first forced point, and whether it is recorded only when
     // the motion state is known.
     std::string_view NotaInizio = kNotaBeginJob;

@@ -1,0 +1,457 @@
+#include "guidance/modo_autocad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <string_view>
+
+#include "core/bottoni.h"
+#include "core/elementi_mappa.h"
+#include "core/funzioni_grafiche.h"
+#include "core/funzioni_math.h"
+#include "core/impostazioni.h"
+#include "guidance/crea_sezioni.h"
+#include "guidance/direzioni.h"
+#include "guidance/salva_punto.h"
+#include "platform/numbers.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr double kPiDxf = std::numbers::pi;
+// Most passes laid on one side (a width far below the field's size).
+constexpr int kMaxPassateLato = 20000;
+// A point within this of the origin is no point.
+constexpr double kNonImpostatoDxf = 1e-7;
+
+std::vector<std::string_view> campiAutocad(std::string_view s)
+{
+    std::vector<std::string_view> f;
+    std::size_t i = 0;
+    for (std::size_t p; (p = s.find('|', i)) != std::string_view::npos; i = p + 1)
+        f.push_back(s.substr(i, p - i));
+    f.push_back(s.substr(i));
+    return f;
+}
+
+double croce(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
+
+} // namespace
+
+std::vector<PuntoDXF> DXFEstraiListaCorretta(const TWork& w)
+{
+    std::vector<PuntoDXF> out;
+    const auto nome = campiAutocad(w.DXFNomeTracc);
+    if (nome.size() < 2)
+        return out;
+    std::vector<std::string> visti;
+    for (const std::string& e : w.DXFVertexPolylineList) {
+        const auto f = campiAutocad(e);
+        if (f.size() < 6 || f[0] != nome[0] || f[5] != nome[1])
+            continue;
+        const auto x = platform::parseReal(f[2]);
+        const auto y = platform::parseReal(f[3]);
+        if (!x || !y)
+            continue;
+        std::string chiave = platform::formatShortest(*x) + "|" + platform::formatShortest(*y);
+        if (std::find(visti.begin(), visti.end(), chiave) != visti.end())
+            continue;
+        visti.push_back(std::move(chiave));
+        out.push_back({*x, *y});
+    }
+    return out;
+}
+
+bool VKMod_Autocad_Trova2Estremi(const std::vector<PuntoDXF>& pol, PuntoDXF& p1, PuntoDXF& p2)
+{
+    if (pol.size() < 3)
+        return false;
+    double minX = pol[0].X, maxX = pol[0].X, minY = pol[0].Y, maxY = pol[0].Y;
+    for (const PuntoDXF& v : pol) {
+        minX = std::min(minX, v.X);
+        maxX = std::max(maxX, v.X);
+        minY = std::min(minY, v.Y);
+        maxY = std::max(maxY, v.Y);
+    }
+    const double dx = p2.X - p1.X;
+    const double dy = p2.Y - p1.Y;
+    if (!(std::hypot(dx, dy) > 1e-9))
+        return false;
+    // The line's parameter range inside the box, one axis at a time.
+    double sMin = -std::numeric_limits<double>::infinity();
+    double sMax = std::numeric_limits<double>::infinity();
+    auto asse = [&](double p, double d, double lo, double hi) {
+        if (std::fabs(d) < 1e-12)
+            return p >= lo && p <= hi;
+        double a = (lo - p) / d;
+        double b = (hi - p) / d;
+        if (a > b)
+            std::swap(a, b);
+        sMin = std::max(sMin, a);
+        sMax = std::min(sMax, b);
+        return true;
+    };
+    if (!asse(p1.X, dx, minX, maxX) || !asse(p1.Y, dy, minY, maxY) || sMin > sMax + 1e-12)
+        return false;
+    const PuntoDXF a{p1.X + sMin * dx, p1.Y + sMin * dy};
+    const PuntoDXF b{p1.X + sMax * dx, p1.Y + sMax * dy};
+    p1 = a;
+    p2 = b;
+    return true;
+}
+
+bool VKMod_Autocad_Aggiusta2Estremi(const std::vector<PuntoDXF>& pol, PuntoDXF& p1, PuntoDXF& p2)
+{
+    const double dx = p2.X - p1.X;
+    const double dy = p2.Y - p1.Y;
+    const double ld = std::hypot(dx, dy);
+    if (!(ld > 1e-12))
+        return false;
+    PuntoDXF trovati[2];
+    int n = 0;
+    for (std::size_t i = 0; i < pol.size() && n < 2; ++i) {
+        const PuntoDXF& v = pol[i];
+        const PuntoDXF& u = pol[(i + 1) % pol.size()];
+        const double ex = u.X - v.X;
+        const double ey = u.Y - v.Y;
+        const double le = std::hypot(ex, ey);
+        const double den = croce(dx, dy, ex, ey);
+        // An edge parallel to the line (or of no length) is not crossed.
+        if (!(le > 1e-12) || std::fabs(den) <= 1e-12 * ld * le)
+            continue;
+        const double t = croce(v.X - p1.X, v.Y - p1.Y, dx, dy) / den;
+        // Half-open: the edge's start belongs to it, its end to the next.
+        if (t < -1e-9 || t >= 1.0 - 1e-9)
+            continue;
+        trovati[n++] = {v.X + t * ex, v.Y + t * ey};
+    }
+    if (n < 2)
+        return false;
+    p1 = trovati[0];
+    p2 = trovati[1];
+    return true;
+}
+
+bool TagliaLineaPoligono(const std::vector<PuntoDXF>& pol, PuntoDXF& p1, PuntoDXF& p2)
+{
+    PuntoDXF a = p1, b = p2;
+    if (!VKMod_Autocad_Trova2Estremi(pol, a, b) || !VKMod_Autocad_Aggiusta2Estremi(pol, a, b))
+        return false;
+    p1 = a;
+    p2 = b;
+    return true;
+}
+
+int VKModAutocadCreaFileNuove(TWork& w, bool curve, const ContestoCurva& cc)
+{
+    if (w.LFile.empty())
+        return 0;
+    const std::vector<PuntoDXF> pol = DXFEstraiListaCorretta(w);
+    const TFile& rif = w.LFile.front();
+    const double D = TrovaAngolo(rif.PT1.Est, rif.PT1.Nord, rif.PT2.Est, rif.PT2.Nord);
+    const double W = w.Campitor.LargMax;
+    int aggiunte = 0;
+    if (pol.size() >= 3 && W > 1e-3) {
+        auto sposta = [](PuntoDXF& a, PuntoDXF& b, double dist, double dir) {
+            a.X += dist * std::cos(dir);
+            a.Y += dist * std::sin(dir);
+            b.X += dist * std::cos(dir);
+            b.Y += dist * std::sin(dir);
+        };
+        // Left: from the AB line itself.
+        PuntoDXF a{rif.PT1.Est, rif.PT1.Nord}, b{rif.PT2.Est, rif.PT2.Nord};
+        for (int k = 0; k < kMaxPassateLato; ++k) {
+            PuntoDXF c1 = a, c2 = b;
+            if (!TagliaLineaPoligono(pol, c1, c2))
+                break;
+            const std::int32_t num = VKModPtABTRovaNuovoNomeFila(w.LFile, false, false);
+            w.LFile.insert(w.LFile.begin(), CreaFilaAB(w.Campitor, num, 0, c1.X, c1.Y, c2.X, c2.Y));
+            ++aggiunte;
+            sposta(a, b, W, D + kPiDxf / 2);
+        }
+        // Right: from the reference pass (the last one) one width over.
+        const TFile& ultimo = w.LFile.back();
+        a = {ultimo.PT1.Est, ultimo.PT1.Nord};
+        b = {ultimo.PT2.Est, ultimo.PT2.Nord};
+        sposta(a, b, W, D - kPiDxf / 2);
+        for (int k = 0; k < kMaxPassateLato; ++k) {
+            PuntoDXF c1 = a, c2 = b;
+            if (!TagliaLineaPoligono(pol, c1, c2))
+                break;
+            const std::int32_t num = VKModPtABTRovaNuovoNomeFila(w.LFile, true, false);
+            w.LFile.push_back(CreaFilaAB(w.Campitor, num, 0, c1.X, c1.Y, c2.X, c2.Y));
+            ++aggiunte;
+            sposta(a, b, W, D - kPiDxf / 2);
+        }
+    }
+    if (curve) {
+        w.CurveFile.clear();
+        const int p = VKModPtABTrovaIndiceFila(w, kFilaRiferimento);
+        const int n = static_cast<int>(w.LFile.size());
+        for (int G = 0; G + 1 < n; ++G) {
+            if (G == p || G == p + 1)
+                continue;
+            const int K = G == p - 1 ? G + 3 : G + 1;
+            if (K >= n)
+                continue;
+            const TFile& fg = w.LFile[static_cast<std::size_t>(G)];
+            const TFile& fk = w.LFile[static_cast<std::size_t>(K)];
+            if (fg.Num == fk.Num)
+                continue;
+            const TPunti& inizio = G % 2 == 0 ? fg.PT1 : fg.PT2;
+            std::vector<TPunti> punti;
+            if (VKTrovaCurva(w, G, K, 0, punti, 0.0, inizio.Est, inizio.Nord, cc))
+                w.CurveFile.emplace_back(fg.Num, fk.Num, std::move(punti));
+        }
+    }
+    return aggiunte;
+}
+
+bool VKModAutocadDirezioneOK(const TFile& f, double dir, double tol)
+{
+    const double d = dir - TrovaAngolo(f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord);
+    for (const double k : {0.0, 2 * kPiDxf, -2 * kPiDxf})
+        if (std::fabs(d + k) < tol)
+            return true;
+    for (const double k : {-kPiDxf, kPiDxf, 3 * kPiDxf})
+        if (std::fabs(d + k) < tol)
+            return true;
+    return false;
+}
+
+VarianteAB VarianteAutocad()
+{
+    VarianteAB v;
+    v.DomandaInizio = "STRAIGHTDXF_AB_START";
+    v.DomandaFine = "STRAIGHTDXF_AB_END";
+    v.CodiceA = 71;
+    v.CodiceB = 72;
+    v.CodiceCartella = 73;
+    return v;
+}
+
+ModoAutocad::ModoAutocad(ContestoAB c, std::function<ContestoCurva()> curva)
+    : c_(c), base_(std::move(c), VarianteAutocad()), curva_(std::move(curva))
+{
+}
+
+std::shared_ptr<ModoAutocad> RegistraModoAutocad(RegistroModalita& registro, MotoreAggancio* motore, ContestoAB c,
+                                                 std::function<ContestoCurva()> curva)
+{
+    auto modo = std::make_shared<ModoAutocad>(std::move(c), std::move(curva));
+    registro.Registra(7, modo);
+    if (motore)
+        motore->ImpostaOperazioniModo(7, modo->OperazioniAggancio());
+    return modo;
+}
+
+OperazioniModoAB ModoAutocad::OperazioniAggancio()
+{
+    OperazioniModoAB op;
+    op.FilaVicina = [](const TWork& w, double E, double N, bool soloNonFatte) {
+        FilaVicinaTrovata t;
+        int ind = -1, p1op2 = 1;
+        t.Distanza = VKModPtABFilaVicina(w.LFile, E, N, soloNonFatte, false, ind, p1op2);
+        t.IndFila = ind;
+        t.P1oP2 = p1op2;
+        return t;
+    };
+    op.TerminaFila = [this] { VKModAutocadTerminaFila(); };
+    return op;
+}
+
+namespace {
+
+bool tracciaInCorso(LavoroCorrente* l)
+{
+    if (!l)
+        return false;
+    auto w = l->Leggi();
+    return w && w->DXFTracciamento > 1;
+}
+
+} // namespace
+
+void ModoAutocad::VKModAutocad_BtSelezAB()
+{
+    // The A/B bar only once the polygon is confirmed.
+    if (tracciaInCorso(c_.Lavoro))
+        base_.VKModAB_BtSelezAB();
+}
+
+void ModoAutocad::VKModAutocadInitFase0(bool LavoroRipreso)
+{
+    base_.VKModPtABInitFase0(LavoroRipreso);
+    if (!tracciaInCorso(c_.Lavoro) && c_.Barra)
+        c_.Barra->Clear();
+}
+
+bool ModoAutocad::VKModAutocadCompletaAB(bool LavoroRipreso)
+{
+    if (!c_.Lavoro || base_.AttesaPuntoA())
+        return false;
+    const GnssSnapshot g = base_.SnapshotAttuale();
+    const platform::Tick adesso = base_.Adesso();
+    const TStatoGPS& s = g.StatoGPS;
+    bool bNonImpostato = false;
+    {
+        auto l = c_.Lavoro->Leggi();
+        if (!l)
+            return false;
+        bNonImpostato = std::fabs(l->ModPtB.Est) < kNonImpostatoDxf && std::fabs(l->ModPtB.Nord) < kNonImpostatoDxf;
+        if (bNonImpostato && !LavoroRipreso) {
+            if (Distanza2D(s.EstLav, s.NordLav, l->ModPtA.Est, l->ModPtA.Nord) < kDistanzaMinimaAB) {
+                base_.Flash(base_.Trad("StrPtATooClosetoPtB"));
+                return false;
+            }
+            if (l->LPunti.size() < 3) {
+                base_.Flash(base_.Trad("StrRecordMorePoints"));
+                return false;
+            }
+        }
+    }
+    base_.Suona(403);
+    if (!LavoroRipreso) {
+        const bool curve = c_.Imp && c_.Imp->CurveFile.load();
+        const ContestoCurva cc = curva_ ? curva_() : ContestoCurva{};
+        TPunti a, b;
+        double larg = 0.0;
+        {
+            auto w = c_.Lavoro->Scrivi();
+            if (!w)
+                return false;
+            w->IsWorking = true;
+            w->Fase = 2;
+            w->SubFase = 0;
+            w->Agganciato = 0;
+            w->FilaCorr = kFilaRiferimento;
+            w->FilaUltimaFinita = kFilaRiferimento;
+            if (bNonImpostato) {
+                w->ModPtB = TPunti{};
+                w->ModPtB.Est = s.EstLav;
+                w->ModPtB.Nord = s.NordLav;
+                w->ModPtB.Quota = s.QuotaLav;
+            }
+            a = w->ModPtA;
+            b = w->ModPtB;
+            larg = w->Campitor.LargMax;
+            TFile rif = CreaFilaAB(w->Campitor, kFilaRiferimento, 1, a.Est, a.Nord, b.Est, b.Nord);
+            rif.First = a;
+            rif.Last = b;
+            rif.DistSx = -larg / 2.0;
+            rif.DistDx = larg / 2.0;
+            w->LFile.push_back(std::move(rif));
+            base_.PuntoForzato(*w, g, kNotaPointB, adesso);
+            ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.back());
+            VKModAutocadCreaFileNuove(*w, curve, cc);
+            w->FileFatte += 1;
+            w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
+            ToolExtensionCalc(w->Campitor);
+            base_.PuntoForzato(*w, g, kNotaPassEnd, adesso);
+        }
+        base_.SezioniTutteSpente();
+        if (c_.Vista) {
+            c_.Vista->Zoom_Type.store(ZT_Tractor);
+            base_.Flash(base_.Trad("StrGoToNewPass"));
+            const double spess = c_.Programma ? c_.Programma->VKSpessLinePass.load() : 1.0;
+            c_.Vista->VKElGr.AddObj(tipo_ogg::PtTextR, b.Est, b.Nord, b.Quota, s.Direz, 30, 1, 0, tipo_ogg::ColRosso,
+                                    tipo_ogg::ColRosso, "B");
+            c_.Vista->VKElGr.AddObj(tipo_ogg::Start, b.Est, b.Nord, b.Quota, s.Direz, larg, 0, 0,
+                                    tipo_ogg::ColStartIn, tipo_ogg::ColStartOut, "");
+            c_.Vista->VKElGr.AddObjLine(tipo_ogg::PassProj, a.Est, a.Nord, a.Quota, b.Est, b.Nord, b.Quota, spess, 0,
+                                        tipo_ogg::ColRosso, 200);
+        }
+    }
+    if (c_.Barra)
+        c_.Barra->Clear();
+    {
+        auto w = c_.Lavoro->Scrivi();
+        if (w)
+            w->TickStart = adesso;
+    }
+    base_.Salva(false);
+    return true;
+}
+
+void ModoAutocad::VKModAutocadTerminaFila()
+{
+    if (!c_.Lavoro)
+        return;
+    const GnssSnapshot g = base_.SnapshotAttuale();
+    const platform::Tick adesso = base_.Adesso();
+    base_.Suona(403);
+    {
+        auto w = c_.Lavoro->Scrivi();
+        if (!w)
+            return;
+        base_.ChiudiFilaCorrente(*w, g, adesso, [&g](const TWork&, const TFile& f) -> std::optional<TPunti> {
+            TPunti p;
+            p.Est = g.StatoGPS.EstLav;
+            p.Nord = g.StatoGPS.NordLav;
+            IntersezPRetta(p.Est, p.Nord, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, p.Est, p.Nord);
+            return p;
+        });
+    }
+    if (c_.Imp && c_.Vista && c_.Imp->ZoomChange.load()) {
+        c_.Vista->Zoom_Tractor_Larg.store(c_.Imp->ZoomDimNorm.load());
+        c_.Vista->Zoom_Job_Larg.store(c_.Imp->ZoomDimNorm.load());
+    }
+    base_.Flash(base_.Trad("StrGoToNewPass"));
+    base_.Salva(true);
+}
+
+void ModoAutocad::VKModAutocadTerminaLavoro()
+{
+    base_.VKModPtABTerminaLavoro();
+    if (!c_.Lavoro)
+        return;
+    auto w = c_.Lavoro->Scrivi();
+    if (w)
+        w->DXFTracciamento = 1;
+}
+
+void ModoAutocad::AggancioManuale()
+{
+    if (c_.Aggancio)
+        c_.Aggancio->AggancioManuale(base_.SnapshotAttuale(), base_.Adesso());
+}
+
+void ModoAutocad::Passo(const CicloCalcoli& ciclo)
+{
+    if (!c_.Lavoro || !ciclo.Gnss)
+        return;
+    {
+        auto l = c_.Lavoro->Leggi();
+        if (!l)
+            return;
+        // Before the polygon is confirmed the mode waits (the drawing
+        // looks for the polygon around the machine).
+        if (l->Fase < 2 && l->DXFTracciamento <= 1 && !base_.AttesaInCorso())
+            return;
+    }
+    const EsitoPasso e = base_.PassoComune(
+        ciclo,
+        [](const TWork& w, const GnssSnapshot& g, bool soloNonFatte) {
+            FilaVicinaTrovata f;
+            int ind = -1, p1op2 = 1;
+            f.Distanza = VKModPtABFilaVicina(w.LFile, g.StatoGPS.EstLav, g.StatoGPS.NordLav, soloNonFatte, false, ind,
+                                             p1op2);
+            f.IndFila = ind;
+            f.P1oP2 = p1op2;
+            return f;
+        },
+        true);
+    if (e.Valido && e.Passate > 0 && e.Agganciato == 100) {
+        const bool ok = base_.VKModABGestDist(*ciclo.Gnss, ciclo.Adesso);
+        if (ok && c_.Vista && !c_.Vista->Disposizione().Led && c_.Imp)
+            VKAbilitaBarraLed(*c_.Vista, c_.Imp->InfoBarLed.load(), false);
+    }
+}
+
+} // namespace velkor
