@@ -12,8 +12,10 @@
 
 #include "app/ble_wiring.h"
 #include "app/dispositivi_wiring.h"
+#include "app/fin_lav_list.h"
 #include "app/pulsanti_wiring.h"
 #include "app/sezioni_wiring.h"
+#include "app/tempo_lavorazione_wiring.h"
 #include "core/attrezzo.h"
 #include "core/funzioni_grafiche.h"
 #include "core/gruppi_dispositivi.h"
@@ -588,6 +590,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraInclinometri(r, s);
     RegistraGestioneSezioni(r, s);
     RegistraServer(r, s);
+    RegistraTempoLavorazione(r, s);
+    RegistraNewJob(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)
@@ -707,6 +711,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
     CollegaDisegnoJobMan(d, s);
+    CollegaDisegnoNewJob(d, s);
     d.Livelli.LavoroAperto = [&app] {
         JobReadLock hold(app.Lavoro.Lock());
         return app.Lavoro.Work() != nullptr;
@@ -774,6 +779,8 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     };
     CollegaBluetooth(hooks, s);
     CollegaShellJobMan(hooks, s);
+    CollegaShellNewJob(hooks, s);
+    CollegaShellLavList(hooks, app);
 }
 
 } // namespace velkor
