@@ -130,6 +130,10 @@ void TFinPrincipale::Chiudi()
 void TFinPrincipale::MostraNomeLavoro(bool visibile)
 {
     if (visibile) {
+        // The box shows the proposed name (automatic, or kept from before).
+        const QString nome = testoQt(statoShell().NomeLavoro.get());
+        if (EdWorkName->text() != nome)
+            EdWorkName->setText(nome);
         const int w = width();
         EdWorkName->setGeometry(w / 4, 100, w / 2, 64);
         EdWorkName->raise();

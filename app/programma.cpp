@@ -21,6 +21,7 @@
 #include "app/aggiornamento_wiring.h"
 #include "app/fin_principale.h"
 #include "app/servizi_programma.h"
+#include "app/tempo_lavorazione_wiring.h"
 #include "app/testi_programma.h"
 #include "core/aggiornamento_avvio.h"
 #include "core/attrezzo.h"
@@ -213,6 +214,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
         h.DopoPassoModalita = [&a](const CicloCalcoli& ciclo) { DopoPassoModalitaProgramma(a, ciclo); };
         h.InterceptTocco = [&servizi](int pagina, int m) { InterceptToccoProgramma(servizi, pagina, m); };
         h.DistanzaAutosterzo = [&servizi] { return DistanzaAutosterzoProgramma(servizi); };
+        h.TempoLavorazione = [&a, &servizi] { PassoTempoLavorazione(a, servizi); };
         h.VKTogliBarraOffset = [&a] {
             if (a.ViewPorta)
                 VKTogliBarraOffset(*a.ViewPorta);
@@ -554,14 +556,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
     CollegaShell(hooks, app, servizi);
     hooks.VelkorInizializza = [&app, &registro] { VelkorInizializza(app, registro); };
     hooks.PaginaIniziale = [&uscita, &presenter] { uscita.soglia = presenter.UltimoPubblicato(); };
-    hooks.MostraTastiera = [&settings] {
-        MostraTastiera(settings.KeyBoard.get(), [](const fs::path& programma, const std::vector<std::string>& args) {
-            QStringList lista;
-            for (const std::string& a : args)
-                lista << testoQt(a);
-            return QProcess::startDetached(testoQt(programma.string()), lista);
-        });
-    };
+    hooks.MostraTastiera = [&settings] { MostraTastieraProgramma(settings); };
     hooks.VelkorTermina = [&app, &registro, &finestra] {
         AspettoTermina a;
         if (!statoShell().Switch.NoTransp)

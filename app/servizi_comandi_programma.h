@@ -81,6 +81,22 @@ public:
     void ImpostaJobMan(GestioneJobMan* g) { jobMan_.store(g); }
     // The settings page's owner (app/settaggi_wiring.h).
     void ImpostaSettaggi(GestioneSettaggi* g) { settaggi_.store(g); }
+    // The new-job page (app/new_job_wiring.h).
+    void ImpostaNewJob(ServiziPagine* p) { newJob_.store(p); }
+    void MostraNewJobVF(bool conDxf) override
+    {
+        if (ServiziPagine* p = newJob_.load())
+            p->MostraNewJobVF(conDxf);
+        else
+            ServiziPagine::MostraNewJobVF(conDxf);
+    }
+    void ChiudiNewJobVF() override
+    {
+        if (ServiziPagine* p = newJob_.load())
+            p->ChiudiNewJobVF();
+        else
+            ServiziPagine::ChiudiNewJobVF();
+    }
 
     void MostraJobManFV() override;
     void ChiudiJobManFV() override;
@@ -108,6 +124,7 @@ private:
     std::atomic<ServiziPagine*> gps_{nullptr};
     std::atomic<GestioneJobMan*> jobMan_{nullptr};
     std::atomic<GestioneSettaggi*> settaggi_{nullptr};
+    std::atomic<ServiziPagine*> newJob_{nullptr};
 };
 
 // The implement devices and the autosteer as the command codes reach them.

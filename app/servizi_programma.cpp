@@ -16,8 +16,10 @@
 #include "app/ble_wiring.h"
 #include "app/dispositivi_wiring.h"
 #include "app/livelli_mappa_wiring.h"
+#include "app/fin_lav_list.h"
 #include "app/pulsanti_wiring.h"
 #include "app/sezioni_wiring.h"
+#include "app/tempo_lavorazione_wiring.h"
 #include "core/attrezzo.h"
 #include "core/funzioni_grafiche.h"
 #include "core/gruppi_dispositivi.h"
@@ -611,6 +613,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraGuidaAutomatica(r, s);
     RegistraGestioneSezioni(r, s);
     RegistraServer(r, s);
+    RegistraTempoLavorazione(r, s);
+    RegistraNewJob(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)
@@ -692,6 +696,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     CollegaDisegnoJobMan(d, s);
     CollegaSovrapposizioniMappa(d.Livelli, app);
     CollegaDisegnoSettaggi(d, app, s);
+    CollegaDisegnoNewJob(d, s);
     d.Livelli.LavoroAperto = [&app] {
         JobReadLock hold(app.Lavoro.Lock());
         return app.Lavoro.Work() != nullptr;
@@ -769,6 +774,8 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     CollegaShellJobMan(hooks, s);
     CollegaShellSettaggi(hooks, s);
     CollegaShellAggiornamento(hooks);
+    CollegaShellNewJob(hooks, s);
+    CollegaShellLavList(hooks, app);
 }
 
 } // namespace velkor

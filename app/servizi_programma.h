@@ -34,11 +34,13 @@
 #include "app/guida_automatica_wiring.h"
 #include "app/inclinometri_wiring.h"
 #include "app/job_man_wiring.h"
+#include "app/new_job_wiring.h"
 #include "app/ntrip_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "app/settaggi_wiring.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/salva_lavoro.h"
+#include "jobs/tempo_lavorazione.h"
 #include "positioning/ble_bridge.h"
 #include "positioning/correzioni_ntrip.h"
 #include "positioning/datum.h"
@@ -132,6 +134,10 @@ struct ServiziProgramma {
     // The data server: account, upload service (app/ftp_wiring.h).
     ServiziServer Server;
     std::unique_ptr<ServiziLavoro> Lavori;
+    // The new-job page (app/new_job_wiring.h).
+    std::unique_ptr<GestioneNewJob> NewJob;
+    // The working-time counters (app/tempo_lavorazione_wiring.h).
+    std::unique_ptr<TTempoLavorazione> TempoLavorazione;
 
     // Guidance: the modes by job mode, the command table, the hook engine.
     RegistroModalita Modi;

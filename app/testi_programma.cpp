@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/job_man_wiring.h"
+#include "app/new_job_wiring.h"
 #include "core/avvio.h"
 #include "core/inizializza.h"
 #include "core/settaggi.h"
@@ -20,7 +21,7 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     RegistrazioniTesti r;
     r.Trad_LoadCADMain = Trad_LoadCADMain;
     r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
-    r.Trad_LoadVKLavNew = Trad_LoadCreaLavoro;
+    r.Trad_LoadVKLavNew = Trad_LoadVKLavNew;
     r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;
     // The tool windows' unit owns the antenna alignment texts; until those
     // windows are in the program only the alignment's are registered.

@@ -1,6 +1,7 @@
 #include "core/impostazioni.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <type_traits>
 #include <unistd.h>
@@ -330,6 +331,48 @@ std::string Impostazioni::VKUltimoLavoroUsato() const
 bool Impostazioni::VKImpostaUltimoLavoroUsato(std::string_view name)
 {
     return IniFile::update(file_, [&](IniFile& ini) { ini.writeString("GENERAL", "LastWork", name); });
+}
+
+TempiLavorazione Impostazioni::LeggiTempoLavorazione() const
+{
+    IniFile ini;
+    ini.load(file_);
+    constexpr std::string_view kSez = "TempoLavorazione";
+    TempiLavorazione t;
+    const auto intero = [&](std::string_view k) {
+        std::int64_t v = 0;
+        const std::string testo = ini.readString(kSez, k, "0");
+        const auto [p, ec] = std::from_chars(testo.data(), testo.data() + testo.size(), v);
+        return ec == std::errc() && p == testo.data() + testo.size() && v >= 0 ? v : std::int64_t{0};
+    };
+    t.SecLavoro = intero("SecLavoro");
+    t.SecAnno = intero("SecAnno");
+    t.SecMese = intero("SecMese");
+    t.SecGiorno = intero("SecGiorno");
+    t.SecGenerale = intero("SecGenerale");
+    t.Lavoro = ini.readString(kSez, "Lavoro", "");
+    t.Anno = ini.readString(kSez, "Anno", "");
+    t.Mese = ini.readString(kSez, "Mese", "");
+    t.Giorno = ini.readString(kSez, "Giorno", "");
+    return t;
+}
+
+bool Impostazioni::ScriviTempoLavorazione(const TempiLavorazione& t)
+{
+    if (file_.empty())
+        return false;
+    return IniFile::update(file_, [&](IniFile& ini) {
+        constexpr std::string_view kSez = "TempoLavorazione";
+        ini.writeString(kSez, "SecLavoro", std::to_string(t.SecLavoro));
+        ini.writeString(kSez, "SecAnno", std::to_string(t.SecAnno));
+        ini.writeString(kSez, "SecMese", std::to_string(t.SecMese));
+        ini.writeString(kSez, "SecGiorno", std::to_string(t.SecGiorno));
+        ini.writeString(kSez, "SecGenerale", std::to_string(t.SecGenerale));
+        ini.writeString(kSez, "Lavoro", t.Lavoro);
+        ini.writeString(kSez, "Anno", t.Anno);
+        ini.writeString(kSez, "Mese", t.Mese);
+        ini.writeString(kSez, "Giorno", t.Giorno);
+    });
 }
 
 void VKCaricaImpostazioni(Impostazioni& settings, ProgramState& state, const ContestoCaricamento& context)

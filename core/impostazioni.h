@@ -49,6 +49,15 @@ namespace velkor {
 
 struct ProgramState;
 
+// [TempoLavorazione]: the working-time counters (seconds) and the job and
+// periods they belong to ("yyyy", "yyyymm", "yyyymmdd").
+struct TempiLavorazione {
+    std::int64_t SecLavoro = 0, SecAnno = 0, SecMese = 0, SecGiorno = 0, SecGenerale = 0;
+    std::string Lavoro, Anno, Mese, Giorno;
+
+    bool operator==(const TempiLavorazione&) const = default;
+};
+
 // Where the parts that come later plug in: each hook may stay empty.
 struct SettingsHooks {
     // Least distance between recorded points from the texts of [PRECISION]
@@ -204,6 +213,11 @@ public:
     // and written to the file each time.
     std::string VKUltimoLavoroUsato() const;
     bool VKImpostaUltimoLavoroUsato(std::string_view name);
+
+    // [TempoLavorazione], read from the file; written as a whole in one
+    // write (false when the file cannot be written).
+    TempiLavorazione LeggiTempoLavorazione() const;
+    bool ScriviTempoLavorazione(const TempiLavorazione& t);
 
 private:
     std::filesystem::path file_;

@@ -233,14 +233,30 @@ void TListePick::SvuotaLista(ListaPick lista)
     modifica(lista, [&](TListeFile& l) { svuota(l, lista); });
 }
 
+void TListePick::SostituisciLista(ListaPick lista, std::span<const std::string> righe)
+{
+    modifica(lista, [&](TListeFile& l) {
+        svuota(l, lista);
+        if (lista == ListaPick::Campi) {
+            for (const std::string& r : righe)
+                l.ListaFileCampi.push_back(campoDaRiga(r));
+            return;
+        }
+        conLista(l, lista, [&](auto& v) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::vector<TListaFileCampi>>)
+                for (const std::string& r : righe)
+                    aggiungiNome(v, r);
+        });
+    });
+}
+
 TListePick& ListePick()
 {
     static TListePick liste;
     return liste;
 }
 
-bool SalvaFileLista(const fs::path& DirDrv, ListaPick lista, std::span<const std::string> righe,
-                    std::string* error)
+bool SalvaFileRighe(const fs::path& file, std::span<const std::string> righe, std::string* error)
 {
     std::string testo;
     for (const std::string& r : righe) {
@@ -251,10 +267,15 @@ bool SalvaFileLista(const fs::path& DirDrv, ListaPick lista, std::span<const std
         testo += riga;
         testo += "\r\n";
     }
+    return platform::writeFileAtomic(file, platform::encodeText(testo, platform::TextEncoding::Utf16LE), error);
+}
+
+bool SalvaFileLista(const fs::path& DirDrv, ListaPick lista, std::span<const std::string> righe,
+                    std::string* error)
+{
     const std::string nome(fileListaPick(lista));
     const auto esistente = platform::findFileIgnoringCase(DirDrv, nome);
-    const fs::path path = esistente ? *esistente : DirDrv / nome;
-    return platform::writeFileAtomic(path, platform::encodeText(testo, platform::TextEncoding::Utf16LE), error);
+    return SalvaFileRighe(esistente ? *esistente : DirDrv / nome, righe, error);
 }
 
 } // namespace velkor

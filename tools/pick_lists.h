@@ -76,6 +76,9 @@ public:
     // For the pick-list editor: the list emptied down to its leading entry
     // (and created when it did not exist).
     void SvuotaLista(ListaPick lista);
+    // For the pick-list editor: the list made of these lines at once (after
+    // its leading entry; FIELDS.INF lines as "name;lat;lon;radius").
+    void SostituisciLista(ListaPick lista, std::span<const std::string> righe);
 
 private:
     template <class F>
@@ -100,6 +103,9 @@ std::string rigaDaCampo(const TListaFileCampi& campo);
 // a blank, so an entry never turns into two. False, with the reason, when
 // the file could not be written (the old one is then untouched).
 bool SalvaFileLista(const std::filesystem::path& DirDrv, ListaPick lista, std::span<const std::string> righe,
+                    std::string* error = nullptr);
+// The same for any text file of the lists' kind (MALADIES.INF).
+bool SalvaFileRighe(const std::filesystem::path& file, std::span<const std::string> righe,
                     std::string* error = nullptr);
 
 } // namespace velkor

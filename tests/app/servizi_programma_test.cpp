@@ -6,10 +6,14 @@
 // the GNSS state, the shell's automatic-start hooks create a straight AB job
 // (saved, waiting for point A) and resume it, the GNSS information page's
 // requests reach the receiver byte for byte, and the exit saves the tool
-// list, waits for the saver and frees the channels.
+// list, waits for the saver and frees the channels. In every mode whose
+// routines are in the program, a job is made from the new-job page (its
+// rows touched as the window passes touches on) and resumed; the working
+// times count the open job and are kept in the settings at the close.
 
 #include "app/servizi_programma.h"
 #include "app/support/lancio_programma.h"
+#include "app/support/servizi_in_prova.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,6 +38,7 @@
 #include "core/view_porta.h"
 #include "peers/pty_peer.h"
 #include "platform/clock.h"
+#include "tools/pick_lists.h"
 #include "tools/tool_file.h"
 
 namespace velkor {
@@ -201,6 +206,114 @@ TEST(ServiziProgramma, StartUpWiringFromSettingsToJobsAndBack)
 
     app.reset();
     fs::remove_all(dir);
+}
+
+// The centre of a box of the new-job page.
+std::pair<int, int> centro(const TRect& r)
+{
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
+TEST(ServiziProgramma, NewJobPageCreatesAndResumesAJobInEveryMode)
+{
+    ListePick().SostituisciLista(ListaPick::Lavori, std::vector<std::string>{"Seeding"});
+    struct Caso {
+        int modalita;
+        int fase; // the phase the mode's start routine leaves
+    };
+    for (const Caso& c : {Caso{1, 0}, Caso{2, 0}, Caso{4, 0}}) {
+        SCOPED_TRACE(c.modalita);
+        std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+        for (const char* nome : {"Seeder", "Sprayer"}) {
+            auto t = std::make_unique<TDatiAttrezzo>();
+            t->Attrezzatura = nome;
+            t->LargMax = 6.0;
+            attrezzi.push_back(std::move(t));
+        }
+        test::ServiziInProva prova("newjob", c.modalita, "", std::move(attrezzi));
+        TApp& app = *prova.App;
+        ServiziProgramma& s = prova.S;
+        ASSERT_TRUE(s.Tabella);
+        ASSERT_TRUE(s.NewJob);
+        ASSERT_TRUE(prova.Hooks.InterceptNewJob);
+        app.ViewPorta->ImpostaDimensioniClient(1280, 800); // as the window's first resize
+
+        // Code 100 shows the page with a proposed name of this minute.
+        s.Tabella->Esegui(InsiemeBottoni::Buttons, 100, CicloCalcoli{});
+        ASSERT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaNuovoLavoro);
+        EXPECT_EQ(statoShell().NomeLavoro.get().size(), 16u);
+        auto pagina = s.NewJob->Pagina();
+        ASSERT_TRUE(pagina);
+        // The operator types a name and steps the work and the tool rows.
+        statoShell().NomeLavoro.set(" field " + std::to_string(c.modalita) + " ");
+        const auto riga = [&](TipoRigaNJ t) -> const CNJRiga& {
+            for (const CNJRiga& r : s.NewJob->Pagina()->LstRiga)
+                if (r.Tipo == t)
+                    return r;
+            ADD_FAILURE() << "no row";
+            return s.NewJob->Pagina()->LstRiga.front();
+        };
+        for (TipoRigaNJ t : {TipoRigaNJ::NJ_PROC, TipoRigaNJ::NJ_TOOL}) {
+            const auto [x, y] = centro(riga(t).RectPiu);
+            prova.Hooks.InterceptNewJob(x, y);
+        }
+        EXPECT_EQ(riga(TipoRigaNJ::NJ_PROC).ValoreStr, "Seeding");
+        EXPECT_EQ(app.Programma.NAttrezzo_NewJob.load(), 1);
+
+        // Code 122 makes the job and closes the page.
+        s.Tabella->Esegui(InsiemeBottoni::Buttons, 122, CicloCalcoli{});
+        EXPECT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaMappa);
+        EXPECT_FALSE(s.NewJob->Pagina());
+        const std::string nome = "FIELD " + std::to_string(c.modalita);
+        {
+            auto l = app.Lavoro.Leggi();
+            ASSERT_TRUE(l);
+            EXPECT_EQ(l->Nome, nome);
+            EXPECT_EQ(l->Modalita, c.modalita);
+            EXPECT_EQ(l->Fase, c.fase);
+            EXPECT_EQ(l->TipoLav, "Seeding");
+            EXPECT_EQ(l->Campitor.Attrezzatura, "Sprayer");
+            EXPECT_EQ(l->Ripreso, 0);
+        }
+        s.Salvatore->Attendi();
+        EXPECT_TRUE(fs::exists(app.Programma.DirLavori / (nome + ".VKW")));
+
+        // The working time counts the open job.
+        ASSERT_TRUE(s.TempoLavorazione);
+        std::time_t ora = 1700000000;
+        s.TempoLavorazione = std::make_unique<TTempoLavorazione>(true, [&ora] { return ora; });
+        for (int i = 0; i < 4; ++i, ++ora)
+            s.TempoLavorazione->Elabora(&app.Lavoro);
+        EXPECT_EQ(app.Lavoro.Leggi()->SecTotali, 3);
+
+        // Resumed from its file in the same mode and phase.
+        prova.Hooks.VKWorkContinua(2);
+        {
+            auto l = app.Lavoro.Leggi();
+            ASSERT_TRUE(l);
+            EXPECT_EQ(l->Nome, nome);
+            EXPECT_EQ(l->Modalita, c.modalita);
+            EXPECT_EQ(l->Fase, c.fase);
+            EXPECT_EQ(l->Ripreso, 2);
+        }
+    }
+}
+
+TEST(ServiziProgramma, WorkingTimesKeptAcrossAClose)
+{
+    const std::string ini = "[TempoLavorazione]\r\nSecGenerale=100\r\nSecLavoro=7\r\nLavoro=OLD\r\n";
+    {
+        test::ServiziInProva prova("tempo", 1, ini, {});
+        ASSERT_TRUE(prova.S.TempoLavorazione);
+        EXPECT_EQ(prova.S.TempoLavorazione->SecGenerale.load(), 100);
+        prova.S.TempoLavorazione->SecGenerale.fetch_add(5);
+        // The close's save of the step writes the section.
+        for (const PassoSistema& p : prova.Registro.Passi())
+            if (p.Nome == "TempoLavorazione" && p.Salva)
+                p.Salva(*prova.App);
+        EXPECT_EQ(prova.Settings->LeggiTempoLavorazione().SecGenerale, 105);
+        EXPECT_EQ(prova.Settings->LeggiTempoLavorazione().Lavoro, "OLD");
+    }
 }
 
 } // namespace

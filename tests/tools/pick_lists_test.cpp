@@ -1,6 +1,6 @@
 // The seven pick lists of the tool folder: reading the files, the crops from
 // the translations, the caps for files from outside, the Add routines and
-// the editor's atomic rewrite.
+// the editor's atomic rewrite, and the pick-list editor's codes.
 // labels: tools
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "core/traduzioni.h"
 #include "platform/text_encoding.h"
 #include "support/temp_dir.h"
+#include "tools/file_di_testo.h"
 #include "tools/pick_lists.h"
 
 namespace velkor {
@@ -243,6 +244,65 @@ TEST(PickLists, EditorSaveIsUtf16AndReadsBackTheSame)
 
     EXPECT_FALSE(SalvaFileLista(dir / "missing", ListaPick::Lavori, righe, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The editor by its codes: what it shows, what saving leaves in the file
+// and in the list, and a failed write that changes neither.
+TEST(PickLists, EditorCodesShowAndSave)
+{
+    TempDir dir;
+    writeBytes(dir / "WORKS.INF", "A\r\nB\r\n");
+    writeBytes(dir / "MACHINE.INF", "T1\r\nT2\r\n");
+    writeBytes(dir / "MALADIES.INF", "Rust\r\n");
+    TListePick liste;
+    liste.ToolFileInfLoadList(dir.path(), Traduzioni());
+
+    // NJ_PROC shows its two entries without the leading empty one; saved
+    // unchanged, the list is "", A, B and the file the two lines.
+    const auto proc = RigheFileDiTesto("NJ_PROC", dir.path(), liste);
+    EXPECT_EQ(proc, (std::vector<std::string>{"A", "B"}));
+    ASSERT_TRUE(SalvaFileDiTesto("NJ_PROC", dir.path(), liste, proc));
+    EXPECT_EQ(nomi(liste.Liste()->ListaFileLavori), (std::vector<std::string>{"", "A", "B"}));
+    EXPECT_EQ(platform::decodeText(readBytes(dir / "WORKS.INF")).utf8, "A\r\nB\r\n");
+
+    // A field without a radius: radius 0, the line written as typed.
+    const std::vector<std::string> campo = {"North;45.5;9.25"};
+    ASSERT_TRUE(SalvaFileDiTesto("NJ_CAMP", dir.path(), liste, campo));
+    ASSERT_EQ(liste.Liste()->ListaFileCampi.size(), 2u);
+    EXPECT_EQ(liste.Liste()->ListaFileCampi[1].Nome, "North");
+    EXPECT_DOUBLE_EQ(liste.Liste()->ListaFileCampi[1].Lon, 9.25);
+    EXPECT_DOUBLE_EQ(liste.Liste()->ListaFileCampi[1].Raggio, 0.0);
+    EXPECT_EQ(platform::decodeText(readBytes(dir / "FIELDS.INF")).utf8, "North;45.5;9.25\r\n");
+    EXPECT_EQ(RigheFileDiTesto("NJ_CAMP", dir.path(), liste),
+              (std::vector<std::string>{"North;45.500000;9.250000;0.000"}));
+
+    // Every tractor deleted: the list is empty and MACHINE.INF too.
+    EXPECT_EQ(RigheFileDiTesto("TL_NAME", dir.path(), liste), (std::vector<std::string>{"T1", "T2"}));
+    ASSERT_TRUE(SalvaFileDiTesto("TL_NAME", dir.path(), liste, {}));
+    EXPECT_TRUE(liste.Liste()->ListaFileMacchine.empty());
+    EXPECT_EQ(platform::decodeText(readBytes(dir / "MACHINE.INF")).utf8, "");
+
+    // MALADIES.INF is edited as a file; no list changes.
+    const auto prima = liste.Liste();
+    EXPECT_EQ(RigheFileDiTesto("MALADIES.INF", dir.path(), liste), (std::vector<std::string>{"Rust"}));
+    ASSERT_TRUE(SalvaFileDiTesto("MALADIES.INF", dir.path(), liste, std::vector<std::string>{"Rust", "Mildew"}));
+    EXPECT_EQ(platform::decodeText(readBytes(dir / "MALADIES.INF")).utf8, "Rust\r\nMildew\r\n");
+    EXPECT_EQ(liste.Liste(), prima);
+
+    // A code that would leave the tool folder names nothing.
+    for (const char* codice : {"../VELKOR.INI", "sub/X.INF", "", ".."}) {
+        EXPECT_TRUE(RigheFileDiTesto(codice, dir.path(), liste).empty()) << codice;
+        EXPECT_FALSE(SalvaFileDiTesto(codice, dir.path(), liste, std::vector<std::string>{"x"})) << codice;
+    }
+
+    // A write that fails leaves the list as it was.
+    const TempDir altro;
+    TListePick vuote;
+    vuote.AddListaFileLavori("Old");
+    std::string errore;
+    EXPECT_FALSE(SalvaFileDiTesto("NJ_PROC", altro / "missing", vuote, std::vector<std::string>{"New"}, &errore));
+    EXPECT_FALSE(errore.empty());
+    EXPECT_EQ(nomi(vuote.Liste()->ListaFileLavori), (std::vector<std::string>{"", "Old"}));
 }
 
 } // namespace
