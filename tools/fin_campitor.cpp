@@ -378,6 +378,11 @@ std::string TFinCampitor::TestoContatore() const
     return std::to_string(s->ListaIndexAttrezzoCorrente + 1) + " / " + std::to_string(s->ListaAttrezzi.size());
 }
 
+int TFinCampitor::IndiceCorrente() const
+{
+    return d_.Attrezzo ? d_.Attrezzo->Stato()->ListaIndexAttrezzoCorrente : 0;
+}
+
 bool TFinCampitor::ContatoreAbilitato() const { return d_.Attrezzo && d_.Attrezzo->Count() > 1; }
 
 std::vector<std::string> TFinCampitor::VociConfigurazioni() const
@@ -926,6 +931,20 @@ void TFinCampitor::InvertiCorrezione(bool terza)
         v = !v;
     });
     Aggiorna();
+}
+
+void TFinCampitor::CalcolaDaLetture(CampoCampitor c)
+{
+    const LettureCampitor l = d_.Letture ? d_.Letture() : LettureCampitor{};
+    switch (c) {
+    case CampoCampitor::GPSAlignAdjSlope: CalcolaSlope(l.InclinNov, l.AttivoNov, l.InclinU, l.AttivoU); break;
+    case CampoCampitor::GPSDistLaterale:
+    case CampoCampitor::GPSDistAvanti: CalcolaOffsetLaterale(l.Baseline); break;
+    case CampoCampitor::GPS2DislOffset: CalcolaDislivello(l.DislIniz); break;
+    case CampoCampitor::GPS3AlignAdjAzim: CalcolaAnt3Azim(); break;
+    case CampoCampitor::GPS3AlignAdjSlope: CalcolaAnt3Slope(l.InclIniz); break;
+    default: break;
+    }
 }
 
 void TFinCampitor::CalcolaSlope(double inclinNov, bool attivoNov, double inclinU, bool attivoU)

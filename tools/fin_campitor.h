@@ -46,6 +46,17 @@ struct StatoCampitor {
     bool PosizioneAttrezzo = false;   // the receiver is taken to be on the implement
 };
 
+// The live receiver values the calculate images use.
+struct LettureCampitor {
+    double InclinNov = 0.0; // pitch of the first family's dual-antenna output
+    bool AttivoNov = false;
+    double InclinU = 0.0;   // of the second family's
+    bool AttivoU = false;
+    double Baseline = 0.0;  // plane distance main to second antenna of the fix
+    double DislIniz = 0.0;  // height difference of the dual-antenna baseline
+    double InclIniz = 0.0;  // inclination of the main-to-third baseline (gon)
+};
+
 struct DipendenzeFinCampitor {
     TAttrezzo* Attrezzo = nullptr;
     // DRAVINE.INF, GPSTYPE.INF, MACHINE.INF and TOOLS.INF.
@@ -60,6 +71,7 @@ struct DipendenzeFinCampitor {
     bool SimSecondAnt = false;
     bool SimTerzAnt = false;
     std::function<StatoCampitor()> Stato;
+    std::function<LettureCampitor()> Letture;
     // A second / third receiver is in use (DoppioGPSAttivo, TriploGPSAttivo).
     std::function<bool()> DoppioGPSAttivo;
     std::function<bool()> TriploGPSAttivo;
@@ -214,6 +226,7 @@ public:
     // ---- configurations
     std::string TestoContatore() const; // "i / n"
     bool ContatoreAbilitato() const;
+    int IndiceCorrente() const;
     std::vector<std::string> VociConfigurazioni() const;
     // The chooser's answer: switches when it differs from the current one.
     void ConfigurazioneScelta(int indice);
@@ -257,6 +270,10 @@ public:
     int PosDeviceTool() const { return posDeviceTool_; }
     static std::int32_t ColoreMacchina(const std::string& nome, const ContestoEdizione& ctx);
     std::int32_t ColoreAttrezzatura(const std::string& nome) const;
+    std::int32_t ColoreSlot(bool trattore, const std::string& nome) const
+    {
+        return trattore ? ColoreMacchina(nome, edizione()) : ColoreAttrezzatura(nome);
+    }
     // The settings windows the slot's device opens, in order.
     std::vector<FinestraDispositivo> FinestreDelBox(bool trattore, int box) const;
     bool RigaDistanzaLavoroVisibile() const;
@@ -269,7 +286,8 @@ public:
     void ImpostaValore(CampoCampitor c, double mostrato);
     void QuartoDiGiroAzim(bool terzaAntenna);
     void InvertiCorrezione(bool terzaAntenna);
-    // Calculate images.
+    // Calculate images, from the live values (Letture).
+    void CalcolaDaLetture(CampoCampitor c);
     void CalcolaSlope(double inclinNov, bool attivoNov, double inclinU, bool attivoU);
     void CalcolaOffsetLaterale(double distanzaBaseline);
     void CalcolaDislivello(double dislIniz);
