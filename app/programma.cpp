@@ -210,6 +210,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
                 ClearGrafBtn(*a.ViewPorta, *a.GraphButton);
         };
         h.DopoPassoModalita = [&a](const CicloCalcoli& ciclo) { DopoPassoModalitaProgramma(a, ciclo); };
+        h.Allineamento = [&a, &servizi](platform::Tick adesso) { AllineamentoProgramma(a, servizi, adesso); };
         h.VKTogliBarraOffset = [&a] {
             if (a.ViewPorta)
                 VKTogliBarraOffset(*a.ViewPorta);

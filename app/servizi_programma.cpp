@@ -587,6 +587,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraNtrip(r, s);
     RegistraInclinometri(r, s);
     RegistraGestioneSezioni(r, s);
+    RegistraFinestreAttrezzo(r, s);
     RegistraServer(r, s);
 }
 
@@ -773,7 +774,13 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
         return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
     };
     CollegaBluetooth(hooks, s);
+    CollegaFinestreAttrezzo(hooks, app, s);
     CollegaShellJobMan(hooks, s);
+}
+
+ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s)
+{
+    return contestoGeometria(app, s);
 }
 
 } // namespace velkor

@@ -230,7 +230,7 @@ void TFinCampitorDialog::inSfondo(const std::function<void()>& lavoro, bool ferm
     occupato_ = false;
 }
 
-void TFinCampitorDialog::rigaValore(QWidget* pagina, int riga, const char* lettera, CampoCampitor c, const char* nome,
+std::vector<QWidget*> TFinCampitorDialog::rigaValore(QWidget* pagina, int riga, const char* lettera, CampoCampitor c, const char* nome,
                                     bool calcola)
 {
     auto* g = static_cast<QGridLayout*>(pagina->layout());
@@ -243,6 +243,7 @@ void TFinCampitorDialog::rigaValore(QWidget* pagina, int riga, const char* lette
     g->addWidget(v, riga, 1);
     g->addWidget(b, riga, 2);
     valori_.emplace_back(c, v);
+    std::vector<QWidget*> widgetRiga{num, v, b};
     connect(b, &QPushButton::clicked, this, [this, c] {
         const double v = i_.Valore(modello_.Valore(c), EditorDi(c), this);
         modello_.ImpostaValore(c, v);
@@ -259,7 +260,9 @@ void TFinCampitorDialog::rigaValore(QWidget* pagina, int riga, const char* lette
                 modello_.CalcolaDaLetture(c);
             aggiorna();
         });
+        widgetRiga.push_back(k);
     }
+    return widgetRiga;
 }
 
 void TFinCampitorDialog::costruisciPagine()
@@ -320,10 +323,12 @@ void TFinCampitorDialog::costruisciPagine()
     g2->addWidget(etichetta(p2, "", QStringLiteral("A")), 0, 0);
     g2->addWidget(EdToolType, 0, 1);
     g2->addWidget(selType, 0, 2);
-    rigaValore(p2, 1, "B", CampoCampitor::GPSDistPtLavoro, "LbAntDistPtWork");
+    rigaDistanzaLavoro_ = rigaValore(p2, 1, "B", CampoCampitor::GPSDistPtLavoro, "LbAntDistPtWork");
     LbSections = valoreBox(p2, "LbSections");
     auto* setSez = bottone(p2, "ImgSetSections", QStringLiteral("…"));
-    g2->addWidget(etichetta(p2, "", QStringLiteral("C")), 2, 0);
+    auto* letteraC = etichetta(p2, "", QStringLiteral("C"));
+    rigaSezioni_ = {letteraC, LbSections, setSez};
+    g2->addWidget(letteraC, 2, 0);
     g2->addWidget(LbSections, 2, 1);
     g2->addWidget(setSez, 2, 2);
     slot(p2, 3, false, 1);
@@ -357,8 +362,6 @@ void TFinCampitorDialog::costruisciPagine()
             i_.CreaSezioni(this);
         aggiorna();
     });
-    rigaDistanzaLavoro_ = findChild<QLabel*>(QStringLiteral("LbAntDistPtWork"));
-    rigaSezioni_ = LbSections;
 
     // 3. Receivers.
     QWidget* p3 = nuova();
@@ -530,9 +533,10 @@ void TFinCampitorDialog::aggiorna()
                                                                 : QString()));
         }
     }
-    if (rigaDistanzaLavoro_)
-        rigaDistanzaLavoro_->setVisible(modello_.RigaDistanzaLavoroVisibile());
-    rigaSezioni_->setVisible(modello_.RigaSezioniVisibile());
+    for (QWidget* w : rigaDistanzaLavoro_)
+        w->setVisible(modello_.RigaDistanzaLavoroVisibile());
+    for (QWidget* w : rigaSezioni_)
+        w->setVisible(modello_.RigaSezioniVisibile());
 
     // Page 3.
     {

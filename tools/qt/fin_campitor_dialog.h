@@ -53,7 +53,7 @@ public:
 private:
     void aggiorna();
     void costruisciPagine();
-    void rigaValore(QWidget* pagina, int riga, const char* lettera, CampoCampitor c, const char* nome,
+    std::vector<QWidget*> rigaValore(QWidget* pagina, int riga, const char* lettera, CampoCampitor c, const char* nome,
                     bool calcola = false);
     void sceltaDispositivo(bool trattore, int box);
     DipendenzeFinCampitor conRiavviiInSfondo(DipendenzeFinCampitor d);
@@ -71,8 +71,8 @@ private:
     QPushButton* EdToolName = nullptr;
     QPushButton* EdToolType = nullptr;
     QLabel* LbSections = nullptr;
-    QWidget* rigaDistanzaLavoro_ = nullptr;
-    QWidget* rigaSezioni_ = nullptr;
+    std::vector<QWidget*> rigaDistanzaLavoro_;
+    std::vector<QWidget*> rigaSezioni_;
     std::array<QPushButton*, 2> EdDeviceTractor{};
     std::array<QPushButton*, 2> EdDeviceTool{};
     // Page 3.
