@@ -215,6 +215,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
         h.InterceptTocco = [&servizi](int pagina, int m) { InterceptToccoProgramma(servizi, pagina, m); };
         h.DistanzaAutosterzo = [&servizi] { return DistanzaAutosterzoProgramma(servizi); };
         h.TempoLavorazione = [&a, &servizi] { PassoTempoLavorazione(a, servizi); };
+        h.Allineamento = [&a, &servizi](platform::Tick adesso) { AllineamentoProgramma(a, servizi, adesso); };
         h.VKTogliBarraOffset = [&a] {
             if (a.ViewPorta)
                 VKTogliBarraOffset(*a.ViewPorta);

@@ -612,6 +612,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraInclinometri(r, s);
     RegistraGuidaAutomatica(r, s);
     RegistraGestioneSezioni(r, s);
+    RegistraFinestreAttrezzo(r, s);
     RegistraServer(r, s);
     RegistraTempoLavorazione(r, s);
     RegistraNewJob(r, s);
@@ -771,11 +772,17 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
         return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
     };
     CollegaBluetooth(hooks, s);
+    CollegaFinestreAttrezzo(hooks, app, s);
     CollegaShellJobMan(hooks, s);
     CollegaShellSettaggi(hooks, s);
     CollegaShellAggiornamento(hooks);
     CollegaShellNewJob(hooks, s);
     CollegaShellLavList(hooks, app);
+}
+
+ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s)
+{
+    return contestoGeometria(app, s);
 }
 
 } // namespace velkor

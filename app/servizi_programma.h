@@ -30,6 +30,7 @@
 #include "guidance/modo_curv_ab.h"
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
+#include "app/finestre_attrezzo_wiring.h"
 #include "app/ftp_wiring.h"
 #include "app/guida_automatica_wiring.h"
 #include "app/inclinometri_wiring.h"
@@ -131,6 +132,8 @@ struct ServiziProgramma {
     // The autosteer (app/guida_automatica_wiring.h).
     ServiziGuidaAutomatica GuidaAutomatica;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
+    // The tool windows and the antenna alignment (app/finestre_attrezzo_wiring.h).
+    ServiziFinestreAttrezzo FinestreAttrezzo;
     // The data server: account, upload service (app/ftp_wiring.h).
     ServiziServer Server;
     std::unique_ptr<ServiziLavoro> Lavori;
@@ -204,6 +207,10 @@ void CalcolaPrecPtDistMinProgramma(TApp& app);
 // The error-log line of one repair of a GNSS channel (closed and opened
 // again): the channel and how long it had been silent.
 std::string TestoRiparazioneCanale(int canale, platform::Tick ultimoDato, platform::Tick ora);
+
+// The machine geometry's context of this moment (tool, settings, running
+// devices, inclinometer readings).
+ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s);
 
 // Saves the open job now (queued on the saver); nothing without the saver.
 void SalvaLavoroCorrente(TApp& app, ServiziProgramma& s, bool copiaSuBuffer);

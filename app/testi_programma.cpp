@@ -12,6 +12,7 @@
 #include "guidance/modo_free_cont.h"
 #include "jobs/crea_lavoro.h"
 #include "positioning/allineamento_antenne.h"
+#include "tools/fin_campitor.h"
 #include "tools/fin_gest_sezioni.h"
 
 namespace velkor {
@@ -23,9 +24,10 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
     r.Trad_LoadVKLavNew = Trad_LoadVKLavNew;
     r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;
-    // The tool windows' unit owns the antenna alignment texts; until those
-    // windows are in the program only the alignment's are registered.
+    // The tool windows' unit: the tool settings window, the antenna
+    // alignment and the section box windows.
     r.Trad_LoadVKCampitor = [](Traduzioni& t) {
+        Trad_LoadFinCampitor(t);
         Trad_LoadAllineamento(t);
         Trad_LoadGestSezioni(t);
     };

@@ -1,5 +1,7 @@
 #include "core/attrezzo.h"
 
+#include <algorithm>
+
 namespace velkor {
 
 void TDatiAttrezzo::CopiaDa(const TDatiAttrezzo& DAtt)
@@ -212,6 +214,20 @@ void TAttrezzo::Sostituisci(std::vector<std::unique_ptr<TDatiAttrezzo>> tutte, i
             lista->ListaAttrezzi.push_back(std::move(t));
     lista->ListaIndexAttrezzoCorrente = corrente;
     pubblica(std::move(lista));
+}
+
+bool TAttrezzo::Elimina(int index)
+{
+    std::lock_guard lock(writers_);
+    const std::shared_ptr<const Lista> old = stato_.load();
+    const int n = static_cast<int>(old->ListaAttrezzi.size());
+    if (index < 0 || index >= n || n <= 1)
+        return false;
+    auto lista = std::make_shared<Lista>(*old);
+    lista->ListaAttrezzi.erase(lista->ListaAttrezzi.begin() + index);
+    lista->ListaIndexAttrezzoCorrente = std::min(lista->ListaIndexAttrezzoCorrente, n - 2);
+    pubblica(std::move(lista));
+    return true;
 }
 
 bool TAttrezzo::ImpostaCorrente(int index)

@@ -168,6 +168,10 @@ public:
 
     // Appends a configuration; its index.
     int Aggiungi(std::unique_ptr<TDatiAttrezzo> nuova);
+    // Removes configuration `index` (the last one is never removed); the
+    // current index stays where it was, kept inside the shorter list. False
+    // when the index is outside the list or it is the only configuration.
+    bool Elimina(int index);
     // Replaces the whole list (the tool file was read).
     void Sostituisci(std::vector<std::unique_ptr<TDatiAttrezzo>> tutte, int corrente);
     // False when the index is outside the list.

@@ -123,3 +123,29 @@ TEST(Attrezzo, EditingACopyLeavesReadersTheirConfiguration)
 
 } // namespace
 } // namespace velkor
+
+namespace velkor {
+namespace {
+
+TEST(AttrezzoElimina, RemovesOneKeepingTheCurrentInside)
+{
+    TAttrezzo a;
+    std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+    for (const char* n : {"A", "B", "C"}) {
+        v.push_back(std::make_unique<TDatiAttrezzo>());
+        v.back()->Macchina = n;
+    }
+    a.Sostituisci(std::move(v), 2);
+    const auto prima = a.Stato();
+    EXPECT_FALSE(a.Elimina(3));
+    EXPECT_TRUE(a.Elimina(2));
+    EXPECT_EQ(a.Count(), 2);
+    EXPECT_EQ(a.Corrente()->Macchina, "B") << "the current index stays inside the list";
+    EXPECT_EQ(prima->ListaAttrezzi.size(), 3u) << "a published list never changes";
+    EXPECT_TRUE(a.Elimina(0));
+    EXPECT_FALSE(a.Elimina(0)) << "the last configuration stays";
+    EXPECT_EQ(a.Corrente()->Macchina, "B");
+}
+
+} // namespace
+} // namespace velkor

@@ -13,34 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "core/lavoro.h"
+#include "core/support/finti_dispositivi.h"
 
 namespace velkor {
 namespace {
 
-// A device that logs its starts and stops in a shared journal.
-template <class Base>
-struct Finto : Base {
-    Finto(std::string nome, std::vector<std::string>* diario, bool attivo = false)
-        : nome_(std::move(nome)), diario_(diario), attivo_(attivo)
-    {
-    }
-    bool ThreadAttivo() const override { return attivo_; }
-    void AttivaThread() override
-    {
-        if (diario_)
-            diario_->push_back("on " + nome_);
-        attivo_ = true;
-    }
-    void DisattThread() override
-    {
-        if (diario_)
-            diario_->push_back("off " + nome_);
-        attivo_ = false;
-    }
-    std::string nome_;
-    std::vector<std::string>* diario_;
-    bool attivo_;
-};
+using test::Finto;
 
 struct Semi final : Finto<TDspControlloSemiGen> {
     using Finto::Finto;

@@ -1,0 +1,290 @@
+#include "app/finestre_attrezzo_wiring.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <utility>
+
+#include "app/inclinometri_wiring.h"
+#include "app/servizi_programma.h"
+#include "core/attrezzo.h"
+#include "core/gruppi_dispositivi.h"
+#include "core/impostazioni.h"
+#include "core/ini_file.h"
+#include "core/inizializza.h"
+#include "core/interruttori_pianta_pali.h"
+#include "core/main_shell.h"
+#include "core/program_state.h"
+#include "core/servizi_dispositivi.h"
+#include "core/stato_shell.h"
+#include "core/suoni.h"
+#include "core/traduzioni.h"
+#include "guidance/crea_sezioni.h"
+#include "positioning/allineamento_antenne.h"
+#include "positioning/geometria_macchina.h"
+#include "positioning/liste_porte.h"
+#include "positioning/ricevitore.h"
+#include "tools/pick_lists.h"
+#include "tools/qt/fin_campitor_dialog.h"
+#include "tools/qt/fin_gest_sezioni_dialog.h"
+
+namespace velkor {
+
+ServiziFinestreAttrezzo::ServiziFinestreAttrezzo() = default;
+ServiziFinestreAttrezzo::~ServiziFinestreAttrezzo() = default;
+
+namespace {
+
+void chiama(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+ContestoEdizione edizioneProgramma(const TApp& a, const ServiziProgramma& s)
+{
+    ContestoEdizione c;
+    c.Lettera = a.Programma.VKLettera;
+    c.Modalita = a.Programma.VKModalita;
+    const auto d = serviziDispositivi();
+    c.PiantaPaliPassate =
+        VKPiantaPaliPassate(StatoPiantaPaliDa(a.Settings, c.Modalita, d ? d->PiantaPaliGen.get() : nullptr));
+    (void)s;
+    return c;
+}
+
+std::vector<std::string> nomiLista(bool macchine)
+{
+    std::vector<std::string> v;
+    const auto liste = ListePick().Liste();
+    if (!liste)
+        return v;
+    if (macchine) {
+        for (const auto& m : liste->ListaFileMacchine)
+            if (!m.Nome.empty())
+                v.push_back(m.Nome);
+    } else {
+        for (const auto& m : liste->ListaFileAttrezzature)
+            if (!m.Nome.empty())
+                v.push_back(m.Nome);
+    }
+    return v;
+}
+
+DipendenzeFinSezioni dipendenzeSezioni(TApp& a, ServiziProgramma& s)
+{
+    DipendenzeFinSezioni d;
+    d.Attrezzo = a.Attrezzo.get();
+    d.Tipi = [&s] { return s.GestioneSezioni ? s.GestioneSezioni->Tipi() : TipiSezioni{}; };
+    d.Ferma = [&s] {
+        if (s.GestioneSezioni)
+            s.GestioneSezioni->DisattThread();
+    };
+    d.Avvia = [&s] {
+        if (s.GestioneSezioni)
+            s.GestioneSezioni->AttivaThread();
+    };
+    return d;
+}
+
+} // namespace
+
+void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, bool avvia)
+{
+    (void)app;
+    ServiziFinestreAttrezzo& f = s.FinestreAttrezzo;
+    if (ferma) {
+        const auto d = serviziDispositivi();
+        if (d) {
+            DispositiviDisattTutto(*d);
+            Industria40DisattTutto(*d);
+        }
+        chiama(f.FermaGuidaAuto);
+        if (d && d->PiantaPaliGen)
+            d->PiantaPaliGen->DisattThread();
+        chiama(f.FermaPiantaPaliDevice);
+        if (s.Inclinometri.InclinometroGen)
+            s.Inclinometri.InclinometroGen->DisattThread();
+        if (s.GestioneSezioni)
+            s.GestioneSezioni->DisattThread();
+    }
+    if (avvia) {
+        const auto d = serviziDispositivi();
+        if (d) {
+            DispositiviAttivaTutto(*d);
+            Industria40AttivaTutto(*d);
+        }
+        chiama(f.AvviaGuidaAuto);
+        if (d && d->PiantaPaliGen)
+            d->PiantaPaliGen->AttivaThread();
+        chiama(f.AvviaPiantaPaliDevice);
+        if (s.Inclinometri.InclinometroGen)
+            s.Inclinometri.InclinometroGen->AttivaThread();
+        if (s.GestioneSezioni)
+            s.GestioneSezioni->AttivaThread();
+    }
+}
+
+DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& a, ServiziProgramma& s)
+{
+    DipendenzeFinCampitor d;
+    d.Attrezzo = a.Attrezzo.get();
+    d.DirDrv = a.Programma.DirDrv;
+    d.Edizione = [&a, &s] { return edizioneProgramma(a, s); };
+    const Impostazioni& st = a.Settings;
+    d.FileGPSType = st.FileGPSType.load();
+    d.SimulScheda = st.SimulScheda.load();
+    d.NoForcePorts = st.NoForcePorts.load();
+    d.AbilitaGPSPos = st.AbilitaGPSPos.load();
+    d.SimSecondAnt = statoShell().Switch.SimSecondAnt;
+    d.SimTerzAnt = statoShell().Switch.SimTerzAnt;
+    d.Stato = [&a, &s] {
+        StatoCampitor c;
+        if (!a.Attrezzo || !a.Strumento)
+            return c;
+        c.PrecisaDir = RicevitoreCorrente::Leggi(*a.Attrezzo, *a.Strumento).CurrentGPSUsePreciseDir();
+        const GnssSnapshot g = a.Strumento->Snapshot();
+        c.DoppioAttivo = g.DoppioGPS.Attivo;
+        c.DoppioPreciso = g.DoppioGPS.Preciso;
+        c.TriploAttivo = g.TriploGPS.Attivo;
+        // The excavator is not in the program yet: never enabled.
+        c.PosizioneAttrezzo = PosizioneSuAttrezzo(ContestoGeometriaProgramma(a, s));
+        return c;
+    };
+    d.Letture = [&a] {
+        LettureCampitor l;
+        if (!a.Strumento)
+            return l;
+        const GnssSnapshot g = a.Strumento->Snapshot();
+        l.InclinNov = g.AlignNov.In_Inclin;
+        l.AttivoNov = g.AlignNov.Attivo;
+        l.InclinU = g.HeadingU.In_Inclin;
+        l.AttivoU = g.HeadingU.Attivo;
+        l.Baseline = std::hypot(g.StatoGPS.EstGPSLat - g.StatoGPS.EstSlave, g.StatoGPS.NordGPSLat - g.StatoGPS.NordSlave);
+        l.DislIniz = g.DoppioGPS.DislIniz;
+        l.InclIniz = g.TriploGPS.InclIniz;
+        return l;
+    };
+    d.DoppioGPSAttivo = [&a, &s] { return DoppioGPSAttivo(ContestoGeometriaProgramma(a, s)); };
+    d.TriploGPSAttivo = [&a, &s] { return TriploGPSAttivo(ContestoGeometriaProgramma(a, s)); };
+    d.ListaSeriali = [&a] {
+        IniFile ini;
+        ini.load(a.Programma.fileImpostazioni());
+        SorgentePorte sorgente;
+        sorgente.config = LeggiConfigPorte(ini);
+        std::vector<std::string> lista;
+        InserisciListaSeriali(lista, a.Settings.ShowAllPorts.load(), sorgente);
+        return lista;
+    };
+    d.Macchine = [] { return nomiLista(true); };
+    d.Attrezzature = [] { return nomiLista(false); };
+    d.AggAntennaGPS = [&s](int canale) {
+        if (!s.Canali)
+            return;
+        s.Canali->VKChiudiComunicazione(canale);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s.Canali->VKApriComunicazione(canale);
+    };
+    d.RiavviaDispositivi = [&a, &s](bool ferma, bool avvia) { RiavviaDispositiviProgramma(a, s, ferma, avvia); };
+    d.ScriviLastTool = [&a](int indice) {
+        a.Settings.ListaIndexAttrezzoCorrente.store(indice);
+        IniFile::update(a.Programma.fileImpostazioni(),
+                        [indice](IniFile& f) { f.writeInt("GENERAL", "LastTool", indice); });
+    };
+    d.CopiaNelLavoro = [&a, &s](const TDatiAttrezzo& t) {
+        bool aperto = false;
+        {
+            auto w = a.Lavoro.Scrivi();
+            if (w) {
+                w->Campitor.CopiaDa(t);
+                StatoUgelli ugelli;
+                ugelli.ThreadAttivo = s.Sezioni.ThreadAttivo();
+                ugelli.ModUgelli = s.Sezioni.ModUgelli();
+                ToolExtensionPre(w->Campitor, ugelli, &t);
+                ToolExtensionCalc(w->Campitor);
+                aperto = true;
+            }
+        }
+        if (aperto)
+            SalvaLavoroCorrente(a, s, false);
+    };
+    d.ModDosaggio = [&s] { return s.GestioneSezioni && s.GestioneSezioni->ModDosaggio(); };
+    d.ModUgelli = [&s] { return s.Sezioni.ThreadAttivo() && s.Sezioni.ModUgelli(); };
+    return d;
+}
+
+void RegistraFinestreAttrezzo(RegistroSistema& r, ServiziProgramma& s)
+{
+    PassoSistema p;
+    p.Nome = "AllineamentoAntenne";
+    p.Posto = PassoCreazione::AllineamentiGNSS;
+    p.Crea = [&s](TApp& a) {
+        if (!a.Attrezzo)
+            return;
+        TAttrezzo* attrezzo = a.Attrezzo.get();
+        AllineamentoHooks h;
+        h.FinestraCalibrazione = [&s](const std::string& testo, const std::string& ok, const std::string& cancel) {
+            std::lock_guard lock(s.FinestreAttrezzo.m);
+            if (s.FinestreAttrezzo.Aperta)
+                s.FinestreAttrezzo.Aperta->FinestraCalibrazione(testo, ok, cancel);
+        };
+        h.Traduci = [](std::string_view codice) { return Trad_Fai(codice); };
+        h.Suona = [](int codice) { VKSuona(codice); };
+        h.LeggiAzim = [attrezzo] {
+            const auto t = attrezzo->Corrente();
+            return t ? t->GPSAlignAdjAzim : 0.0;
+        };
+        h.ScriviAzim = [attrezzo](double v) { attrezzo->ModificaCorrente([v](TDatiAttrezzo& t) { t.GPSAlignAdjAzim = v; }); };
+        h.LeggiSlope = [attrezzo] {
+            const auto t = attrezzo->Corrente();
+            return t ? t->GPSAlignAdjSlope : 0.0;
+        };
+        h.ScriviSlope = [attrezzo](double v) {
+            attrezzo->ModificaCorrente([v](TDatiAttrezzo& t) { t.GPSAlignAdjSlope = v; });
+        };
+        s.FinestreAttrezzo.Allineamento = std::make_unique<AllineamentoAntenne>(std::move(h));
+    };
+    p.Libera = [&s](TApp&) { s.FinestreAttrezzo.Allineamento.reset(); };
+    r.Registra(std::move(p));
+}
+
+void AllineamentoProgramma(TApp& app, ServiziProgramma& s, platform::Tick adesso)
+{
+    if (s.FinestreAttrezzo.Allineamento && app.Strumento)
+        s.FinestreAttrezzo.Allineamento->Passo(IngressoAllineamentoDa(app.Strumento->Snapshot()), adesso);
+}
+
+void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
+{
+    hooks.F_SetCampitor = [&app, &s] {
+        if (!app.Attrezzo)
+            return;
+        InterazioniCampitor i;
+        i.ApriFinestra = [&app, &s](FinestraDispositivo f, QWidget* parent) {
+            ProgramState& p = app.Programma;
+            switch (f) {
+            case FinestraDispositivo::Inclinometro: ApriPaginaInclinometro(app, s, parent); break;
+            // Windows of their own owners, asked through the window timer.
+            case FinestraDispositivo::GuidaAuto: p.FinestraGuidaAuto.store(true); break;
+            case FinestraDispositivo::GestDosaggio: p.FinestraGestDosaggio.store(true); break;
+            case FinestraDispositivo::GestUgelli: p.FinestraGestUgelli.store(true); break;
+            case FinestraDispositivo::GestSezioni: {
+                const auto t = app.Attrezzo->Corrente();
+                F_SetGestSezioni(dipendenzeSezioni(app, s), app.Programma.DirDrv, t ? t->Sections : 0, parent);
+                break;
+            }
+            default: break; // not in the program yet
+            }
+        };
+        i.PulsanteAllineamento = [&s](const std::string& codice) {
+            if (s.FinestreAttrezzo.Allineamento)
+                s.FinestreAttrezzo.Allineamento->Pulsante(codice);
+        };
+        F_SetCampitor(DipendenzeCampitorProgramma(app, s), std::move(i), [&s](TFinCampitorDialog* w) {
+            std::lock_guard lock(s.FinestreAttrezzo.m);
+            s.FinestreAttrezzo.Aperta = w;
+        });
+    };
+}
+
+} // namespace velkor

@@ -1,0 +1,61 @@
+// The tool windows in the program: the tool settings window opened by the
+// shell (F_SetCampitor) over the current tool list, the device threads and
+// the GNSS channels it restarts after each committed change, the antenna
+// alignment procedure run by the computation thread with its message frame
+// queued to the open window, and the device settings windows reached from
+// the device slots.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "tools/fin_campitor.h"
+
+namespace velkor {
+
+class AllineamentoAntenne;
+class RegistroSistema;
+class TFinCampitorDialog;
+struct ServiziProgramma;
+struct ShellHooks;
+struct TApp;
+
+struct ServiziFinestreAttrezzo {
+    ServiziFinestreAttrezzo();
+    ~ServiziFinestreAttrezzo();
+
+    // The heading and pitch alignment (made at the tool list's place).
+    std::unique_ptr<AllineamentoAntenne> Allineamento;
+    // Managers built elsewhere that the restart stops and starts at their
+    // places of the order (the autosteer, the pile driver's indicator
+    // boards); empty while they are not in the program.
+    std::function<void()> FermaGuidaAuto, AvviaGuidaAuto;
+    std::function<void()> FermaPiantaPaliDevice, AvviaPiantaPaliDevice;
+
+    // The open tool window (window thread sets it; the computation thread
+    // reads it under the lock to queue a frame).
+    std::mutex m;
+    TFinCampitorDialog* Aperta = nullptr;
+};
+
+// Stops (ferma) and starts (avvia) the device threads, each in this order:
+// serial devices, Industry 4.0 devices, autosteer, pile driver, its
+// indicator boards, implement inclinometer, section controller. All are
+// stopped before any is started. Never on the computation thread.
+void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, bool avvia);
+
+// What the tool settings window works with in the program.
+DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& app, ServiziProgramma& s);
+
+// The step "AllineamentoAntenne".
+void RegistraFinestreAttrezzo(RegistroSistema& r, ServiziProgramma& s);
+
+// The computation thread's alignment step of each cycle.
+void AllineamentoProgramma(TApp& app, ServiziProgramma& s, platform::Tick adesso);
+
+// The shell's F_SetCampitor.
+void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s);
+
+} // namespace velkor

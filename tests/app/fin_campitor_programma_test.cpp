@@ -1,0 +1,263 @@
+// labels: tools windows serial
+//
+// The tool settings window in the program and on its own, off-screen:
+//  - from start-up, the shell's F_SetCampitor opens the window over the
+//    current tool list; its logic, made as the program makes it, commits a
+//    port for receiver 2 and channel 2 reopens on that pseudo-terminal; a
+//    new configuration stops every device thread before any starts, in
+//    order, and writes LastTool;
+//  - the window itself: a changed rate committed by OK reaches the tool
+//    file, the alignment frame fed from another thread shows on the window
+//    thread, and every page is rendered (VELKOR_TEST_OUTPUT, when set).
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/finestre_attrezzo_wiring.h"
+#include "app/support/qt_app.h"
+#include "app/support/servizi_in_prova.h"
+#include "core/canali.h"
+#include "core/ini_file.h"
+#include "core/servizi_dispositivi.h"
+#include "core/support/finti_dispositivi.h"
+#include "core/traduzioni.h"
+#include "peers/pty_peer.h"
+#include "tools/qt/fin_campitor_dialog.h"
+#include "tools/tool_file.h"
+
+namespace velkor {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class T>
+T* figlio(QWidget* w, const char* nome)
+{
+    return w->findChild<T*>(QString::fromLatin1(nome));
+}
+
+// Runs `azione` once the tool window shows modally (the window may run
+// event loops of its own before that, while it restarts what it changed).
+void suFinestra(std::function<void(QWidget*)> azione)
+{
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, azione = std::move(azione)] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr || w->objectName() != QStringLiteral("FinCampitor"))
+            return;
+        t->stop();
+        t->deleteLater();
+        azione(w);
+    });
+    t->start();
+}
+
+struct Industria40Finta final : TIndustria40Gen {
+    void Inizializza() override {}
+    int DoppiaPorta1() const override { return 0; }
+    int DoppiaPorta2() const override { return 0; }
+    std::vector<Pressostato> Pressostati() const override { return {}; }
+    std::optional<TIndustria40Dev> Scheda(std::int32_t) const override { return std::nullopt; }
+    std::int32_t ValoreToVerde(std::int32_t, std::int32_t, std::int32_t v) const override { return v; }
+};
+
+TEST(FinCampitorProgramma, CommitsRestartChannelsAndDevicesInOrder)
+{
+    testpeers::PtyPair pty1;
+    testpeers::PtyPair pty2;
+    testpeers::ReceiverPeer ascolto1(pty1);
+    testpeers::ReceiverPeer ascolto2(pty2);
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(std::make_unique<TDatiAttrezzo>());
+    attrezzi.back()->GPSPort_1 = "COM1";
+    attrezzi.back()->GPSModelView = "593-712 UBLOX";
+    test::ServiziInProva prova("campitor", 1,
+                               "[GENERAL]\r\nAbilitaGPS2=1\r\n[SerialPorts]\r\nCOM1=" + pty1.slavePath() +
+                                   "\r\nCOM5=" + pty2.slavePath() + "\r\n",
+                               std::move(attrezzi));
+    TApp& app = *prova.App;
+    prova.Hooks.VKApriComunicazione(0);
+
+    // The shell's window hook opens the window over the tool list.
+    ASSERT_TRUE(prova.Hooks.F_SetCampitor);
+    bool visto = false;
+    suFinestra([&visto](QWidget* w) {
+        visto = true;
+        figlio<QPushButton>(w, "ImgOK")->click();
+    });
+    prova.Hooks.F_SetCampitor();
+    EXPECT_TRUE(visto);
+
+    // Recording devices in the program's set, all running.
+    std::vector<std::string> diario;
+    using test::Finto;
+    auto set = std::make_shared<ServiziDispositivi>();
+    set->DspCaterpillarGen = std::make_shared<Finto<DispositivoGen>>("crawler", &diario, true);
+    set->DspVendemmiatriceGen = std::make_shared<Finto<DispositivoGen>>("grape", &diario, true);
+    set->IndBoxAttrezzo40Gen = std::make_shared<Finto<DispositivoGen>>("box", &diario, true);
+    set->IndBoxTrattore40Gen = std::make_shared<Finto<DispositivoGen>>("tractor box", &diario, true);
+    set->Industria40Gen = std::make_shared<Industria40Finta>();
+    set->PiantaPaliGen = nullptr;
+    RegistraServiziDispositivi(set);
+
+    DipendenzeFinCampitor d = DipendenzeCampitorProgramma(app, prova.S);
+    d.ListaSeriali = [] { return std::vector<std::string>{"COM1: - GPS (ACM)", "COM5: - GPS (ACM)"}; };
+    TFinCampitor w(d);
+    w.Mostra();
+    ASSERT_EQ(w.Porte(2).size(), 3u);
+    EXPECT_TRUE(w.Porta2Visibile());
+
+    w.PortaCambiata(2, 2);
+    EXPECT_EQ(app.Attrezzo->Corrente()->GPSPort_2, "COM5");
+    TZRCanalCom* c2 = app.ZRCommConf->Canale(2);
+    ASSERT_NE(c2, nullptr);
+    EXPECT_EQ(c2->Port, "COM5");
+    EXPECT_GE(c2->HandlePort.load(), 0) << "channel 2 reopened on its new port";
+
+    diario.clear();
+    w.Aggiungi();
+    const std::vector<std::string> atteso = {"off crawler", "off grape", "off box", "off tractor box",
+                                             "on crawler",  "on grape",  "on box",  "on tractor box"};
+    EXPECT_EQ(diario, atteso);
+    EXPECT_EQ(app.Attrezzo->Count(), 2);
+    EXPECT_EQ(app.Settings.ListaIndexAttrezzoCorrente.load(), 1);
+    IniFile ini;
+    ini.load(app.Programma.fileImpostazioni());
+    EXPECT_EQ(ini.readString("GENERAL", "LastTool", ""), "1");
+    EXPECT_TRUE(w.Conferma());
+    TAttrezzo letto;
+    ToolFileLoadList(app.Programma.DirDrv, letto);
+    EXPECT_EQ(letto.Count(), 2);
+    EXPECT_EQ(letto.Elemento(1)->GPSPort_2, "COM5");
+    RegistraServiziDispositivi(std::make_shared<const ServiziDispositivi>());
+}
+
+// ---- the window on its own
+
+class FinCampitorQt : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+        auto t = std::make_unique<TDatiAttrezzo>();
+        t->Macchina = "Fendt 724";
+        t->GPSPort_1 = "COM4";
+        t->GPSModelView = "481-285 B UNICORE DOUBLE RTK";
+        t->DevAttrezzatura[0] = "Inclinometer VG50";
+        t->LargMax = 6.0;
+        t->Sections = 4;
+        v.push_back(std::move(t));
+        lista_.Sostituisci(std::move(v), 0);
+        cartella_ = std::filesystem::temp_directory_path() / ("velkor_campitor_qt_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(cartella_);
+        Trad_LoadFinCampitor(ListaTraduzioni());
+    }
+    void TearDown() override { std::filesystem::remove_all(cartella_); }
+
+    DipendenzeFinCampitor dip()
+    {
+        DipendenzeFinCampitor d;
+        d.Attrezzo = &lista_;
+        d.DirDrv = cartella_;
+        d.Edizione = [] { return ContestoEdizione{'B', 2, 0}; };
+        d.Stato = [] {
+            StatoCampitor s;
+            s.PrecisaDir = true;
+            s.DoppioAttivo = true;
+            s.TriploAttivo = true;
+            s.EscavatoreAbilitato = true;
+            s.PosizioneAttrezzo = true;
+            return s;
+        };
+        d.ListaSeriali = [] { return std::vector<std::string>{"COM1: - Serial port", "COM4: - GPS (ACM)"}; };
+        d.Macchine = [] { return std::vector<std::string>{"Fendt 724"}; };
+        d.AggAntennaGPS = [this](int c) { canali_.push_back(c); };
+        d.RiavviaDispositivi = [this](bool, bool) { ++riavvii_; };
+        return d;
+    }
+
+    static void salva(QWidget* w, const std::string& nome)
+    {
+        const char* out = std::getenv("VELKOR_TEST_OUTPUT");
+        if (out == nullptr || *out == '\0')
+            return;
+        std::filesystem::create_directories(out);
+        w->grab().save(QString::fromStdString((std::filesystem::path(out) / (nome + ".png")).string()));
+    }
+
+    TAttrezzo lista_;
+    std::filesystem::path cartella_;
+    std::vector<int> canali_;
+    int riavvii_ = 0;
+};
+
+TEST_F(FinCampitorQt, ARateChangedAndConfirmedReachesTheToolFile)
+{
+    bool visto = false;
+    suFinestra([this, &visto](QWidget* w) {
+        visto = true;
+        EXPECT_EQ(figlio<QLabel>(w, "LbPageNum")->text(), QStringLiteral("1 / 7"));
+        EXPECT_EQ(figlio<QPushButton>(w, "EdToolName")->text(), QStringLiteral("Fendt 724"));
+        EXPECT_EQ(figlio<QLabel>(w, "LbSections")->text(), QStringLiteral("6.00 m. (4)"));
+        auto* pagine = figlio<QStackedWidget>(w, "PGCampitor");
+        for (int i = 0; i < 7; ++i) {
+            salva(w, "FinCampitor_page" + std::to_string(pagine->currentIndex() + 1));
+            figlio<QPushButton>(w, "ImgPageDx")->click();
+        }
+        EXPECT_EQ(pagine->currentIndex(), 0) << "seven visible pages and round";
+        canali_.clear();
+        auto* rate = figlio<QComboBox>(w, "CbGPSFrequency");
+        emit rate->activated(4);
+        EXPECT_EQ(canali_, std::vector<int>{0}) << "a new rate reopens the channels";
+        figlio<QPushButton>(w, "ImgOK")->click();
+    });
+    EXPECT_EQ(F_SetCampitor(dip(), {}), QDialog::Accepted);
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(lista_.Corrente()->GPSFrequency, 20);
+    TAttrezzo letto;
+    ToolFileLoadList(cartella_, letto);
+    ASSERT_EQ(letto.Count(), 1);
+    EXPECT_EQ(letto.Corrente()->GPSFrequency, 20);
+}
+
+TEST_F(FinCampitorQt, TheAlignmentFrameComesFromAnotherThread)
+{
+    std::vector<std::string> postati;
+    InterazioniCampitor i;
+    i.PulsanteAllineamento = [&postati](const std::string& c) { postati.push_back(c); };
+    TFinCampitorDialog w(dip(), i);
+    w.show();
+    std::thread calcoli([&w] { w.FinestraCalibrazione("Heading adjustment 0/100 m", "", "HEADING_ANNULLA"); });
+    calcoli.join();
+    auto* cornice = figlio<QWidget>(&w, "FrmCalibrazione");
+    EXPECT_FALSE(cornice->isVisible()) << "shown on the window thread, not on the caller's";
+    QApplication::processEvents();
+    ASSERT_TRUE(cornice->isVisible());
+    EXPECT_EQ(figlio<QLabel>(&w, "LbTesto")->text(), QStringLiteral("Heading adjustment 0/100 m"));
+    auto* ok = figlio<QPushButton>(&w, "FrmImgOK");
+    auto* cancel = figlio<QPushButton>(&w, "FrmImgCancel");
+    EXPECT_FALSE(ok->isVisible());
+    EXPECT_EQ(cancel->x(), (cornice->width() - cancel->width()) / 2) << "a single button is centred";
+    salva(&w, "FinCampitor_frame");
+    cancel->click();
+    EXPECT_FALSE(cornice->isVisible());
+    EXPECT_EQ(postati, std::vector<std::string>{"HEADING_ANNULLA"});
+}
+
+} // namespace
+} // namespace velkor
