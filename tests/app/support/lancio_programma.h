@@ -3,9 +3,12 @@
 // file when asked), waiting for its end with a bound, killing it when the
 // test leaves early; a temporary program folder; an RTK receiver played on
 // a pseudo-terminal along a scripted drive (GGA, GST and RMC, fix quality
-// 4; receiver time 0.1 s a line, sent 2.5 times faster); the guidance trace
-// the program writes in its test output folder; one edition program in a
-// fresh program folder (ProgrammaInProva).
+// 4; receiver time 0.1 s a line, sent 2.5 times faster; on request with
+// position noise and a wrong checksum every so many lines); the guidance
+// trace the program writes in its test output folder; one edition program
+// in a fresh program folder (ProgrammaInProva), which may be killed and
+// started again on the same folder; what the kernel tells of a running
+// program (resident memory, CPU time, threads, descriptors).
 #pragma once
 
 #include <fcntl.h>
@@ -20,14 +23,18 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <optional>
+#include <random>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,9 +178,27 @@ class Ricevitore {
 public:
     Ricevitore(const testpeers::PtyPair& pty, double E, double N) : pty_(pty), ultimoE_(E), ultimoN_(N) {}
 
+    // From now on every fix is off by a normal error of `sigma` metres
+    // east and north (a fixed seed: the same drive every run), and one line
+    // in every `ogniRighe` (0: none) goes out with a wrong checksum.
+    void Disturbi(double sigma, int ogniRighe)
+    {
+        sigma_ = sigma;
+        ogniRighe_ = ogniRighe;
+    }
+    // Lines sent, and of those with a wrong checksum.
+    long Righe() const { return righe_; }
+    long RigheGuaste() const { return guaste_; }
+
     // One fix at plane (E, N) with the course in degrees from north.
     void fix(double E, double N, double corso, double velocita)
     {
+        ultimoE_ = E;
+        ultimoN_ = N;
+        if (sigma_ > 0.0) {
+            E += rumore_(caso_) * sigma_;
+            N += rumore_(caso_) * sigma_;
+        }
         double quota = 100.0;
         double lat = 0.0;
         double lon = 0.0;
@@ -195,10 +220,16 @@ public:
             conChecksum("$GPRMC," + std::string(ora) + ",A," + la + ",N," + lo + ",E," + vel + ",171226,,,R");
         // The receiver's error estimate: an RTK fix is good to a centimetre.
         const std::string gst = conChecksum("$GPGST," + std::string(ora) + ",0.02,0.01,0.01,0.0,0.010,0.010,0.020");
-        pty_.send(gga + gst + rmc);
-        ultimoE_ = E;
-        ultimoN_ = N;
+        pty_.send(riga(gga) + riga(gst) + riga(rmc));
         std::this_thread::sleep_for(std::chrono::microseconds(1000000 / kFixAlSecondo));
+    }
+
+    // `secondi` of silence (of wall time, and as much receiver time), the
+    // machine standing.
+    void silenzio(double secondi)
+    {
+        decimi_ += static_cast<int>(secondi * 10);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(secondi * 1000000)));
     }
 
     void fermo(double secondi)
@@ -256,8 +287,27 @@ public:
     }
 
 private:
+    // The line as sent: every `ogniRighe_`-th with its checksum's last
+    // digit changed.
+    std::string riga(std::string s)
+    {
+        ++righe_;
+        if (ogniRighe_ > 0 && righe_ % ogniRighe_ == 0) {
+            char& c = s[s.size() - 3];
+            c = c == '0' ? '1' : '0';
+            ++guaste_;
+        }
+        return s;
+    }
+
     const testpeers::PtyPair& pty_;
     TClassDatum datum_;
+    std::mt19937 caso_{20261217u};
+    std::normal_distribution<double> rumore_{0.0, 1.0};
+    double sigma_ = 0.0;
+    int ogniRighe_ = 0;
+    long righe_ = 0;
+    long guaste_ = 0;
     int decimi_ = 0;
     double ultimoE_ = 0.0;
     double ultimoN_ = 0.0;
@@ -272,25 +322,51 @@ struct RigaTraccia {
     int agganciato = 0;
     double e = 0.0;
     double n = 0.0;
+    long punti = 0;    // points of the job's track
     std::string barra; // code|title|captions of the question bar; empty when hidden
 };
+
+inline std::optional<RigaTraccia> leggiRigaTraccia(const std::string& riga)
+{
+    RigaTraccia r;
+    int subFase = 0;
+    if (std::sscanf(riga.c_str(), "DistBarLed=%lf Fase=%d SubFase=%d FilaCorr=%d Agganciato=%d E=%lf N=%lf Punti=%ld",
+                    &r.dist, &r.fase, &subFase, &r.fila, &r.agganciato, &r.e, &r.n, &r.punti) < 7)
+        return std::nullopt;
+    if (const auto b = riga.find(" Barra="); b != std::string::npos)
+        r.barra = riga.substr(b + 7);
+    return r;
+}
 
 inline std::vector<RigaTraccia> leggiTraccia(const fs::path& f)
 {
     std::vector<RigaTraccia> v;
     std::ifstream in(f);
     std::string riga;
-    while (std::getline(in, riga)) {
-        RigaTraccia r;
-        int subFase = 0;
-        if (std::sscanf(riga.c_str(), "DistBarLed=%lf Fase=%d SubFase=%d FilaCorr=%d Agganciato=%d E=%lf N=%lf",
-                        &r.dist, &r.fase, &subFase, &r.fila, &r.agganciato, &r.e, &r.n) != 7)
-            continue;
-        if (const auto b = riga.find(" Barra="); b != std::string::npos)
-            r.barra = riga.substr(b + 7);
-        v.push_back(r);
-    }
+    while (std::getline(in, riga))
+        if (auto r = leggiRigaTraccia(riga))
+            v.push_back(*r);
     return v;
+}
+
+// The last whole line of the trace (read from its end, however long it
+// grew), and the trace's length in bytes.
+inline std::pair<std::optional<RigaTraccia>, std::uintmax_t> ultimaRigaTraccia(const fs::path& f)
+{
+    std::ifstream in(f, std::ios::binary);
+    if (!in)
+        return {std::nullopt, 0};
+    in.seekg(0, std::ios::end);
+    const auto lunghezza = static_cast<std::uintmax_t>(in.tellg());
+    const auto da = lunghezza > 4096 ? lunghezza - 4096 : 0;
+    in.seekg(static_cast<std::streamoff>(da));
+    std::string coda((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto fine = coda.rfind('\n');
+    if (fine == std::string::npos)
+        return {std::nullopt, lunghezza};
+    const auto inizio = coda.rfind('\n', fine == 0 ? 0 : fine - 1);
+    const std::size_t primo = inizio == std::string::npos || inizio == fine ? 0 : inizio + 1;
+    return {leggiRigaTraccia(coda.substr(primo, fine - primo)), lunghezza};
 }
 
 inline std::optional<fs::path> fileLavoro(const fs::path& dir)
@@ -402,13 +478,14 @@ inline std::optional<ElencoBottoni> leggiBottoni(const fs::path& f)
 // start, the main receiver on `porta`, a point at every move of the
 // machine, the zoom left where the operator puts it, and one tool (a 6 m
 // implement, the receiver on COM1 at 10 Hz, the antenna over the work
-// point); `iniExtra` is added to its VELKOR.INI. Its outputs go to
+// point); `iniExtra` is added to its VELKOR.INI, `generaleExtra` to its
+// [GENERAL] section. Its outputs go to
 // VELKOR_TEST_OUTPUT (or a temporary folder); Premi writes a line of the
 // test command file the program reads.
 class ProgrammaInProva {
 public:
     ProgrammaInProva(std::string lettera, const std::string& porta, const std::string& attrezzatura,
-                     const std::string& iniExtra = {})
+                     const std::string& iniExtra = {}, const std::string& generaleExtra = {})
         : lettera_(std::move(lettera)), programma_("prog" + lettera_), temp_("out" + lettera_),
           uscita_(cartellaUscita(temp_)), comandi_(temp_.path() / "comandi.txt")
     {
@@ -416,7 +493,7 @@ public:
             fs::remove(Uscita(f));
         {
             std::ofstream ini(programma_.path() / "VELKOR.INI");
-            ini << "[GENERAL]\r\nAutoStart=1\r\n"
+            ini << "[GENERAL]\r\nAutoStart=1\r\n" << generaleExtra
                 << "[SerialPorts]\r\nCOM1=" << porta << "\r\n"
                 << "[PRECISION]\r\nSecRecord=0\r\n"
                 << "[VIEW]\r\nZoomChange=0\r\n" << iniExtra;
@@ -437,7 +514,8 @@ public:
         std::ofstream(comandi_).close();
     }
 
-    // The files are in place and the program started.
+    // The files are in place and the program started (again after Uccidi,
+    // on the same folder).
     bool Avvia()
     {
         if (!pronto_)
@@ -499,6 +577,19 @@ public:
         }
         return false;
     }
+    // SIGKILL, and the end collected.
+    void Uccidi()
+    {
+        if (prog_.pid <= 0)
+            return;
+        ::kill(prog_.pid, SIGKILL);
+        int stato = 0;
+        ::waitpid(prog_.pid, &stato, 0);
+        prog_.pid = -1;
+    }
+    pid_t Pid() const { return prog_.pid; }
+    // The program folder; its jobs are in Data.
+    const fs::path& Cartella() const { return programma_.path(); }
     // SIGTERM, then the exit code (nullopt when it did not end in 60 s).
     std::optional<int> Chiudi()
     {
@@ -519,6 +610,46 @@ private:
     Processo prog_;
     bool pronto_ = false;
 };
+
+// What the kernel tells of a running program.
+struct RisorseProcesso {
+    long rssKb = 0;       // resident memory
+    int threads = 0;
+    int descrittori = 0;  // open file descriptors
+    double cpuSecondi = 0; // user + system time so far
+};
+
+inline std::optional<RisorseProcesso> Risorse(pid_t pid)
+{
+    const fs::path dir = fs::path("/proc") / std::to_string(pid);
+    RisorseProcesso r;
+    std::ifstream status(dir / "status");
+    std::string riga;
+    bool letto = false;
+    while (std::getline(status, riga)) {
+        if (std::sscanf(riga.c_str(), "VmRSS: %ld", &r.rssKb) == 1)
+            letto = true;
+        std::sscanf(riga.c_str(), "Threads: %d", &r.threads);
+    }
+    // utime and stime are the 14th and 15th fields; the 2nd, the name in
+    // brackets, may hold spaces.
+    std::ifstream stat(dir / "stat");
+    std::string testo((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto chiusa = testo.rfind(')');
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    if (chiusa == std::string::npos ||
+        std::sscanf(testo.c_str() + chiusa + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                    &stime) != 2)
+        return std::nullopt;
+    r.cpuSecondi = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir / "fd", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        ++r.descrittori;
+    if (!letto || r.threads == 0 || ec)
+        return std::nullopt;
+    return r;
+}
 
 // SIGTERM, then the orderly close: exit code 0, and the close record says
 // so. Use with ASSERT_NO_FATAL_FAILURE.
