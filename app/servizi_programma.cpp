@@ -14,6 +14,7 @@
 
 #include "app/aggiornamento_wiring.h"
 #include "app/ble_wiring.h"
+#include "app/demo_wiring.h"
 #include "app/dispositivi_wiring.h"
 #include "app/livelli_mappa_wiring.h"
 #include "app/fin_lav_list.h"
@@ -228,9 +229,11 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
     par.Datum = s.Datum.get();
     par.GPSSistema = st.GPSSistema.load();
     par.GPSZona = st.GPSZona.load();
-    // DemoConfigurata (the demo replay), LavoriSuServer (the job upload),
-    // PiantaPaliTestata (the pile rows) and Pandrel (the seeder's project)
-    // stay at "none" until their owners are in the program.
+    // While a demo replay is configured nothing is saved or copied.
+    par.DemoConfigurata = s.Demo.Attivo.load() != 0;
+    // LavoriSuServer (the job upload), PiantaPaliTestata (the pile rows) and
+    // Pandrel (the seeder's project) stay at "none" until their owners are
+    // in the program.
     return par;
 }
 
@@ -324,8 +327,9 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             m.OffsetDislivello12 = VKOffsetDislivelloMaster1Master2(geo);
             m.OffsetInclinazione13 = VKOffsetInclinazioneMaster1Master3(geo);
             c.OffsetInclinazioneMasterSlave = VKOffsetInclinazioneMasterSlave(geo);
-            // EscavatoreAbilitato, DemoAttivo and DemoVelocita: the excavator
-            // and the demo replay are not in the program yet.
+            // EscavatoreAbilitato: the excavator is not in the program yet.
+            c.DemoAttivo = s.Demo.Attivo.load();
+            c.DemoVelocita = s.Demo.Velocita.load();
             c.NtripAttivo = s.ClientNtrip.Inoltro.Attivo();
             return c;
         };
@@ -352,7 +356,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             a.ViewPorta->FlashMsg(testo, 1, 3);
             a.ViewPorta->FlashIcon(2, 1, 1, 0, 3);
         };
-        // demoAttiva: the demo replay is not in the program yet.
+        // While a demo replays, the live receivers' bytes are dropped.
+        d.hooks.demoAttiva = [&s] { return s.Demo.Attivo.load() != 0; };
         s.Canali = std::make_unique<GnssChannels>(std::move(d));
     };
     gnss.Libera = [&s](TApp&) {
@@ -408,13 +413,21 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             if (s.Salvatore)
                 VKCopiaLavoroSuBuffer(*s.Salvatore, a.Lavoro, ParametriSalvataggioDa(a, s));
         };
-        l->VKCaricaLavoro = [&a](TWork& w, const fs::path& file) {
+        l->VKCaricaLavoro = [&a, &s](TWork& w, const fs::path& file) {
             ContestoLettura c;
             c.AllData = true;
             c.ViewPorta = a.ViewPorta.get();
             const EsitoLettura e = VKCaricaLavoro(w, file, c);
             if (!e.Aperto)
                 VKSalvaLOGErrori("The job file " + file.string() + " could not be read: " + e.Errore);
+            else if (e.Demo) {
+                // A demo job: its track configures the replay.
+                std::int32_t attivo = s.Demo.Attivo.load();
+                fs::path traccia = s.Demo.FileName.get();
+                VKApplicaDemo(*e.Demo, a.Programma.DirLavDemo, w.Nome, attivo, traccia);
+                s.Demo.FileName.set(traccia);
+                s.Demo.Attivo.store(attivo);
+            }
             return e.Aperto;
         };
         l->VKCaricaLavKML = [&a](TWork& w) {
@@ -429,6 +442,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             if (s.EntraModalita)
                 s.EntraModalita(w, c);
         };
+        CollegaDemoAiLavori(*l, s);
         l->ModalitaUgelli = [&s] { return s.Sezioni.ThreadAttivo() && s.Sezioni.ModUgelli(); };
         l->ApriChiudiSezioni = [&s](bool apri) { s.Sezioni.ApriChiudiSezioni(apri); };
         l->ForzaChiusuraSezioni = [&s](bool forza) { s.Sezioni.ForzaChiusuraSezioni(forza); };
@@ -514,6 +528,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.LavoriComandi = std::make_unique<LavoriDaComandi>([&s](bool controllaNome) {
             return s.Lavori && protetto("VKCreaNuovoLavoro", [&] { return VKCreaNuovoLavoro(*s.Lavori, controllaNome); });
         });
+        s.LavoriComandi->ImpostaDemo(&s.Demo);
         DipendenzeComandi d;
         d.Lavoro = &a.Lavoro;
         d.Vista = a.ViewPorta.get();
@@ -616,6 +631,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraServer(r, s);
     RegistraTempoLavorazione(r, s);
     RegistraNewJob(r, s);
+    RegistraLavoriDemo(r, s);
 }
 
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss)

@@ -40,6 +40,7 @@
 #include "app/servizi_comandi_programma.h"
 #include "app/settaggi_wiring.h"
 #include "jobs/crea_lavoro.h"
+#include "jobs/lavori_demo.h"
 #include "jobs/salva_lavoro.h"
 #include "jobs/tempo_lavorazione.h"
 #include "positioning/ble_bridge.h"
@@ -78,6 +79,18 @@ public:
     bool VKCreaNuovoLavoro(bool controllaNome) override { return crea_ && crea_(controllaNome); }
 
     void ImpostaGestione(ServiziLavori* g) { gestione_.store(g); }
+    // The demo replay's speed (the demo information cell).
+    void ImpostaDemo(TLavoriDemo* d) { demo_.store(d); }
+    int VelocitaDemo() const override
+    {
+        const TLavoriDemo* d = demo_.load();
+        return d ? d->Velocita.load() : 1;
+    }
+    void ImpostaVelocitaDemo(int v) override
+    {
+        if (TLavoriDemo* d = demo_.load())
+            d->Velocita.store(v);
+    }
     void VKControlloConnessioneAssente() override { inoltra(&ServiziLavori::VKControlloConnessioneAssente); }
     void JMDelete_Ask() override { inoltra(&ServiziLavori::JMDelete_Ask); }
     void JMBackup_Vkw() override { inoltra(&ServiziLavori::JMBackup_Vkw); }
@@ -98,6 +111,7 @@ private:
 
     std::function<bool(bool)> crea_;
     std::atomic<ServiziLavori*> gestione_{nullptr};
+    std::atomic<TLavoriDemo*> demo_{nullptr};
 };
 
 struct ServiziProgramma {
@@ -137,6 +151,10 @@ struct ServiziProgramma {
     // The data server: account, upload service (app/ftp_wiring.h).
     ServiziServer Server;
     std::unique_ptr<ServiziLavoro> Lavori;
+    // The demo replay (app/demo_wiring.h): its state lives as long as the
+    // program; the thread is made at its place.
+    TLavoriDemo Demo;
+    std::unique_ptr<ThreadLavoriDemo> ThreadDemo;
     // The new-job page (app/new_job_wiring.h).
     std::unique_ptr<GestioneNewJob> NewJob;
     // The working-time counters (app/tempo_lavorazione_wiring.h).

@@ -396,6 +396,11 @@ bool VKWorkContinua(ServiziLavoro& s, int Modo)
         return false;
     }
 
+    // A replay running for the job left behind ends first (the replay's
+    // own restart keeps it).
+    if (s.FermaDemo)
+        s.FermaDemo();
+
     // 2. Read aside: a file that fails to read leaves the open job alone.
     auto w = std::make_shared<TWork>(inizioLavoro(s, oggi(s)));
     w->Nome = nome;
@@ -428,6 +433,8 @@ bool VKWorkContinua(ServiziLavoro& s, int Modo)
     // 5.
     sezioniEContatore(s);
     azzeraContaKM(s);
+    if (s.DopoRipresa)
+        s.DopoRipresa();
     return true;
 }
 

@@ -122,8 +122,12 @@ struct ServiziLavoro {
     // again on the same thread.
     std::function<void(TWork& work, const ChiamataModalita& chiamata)> EntraModalita;
 
-    // Stops a running demo replay and joins its thread (no fixed wait).
+    // Stops a running demo replay and joins its thread (no fixed wait);
+    // called by the replay itself (its restart) it does nothing.
     std::function<void()> FermaDemo;
+    // After a job was resumed and put in place (the demo replay of a demo
+    // job starts here).
+    std::function<void()> DopoRipresa;
     // The fields of FIELDS.INF.
     std::function<std::vector<TListaFileCampi>()> Campi;
     // The nozzle layout decides the tool's width text in nozzle mode.

@@ -9,7 +9,9 @@
 // list, waits for the saver and frees the channels. In every mode whose
 // routines are in the program, a job is made from the new-job page (its
 // rows touched as the window passes touches on) and resumed; the working
-// times count the open job and are kept in the settings at the close.
+// times count the open job and are kept in the settings at the close. A
+// demo job resumed replays its track into the GNSS state, is never saved,
+// and a new job ends the replay.
 
 #include "app/servizi_programma.h"
 #include "app/support/lancio_programma.h"
@@ -38,6 +40,8 @@
 #include "core/view_porta.h"
 #include "peers/pty_peer.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/text_encoding.h"
 #include "tools/pick_lists.h"
 #include "tools/tool_file.h"
 
@@ -314,6 +318,76 @@ TEST(ServiziProgramma, WorkingTimesKeptAcrossAClose)
         EXPECT_EQ(prova.Settings->LeggiTempoLavorazione().SecGenerale, 105);
         EXPECT_EQ(prova.Settings->LeggiTempoLavorazione().Lavoro, "OLD");
     }
+}
+
+TEST(ServiziProgramma, DemoJobReplaysItsTrackAndIsNeverSaved)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(std::make_unique<TDatiAttrezzo>());
+    test::ServiziInProva prova("demo", 1, "[GPS]\r\nSistema=0\r\n", std::move(attrezzi));
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    const ProgramState& p = prova.Programma;
+
+    // A job made here, then turned into a demo job with its track.
+    statoShell().NomeLavoro.set("demo1");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro(false));
+    s.Salvatore->Attendi();
+    const fs::path file = p.DirLavori / "DEMO1.VKW";
+    auto testo = platform::decodeText(*platform::readFileBytes(file));
+    const auto info = testo.utf8.find("[INFO]\r\n");
+    ASSERT_NE(info, std::string::npos);
+    testo.utf8.insert(info + 8, "DEMO=1\r\n");
+    ASSERT_TRUE(platform::writeFileAtomic(file, platform::encodeText(testo.utf8, testo.encoding)));
+    const std::string salvato = *platform::readFileBytes(file);
+    fs::create_directories(p.DirLavDemo);
+    {
+        std::ofstream t(p.DirLavDemo / "DEMO1.VKD", std::ios::binary);
+        for (int i = 0; i < 40; ++i) {
+            char ora[32];
+            std::snprintf(ora, sizeof ora, "1200%02d.00", i);
+            t << test::conChecksum(std::string("$GPGGA,") + ora + ",4500." + std::to_string(10000 + i * 10) +
+                                   ",N,00900.00000,E,4,12,0.8,100.0,M,45.0,M,1.0,0001")
+              << "\r\n";
+        }
+    }
+    // Four GGA a second.
+    s.Demo.Velocita = 4;
+
+    // Resumed: the replay runs and its fixes reach the GNSS state.
+    ASSERT_TRUE(app.Settings.VKImpostaUltimoLavoroUsato("DEMO1"));
+    prova.Hooks.VKWorkContinua(2);
+    EXPECT_EQ(s.Demo.Attivo.load(), 1);
+    ASSERT_TRUE(s.ThreadDemo);
+    EXPECT_TRUE(s.ThreadDemo->InCorso());
+    bool posizione = false;
+    for (int i = 0; i < 200 && !posizione; ++i) {
+        std::this_thread::sleep_for(25ms);
+        posizione = app.Strumento->Snapshot().StatoGPS.NordGPSLat != 0.0;
+    }
+    EXPECT_TRUE(posizione) << "no replayed fix reached the GNSS state";
+    // Saving does nothing while the replay is configured.
+    prova.Hooks.VKSalvaLavoroCorrente();
+    s.Salvatore->Attendi();
+    EXPECT_EQ(*platform::readFileBytes(file), salvato);
+
+    // A new job ends the replay (its thread joined) and is saved again.
+    statoShell().NomeLavoro.set("after demo");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro(false));
+    EXPECT_EQ(s.Demo.Attivo.load(), 0);
+    EXPECT_FALSE(s.ThreadDemo->InCorso());
+    s.Salvatore->Attendi();
+    EXPECT_TRUE(fs::exists(p.DirLavori / "AFTER DEMO.VKW"));
+
+    // A demo job whose track is missing: nothing replays, nothing is saved.
+    fs::remove(p.DirLavDemo / "DEMO1.VKD");
+    ASSERT_TRUE(app.Settings.VKImpostaUltimoLavoroUsato("DEMO1"));
+    prova.Hooks.VKWorkContinua(2);
+    EXPECT_EQ(s.Demo.Attivo.load(), -1);
+    EXPECT_FALSE(s.ThreadDemo->InCorso());
+    prova.Hooks.VKSalvaLavoroCorrente();
+    s.Salvatore->Attendi();
+    EXPECT_EQ(*platform::readFileBytes(file), salvato);
 }
 
 } // namespace
