@@ -4,6 +4,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "core/bottoni.h"
 #include "core/elementi_mappa.h"
@@ -92,6 +93,14 @@ OperazioniModoAB ModoDrittoCont::OperazioniAggancio()
     return op;
 }
 
+std::pair<bool, bool> ModoDrittoCont::puntiImpostati() const
+{
+    auto l = base().Lavoro->Leggi();
+    if (!l)
+        return {false, false};
+    return {impostato(l->ModPtA), impostato(l->ModPtB)};
+}
+
 bool ModoDrittoCont::barraLibera() const
 {
     const ContestoAB& c = base();
@@ -131,14 +140,7 @@ void ModoDrittoCont::VKModDrittoCont_BtABDuranteCont()
     const ContestoAB& c = base();
     if (!c.Barra || !c.Lavoro)
         return;
-    bool a = false, b = false;
-    {
-        auto l = c.Lavoro->Leggi();
-        if (!l)
-            return;
-        a = impostato(l->ModPtA);
-        b = impostato(l->ModPtB);
-    }
+    const auto [a, b] = puntiImpostati();
     const bool mano = c.Imp && c.Imp->ContornoAMano.load();
     TVkMainButtons& bar = *c.Barra;
     bar.Clear();
@@ -234,14 +236,7 @@ void ModoDrittoCont::VKModDrittoCont_MenuSelez_A_B_Cont()
     const ContestoAB& c = base();
     if (!c.Barra || !c.Lavoro)
         return;
-    bool a = false, b = false;
-    {
-        auto l = c.Lavoro->Leggi();
-        if (!l)
-            return;
-        a = impostato(l->ModPtA);
-        b = impostato(l->ModPtB);
-    }
+    const auto [a, b] = puntiImpostati();
     const bool entrambi = a && b;
     TVkMainButtons& bar = *c.Barra;
     bar.Clear();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "guidance/aggancio.h"
 #include "guidance/curve.h"
@@ -102,6 +103,8 @@ private:
     // passes and curves cleared when it lies within 1 m.
     void piazzaPunto(bool IsA, double E, double N);
     bool barraLibera() const;
+    // A and B set (their notes not empty).
+    std::pair<bool, bool> puntiImpostati() const;
     void mostraBarraLed();
     void disegnaCurve(const std::function<bool(std::size_t)>& disegna);
     void eseguiAttese(platform::Tick adesso);

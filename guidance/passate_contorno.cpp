@@ -21,7 +21,6 @@ constexpr double kPiCont = std::numbers::pi;
 constexpr double kBordoAnello = 1e-7;     // m: on the border counts as inside
 constexpr double kFasciaVicina = 0.05;    // m: tie band of the nearest-pass search
 constexpr double kLatoSonda = 10.0;       // m: side probes
-constexpr double kNessunaDistanza = 1.7e308;
 constexpr std::size_t kBandeMassime = 4096;
 
 // A straight line by two points.

@@ -334,9 +334,19 @@ TEST(ModoDrittoCont, PassEndsAtTheFieldThenTheCurveLeadsToTheNextPass)
         fix(e, 15.5, 300);
     EXPECT_EQ(d.s.Agganciato(), kStatoAgganciato);
     EXPECT_EQ(d.s.FilaCorr(), num(15.5));
-    // The hook button while hooked: the pass ends for good.
+    // Out past the west edge: on the curve again. The hook button there
+    // only ends the curve: sound 403, no pass-end point, no pass counted.
+    for (int e = 79; e >= -5; --e)
+        fix(e, 15.5, 300);
+    EXPECT_EQ(d.s.Agganciato(), kStatoCurva);
+    const std::size_t punti = d.s.Punti();
+    const std::int32_t fatte = d.s.Lavoro.Leggi()->FileFatte;
+    d.s.DimenticaSuoni();
     d.modo->VKModDrittoContTerminaFila(true);
     EXPECT_EQ(d.s.Agganciato(), kStatoNonAgganciato);
+    EXPECT_EQ(d.s.Punti(), punti);
+    EXPECT_EQ(d.s.Lavoro.Leggi()->FileFatte, fatte);
+    EXPECT_EQ(d.s.CodiciSuoni(), std::vector<int>{403});
 }
 
 } // namespace
