@@ -47,7 +47,8 @@ DatiFilaCorrente datiFilaCorrente(TApp& app, const ImpostazioniCopertura& copert
 
 ImpostazioniCopertura coperturaProgramma(TApp& app)
 {
-    ImpostazioniCopertura imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+    ImpostazioniCopertura imp =
+        ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
     const auto dispositivi = serviziDispositivi();
     imp.ColoriDaPunti = dispositivi && AbilitaColorePassate(*dispositivi);
     return imp;
@@ -91,6 +92,7 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
         const StatoPiantaPali stato = StatoPiantaPaliDa(
             app.Settings, app.Programma.VKModalita, dispositivi ? dispositivi->PiantaPaliGen.get() : nullptr);
         d.Testata = VKPiantaPaliTestata(stato) == 1;
+        d.Copertura.PiantaPaliPassate = VKPiantaPaliPassate(stato) == 1;
         raddrizzata->VistaRadriz(sf, c, d);
     };
 
@@ -148,7 +150,8 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
         DatiNote d;
         d.WriteSpeed = app.Settings.WriteSpeed.load();
         if (const auto dsp = serviziDispositivi())
-            d.MappeDiResaAttiva = dsp->DspMappeDiResaMietitrebbiaGen && dsp->DspMappeDiResaMietitrebbiaGen->ThreadAttivo();
+            d.MappeDiResaAttiva =
+                dsp->DspMappeDiResaMietitrebbiaGen && dsp->DspMappeDiResaMietitrebbiaGen->ThreadAttivo();
         DisegnaNotaPunti(sf, *c.Work, c, d);
     };
 }

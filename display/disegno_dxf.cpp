@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/stringhe.h"
+#include "display/campi_testo.h"
 #include "guidance/crea_sezioni.h"
 
 namespace velkor {
@@ -18,19 +19,6 @@ constexpr std::uint32_t kGrigioDXF = 0x808080;
 constexpr std::uint32_t kRossoStrade = 0x0000FF;
 constexpr std::uint32_t kVerdeTraccia = 0x008000;
 constexpr double kCroce = 4.0;  // half-side of a point's cross (m)
-
-// Field n (1-based) of a text of fields separated by `sep` (empty when
-// missing).
-std::string_view campoDXF(std::string_view riga, std::string_view sep, int n)
-{
-    for (int i = 1; i < n; ++i) {
-        const std::size_t p = riga.find(sep);
-        if (p == std::string_view::npos)
-            return {};
-        riga.remove_prefix(p + sep.size());
-    }
-    return riga.substr(0, riga.find(sep));
-}
 
 char categoriaDXF(std::string_view c)
 {
@@ -106,11 +94,11 @@ void DisegnoDXF::aggiorna(const TWork& w)
     std::vector<Extent> boxes;
     for (const std::string& r : w.DXFLineList) {
         Linea l;
-        l.Tipo = categoriaDXF(campoDXF(r, "|", 2));
-        l.x1 = numeroDXF(campoDXF(r, "|", 3));
-        l.y1 = numeroDXF(campoDXF(r, "|", 4));
-        l.x2 = numeroDXF(campoDXF(r, "|", 6));
-        l.y2 = numeroDXF(campoDXF(r, "|", 7));
+        l.Tipo = categoriaDXF(CampoTesto(r, "|", 2));
+        l.x1 = numeroDXF(CampoTesto(r, "|", 3));
+        l.y1 = numeroDXF(CampoTesto(r, "|", 4));
+        l.x2 = numeroDXF(CampoTesto(r, "|", 6));
+        l.y2 = numeroDXF(CampoTesto(r, "|", 7));
         Extent b = Extent::Punto(l.x1, l.y1);
         b.Allarga(l.x2, l.y2);
         boxes.push_back(b);
@@ -122,9 +110,9 @@ void DisegnoDXF::aggiorna(const TWork& w)
     boxes.clear();
     for (const std::string& r : w.DXFPointList) {
         Punto p;
-        p.Tipo = categoriaDXF(campoDXF(r, "|", 2));
-        p.x = numeroDXF(campoDXF(r, "|", 3));
-        p.y = numeroDXF(campoDXF(r, "|", 4));
+        p.Tipo = categoriaDXF(CampoTesto(r, "|", 2));
+        p.x = numeroDXF(CampoTesto(r, "|", 3));
+        p.y = numeroDXF(CampoTesto(r, "|", 4));
         boxes.push_back({p.x - kCroce, p.y - kCroce, p.x + kCroce, p.y + kCroce});
         conta(p.Tipo, Extent::Punto(p.x, p.y));
         punti_.push_back(std::move(p));
@@ -134,10 +122,10 @@ void DisegnoDXF::aggiorna(const TWork& w)
     boxes.clear();
     for (const std::string& r : w.DXFTextList) {
         Punto p;
-        p.Tipo = categoriaDXF(campoDXF(r, "|", 2));
-        p.x = numeroDXF(campoDXF(r, "|", 3));
-        p.y = numeroDXF(campoDXF(r, "|", 4));
-        p.Testo = std::string(campoDXF(r, "|", 6));
+        p.Tipo = categoriaDXF(CampoTesto(r, "|", 2));
+        p.x = numeroDXF(CampoTesto(r, "|", 3));
+        p.y = numeroDXF(CampoTesto(r, "|", 4));
+        p.Testo = std::string(CampoTesto(r, "|", 6));
         boxes.push_back(Extent::Punto(p.x, p.y));
         conta(p.Tipo, Extent::Punto(p.x, p.y));
         testi_.push_back(std::move(p));
@@ -152,18 +140,18 @@ void DisegnoDXF::aggiorna(const TWork& w)
     for (std::size_t i = 0; i + 1 < tr.size(); ++i) {
         const std::string_view a = tr[i];
         const std::string_view b = tr[i + 1];
-        if (campoDXF(a, "§", 5) != campoDXF(b, "§", 5))
+        if (CampoTesto(a, "§", 5) != CampoTesto(b, "§", 5))
             continue;
         Striscia st;
-        st.x1 = numeroDXF(campoDXF(a, "§", 1));
-        st.y1 = numeroDXF(campoDXF(a, "§", 2));
-        st.x2 = numeroDXF(campoDXF(b, "§", 1));
-        st.y2 = numeroDXF(campoDXF(b, "§", 2));
-        const double h1 = std::numbers::pi / 2 - numeroDXF(campoDXF(a, "§", 4)) * std::numbers::pi / 200.0;
-        const double h2 = std::numbers::pi / 2 - numeroDXF(campoDXF(b, "§", 4)) * std::numbers::pi / 200.0;
+        st.x1 = numeroDXF(CampoTesto(a, "§", 1));
+        st.y1 = numeroDXF(CampoTesto(a, "§", 2));
+        st.x2 = numeroDXF(CampoTesto(b, "§", 1));
+        st.y2 = numeroDXF(CampoTesto(b, "§", 2));
+        const double h1 = std::numbers::pi / 2 - numeroDXF(CampoTesto(a, "§", 4)) * std::numbers::pi / 200.0;
+        const double h2 = std::numbers::pi / 2 - numeroDXF(CampoTesto(b, "§", 4)) * std::numbers::pi / 200.0;
         const double r1x = std::cos(h1 - std::numbers::pi / 2), r1y = std::sin(h1 - std::numbers::pi / 2);
         const double r2x = std::cos(h2 - std::numbers::pi / 2), r2y = std::sin(h2 - std::numbers::pi / 2);
-        const std::string_view sezioni = campoDXF(a, "§", 12);
+        const std::string_view sezioni = CampoTesto(a, "§", 12);
         st.Box = Extent::Punto(st.x1, st.y1);
         st.Box.Allarga(st.x2, st.y2);
         std::optional<Extent> angoli;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/colori_vista.h"
+#include "display/campi_testo.h"
 #include "platform/numbers.h"
 
 namespace velkor {
@@ -17,18 +18,7 @@ constexpr double kPiOgg = std::numbers::pi;
 constexpr double kSenzaDirezione = -1000.0;
 constexpr double kRaggioNote = 100.0;  // m around the work point
 
-std::string_view tokenOgg(std::string_view t, int n)
-{
-    for (int i = 1; i < n; ++i) {
-        const std::size_t p = t.find('_');
-        if (p == std::string_view::npos)
-            return {};
-        t.remove_prefix(p + 1);
-    }
-    return t.substr(0, t.find('_'));
-}
-
-bool contiene(std::string_view t, std::string_view parte)
+bool contieneOgg(std::string_view t, std::string_view parte)
 {
     return t.find(parte) != std::string_view::npos;
 }
@@ -38,7 +28,7 @@ std::uint32_t colWin(std::int32_t c)
     return static_cast<std::uint32_t>(c) & 0xFFFFFFu;
 }
 
-std::uint8_t alfa(std::int32_t t)
+std::uint8_t alfaOgg(std::int32_t t)
 {
     return static_cast<std::uint8_t>(std::clamp(t, 0, 255));
 }
@@ -106,14 +96,14 @@ Extent boxOggetto(const ROgg& o, double R)
     return {o.X1 - m, o.Y1 - m, o.X1 + m, o.Y1 + m};
 }
 
-bool incontra(const Extent& a, const Extent& b)
+bool incontraVista(const Extent& a, const Extent& b)
 {
     return a.MaxX >= b.MinX && a.MinX <= b.MaxX && a.MaxY >= b.MinY && a.MinY <= b.MaxY;
 }
 
 bool oggettoLinea(std::string_view t)
 {
-    return t == "_PASSPROJ" || contiene(t, "DXF_LINE") || contiene(t, "OFFSET") || contiene(t, "PANDREL");
+    return t == "_PASSPROJ" || contieneOgg(t, "DXF_LINE") || contieneOgg(t, "OFFSET") || contieneOgg(t, "PANDREL");
 }
 
 } // namespace
@@ -135,7 +125,8 @@ void DisegnaObj(DrawSurface& s, const std::vector<ROgg>& oggetti, const Contesto
     for (std::size_t i = 0; i < oggetti.size(); ++i) {
         const ROgg& o = oggetti[i];
         const std::string_view t = o.Tipo;
-        const bool lineaPiantatrice = d.Piantatrice && contiene(t, "PIANTATRICE_WARNING") && tokenOgg(t, 3) == "LINE";
+        const bool lineaPiantatrice =
+            d.Piantatrice && contieneOgg(t, "PIANTATRICE_WARNING") && CampoTesto(t, "_", 3) == "LINE";
         std::size_t precedente = oggetti.size();
         if (lineaPiantatrice) {
             const auto it = ultimaLinea.find(t);
@@ -148,7 +139,7 @@ void DisegnaObj(DrawSurface& s, const std::vector<ROgg>& oggetti, const Contesto
             box.Allarga({o.X2 - o.DimX * R, o.Y2 - o.DimX * R, o.X2 + o.DimX * R, o.Y2 + o.DimX * R});
         if (precedente < oggetti.size())
             box.Allarga(oggetti[precedente].X1, oggetti[precedente].Y1);
-        if (!incontra(box, vista))
+        if (!incontraVista(box, vista))
             continue;
         const double dim = o.DimX;
         const bool direzione = o.Dir1 != kSenzaDirezione;
@@ -163,13 +154,13 @@ void DisegnaObj(DrawSurface& s, const std::vector<ROgg>& oggetti, const Contesto
         if (t == "_AGGCMCOL")
             p.cerchio(o.X1, o.Y1, dim, 2.0, 150, 30, colWin(o.ColOut), colWin(o.ColIn));
         if (oggettoLinea(t))
-            p.linea(o.X1, o.Y1, o.X2, o.Y2, dim, colWin(o.ColIn), alfa(o.Trasp));
-        if (contiene(t, "DXF_POINT") || contiene(t, "OFFPNT")) {
-            p.linea(o.X1 - 0.5, o.Y1 - 0.5, o.X1 + 0.5, o.Y1 + 0.5, dim, colWin(o.ColIn), alfa(o.Trasp));
-            p.linea(o.X1 - 0.5, o.Y1 + 0.5, o.X1 + 0.5, o.Y1 - 0.5, dim, colWin(o.ColIn), alfa(o.Trasp));
+            p.linea(o.X1, o.Y1, o.X2, o.Y2, dim, colWin(o.ColIn), alfaOgg(o.Trasp));
+        if (contieneOgg(t, "DXF_POINT") || contieneOgg(t, "OFFPNT")) {
+            p.linea(o.X1 - 0.5, o.Y1 - 0.5, o.X1 + 0.5, o.Y1 + 0.5, dim, colWin(o.ColIn), alfaOgg(o.Trasp));
+            p.linea(o.X1 - 0.5, o.Y1 + 0.5, o.X1 + 0.5, o.Y1 - 0.5, dim, colWin(o.ColIn), alfaOgg(o.Trasp));
         }
-        if (contiene(t, "DXF_TEXT"))
-            p.testo(o.X1, o.Y1, 0, 0, o.Testo, "TAHOMA", 25, false, colWin(o.ColIn), alfa(o.Trasp));
+        if (contieneOgg(t, "DXF_TEXT"))
+            p.testo(o.X1, o.Y1, 0, 0, o.Testo, "TAHOMA", 25, false, colWin(o.ColIn), alfaOgg(o.Trasp));
         if (t == "_PT_TEXT" || t == "_PT_TEXT_R") {
             const double m = 10.0 * R;
             const ViewPoint q = InDisegno(c, o.X1, o.Y1);
@@ -184,18 +175,18 @@ void DisegnaObj(DrawSurface& s, const std::vector<ROgg>& oggetti, const Contesto
             p.testo(o.X1, o.Y1, 0, 0, "P", "TAHOMA", 25, false, blu, 150);
             p.cerchio(o.X1, o.Y1, 1.0, 2.0, 150, 30, blu, rgb(0, 128, 0));
         }
-        const bool frutta = d.RaccogliFrutta && contiene(t, "RACCOGLIFRUTTA_WARNING");
+        const bool frutta = d.RaccogliFrutta && contieneOgg(t, "RACCOGLIFRUTTA_WARNING");
         const bool pressa = d.Rotopressa && t == "ROTOPRESSA_WARNING";
         const bool vendemmia = d.Vendemmiatrice && t == "VENDEMMIATRICE_WARNING";
         if (frutta || pressa || vendemmia)
             p.cerchio(o.X1, o.Y1, 1.0, 1.0, 255, 255, colWin(o.ColOut), colWin(o.ColIn));
         if (frutta)
-            p.testo(o.X1, o.Y1, 0, 0, tokenOgg(t, 3), "TAHOMA", 25, false, 0x000000, 255);
+            p.testo(o.X1, o.Y1, 0, 0, CampoTesto(t, "_", 3), "TAHOMA", 25, false, 0x000000, 255);
         if (vendemmia && std::count(o.Testo.begin(), o.Testo.end(), '_') == 1)
-            p.testo(o.X1, o.Y1, 0, 0, tokenOgg(o.Testo, 2), "TAHOMA", std::nearbyint(1.0 / (2.0 * R)), true,
+            p.testo(o.X1, o.Y1, 0, 0, CampoTesto(o.Testo, "_", 2), "TAHOMA", std::nearbyint(1.0 / (2.0 * R)), true,
                     s.Colori().ColNeroBianco, 200);
-        if (d.Piantatrice && contiene(t, "PIANTATRICE_WARNING")) {
-            if (tokenOgg(t, 3) == "POINTS")
+        if (d.Piantatrice && contieneOgg(t, "PIANTATRICE_WARNING")) {
+            if (CampoTesto(t, "_", 3) == "POINTS")
                 p.cerchio(o.X1, o.Y1, 0.1, 2.0, 255, 63, colWin(o.ColOut), colWin(o.ColIn));
             else if (precedente < oggetti.size())
                 p.linea(o.X1, o.Y1, oggetti[precedente].X1, oggetti[precedente].Y1, 2.0, colWin(o.ColOut), 127);
@@ -220,8 +211,8 @@ void DisegnaPolygon(DrawSurface& s, const std::vector<RPolygon>& poligono, const
 std::string TestoNotaPunto(const TPunti& p, const DatiNote& d)
 {
     std::string t;
-    if (d.MappeDiResaAttiva && tokenOgg(p.Nota.view(), 1) == "MappeDiResa")
-        t = std::string(tokenOgg(p.Nota.view(), 4));
+    if (d.MappeDiResaAttiva && CampoTesto(p.Nota.view(), "_", 1) == "MappeDiResa")
+        t = std::string(CampoTesto(p.Nota.view(), "_", 4));
     if (d.WriteSpeed) {
         const double v = p.Velocita;
         t = v < 10.0 ? platform::formatFixed(v, 1) : platform::formatFixed(v, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/colori_vista.h"
+#include "display/campi_testo.h"
 #include "guidance/funzioni_guida.h"
 
 namespace velkor {
@@ -16,24 +17,13 @@ namespace {
 
 constexpr double kDistNumero = 10.0;  // m: the pile's number shows nearer than this
 
-std::string_view tokenPalo(std::string_view t, int n)
-{
-    for (int i = 1; i < n; ++i) {
-        const std::size_t p = t.find('_');
-        if (p == std::string_view::npos)
-            return {};
-        t.remove_prefix(p + 1);
-    }
-    return t.substr(0, t.find('_'));
-}
-
 } // namespace
 
 std::uint32_t ColorePalo(const std::string& Testo)
 {
-    if (tokenPalo(Testo, 3) == "OK")
+    if (CampoTesto(Testo, "_", 3) == "OK")
         return rgb(0, 0, 255);
-    if (tokenPalo(Testo, 2) == "OK")
+    if (CampoTesto(Testo, "_", 2) == "OK")
         return rgb(0, 128, 0);
     return rgb(255, 165, 0);
 }

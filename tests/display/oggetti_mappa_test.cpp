@@ -83,7 +83,8 @@ TEST_F(Oggetti, PlanterLinesJoinThePreviousObjectOfTheirKind)
 {
     d.Piantatrice = true;
     const std::vector<ROgg> l = {oggetto("PIANTATRICE_WARNING_LINE", 10, 10), oggetto("_PAUSE", 90, 90),
-                                 oggetto("PIANTATRICE_WARNING_LINE", 30, 10), oggetto("PIANTATRICE_WARNING_POINTS", 40, 40),
+                                 oggetto("PIANTATRICE_WARNING_LINE", 30, 10),
+                                 oggetto("PIANTATRICE_WARNING_POINTS", 40, 40),
                                  oggetto("PIANTATRICE_WARNING_LINE", 50, 10)};
     Disegna(l);
     const auto linee = b.DiColore("line", 0x0000FF);
