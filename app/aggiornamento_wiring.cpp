@@ -32,6 +32,8 @@ void aggMessaggio(TApp& app, std::string_view testo, int secondi)
         app.ViewPorta->FlashMsg(testo, 0, secondi);
 }
 
+// The server icon: `blink` is its period in seconds (0 steady), alternating
+// with the next picture while it blinks; `secondi` 0 holds it until replaced.
 void aggIcona(TApp& app, int sottotipo, int blink, int secondi)
 {
     if (app.ViewPorta)
@@ -55,7 +57,7 @@ int VKScaricamentoFileInfIniziale(TApp& app, ServiziProgramma& s)
     // The telemetry's own switch also gates the start-up download.
     if (ini.readBool("InfoSuServer", "Abilitato", false)) {
         aggMessaggio(app, "Download File INF", 60);
-        aggIcona(app, 1, 500, 60);
+        aggIcona(app, 1, 1, 0); // blinking until replaced
         try {
             esito = ScaricaFileInfDaServer(ContestoServerDa(s.Server));
         } catch (...) {
@@ -105,7 +107,7 @@ AggiornamentoHooks HooksAggiornamentoProgramma(TApp& app, ServiziProgramma& s)
         c.NomeIni = p.NomeIni;
         c.Chiave = imp.Chiave;
         aggMessaggio(app, TestoOppure("StrMsgAutoAgg", "Software update in progress, please wait..."), 60);
-        aggIcona(app, 1, 500, 60);
+        aggIcona(app, 1, 1, 0); // blinking until replaced
         std::string motivo;
         bool ok = DownloadFileAggiornamento(c, motivo, stop);
         if (!ok)

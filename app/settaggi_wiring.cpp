@@ -1,6 +1,9 @@
 #include "app/settaggi_wiring.h"
 
 #include <chrono>
+#include <map>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "app/servizi_programma.h"
@@ -249,12 +252,26 @@ void CollegaSettaggi(TApp& app, ServiziProgramma& s)
 
 void CollegaDisegnoSettaggi(TDrawDeps& d, TApp& app, ServiziProgramma& s)
 {
-    d.Livelli.DisegnaSettaggiGenFV = [&app, &s, immagini = d.Immagini](TDraw& t) {
+    // The two-line cuts of the captions, kept between frames (drawing thread
+    // only): a caption and its box width give the same cut until the
+    // language changes the caption.
+    using Tagli = std::map<std::pair<std::string, int>, std::pair<std::string, std::string>>;
+    auto tagli = std::make_shared<Tagli>();
+    TaglioInCache taglio = [tagli](const std::string& testo, double larghezza,
+                                   const std::function<double(std::string_view)>& misura) {
+        const auto chiave = std::pair{testo, static_cast<int>(larghezza)};
+        if (const auto it = tagli->find(chiave); it != tagli->end())
+            return it->second;
+        if (tagli->size() > 512)
+            tagli->clear();
+        return tagli->emplace(chiave, TagliaParola(testo, larghezza, misura)).first->second;
+    };
+    d.Livelli.DisegnaSettaggiGenFV = [&app, &s, immagini = d.Immagini, taglio](TDraw& t) {
         GestioneSettaggi* g = s.Settaggi.get();
         const auto vista = g != nullptr ? g->Vista() : nullptr;
         if (!vista || !app.ViewPorta)
             return;
-        DisegnaSettaggiGenFV(t, *vista, immagini.get(), app.ViewPorta->CombineColor.load());
+        DisegnaSettaggiGenFV(t, *vista, immagini.get(), app.ViewPorta->CombineColor.load(), taglio);
     };
 }
 

@@ -29,12 +29,14 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "core/utf8_chars.h"
 #include "display/font_files.h"
+#include "display/testo_sagomato.h"
 
 namespace velkor {
 
@@ -135,6 +137,24 @@ struct AggCanvas::Impl {
 
     FontEngine engine;
     FontCache fonts{engine};
+    // Arabic-script and Chinese texts: shaped runs of a font of their script.
+    std::unique_ptr<Sagomatore> sagomatore;
+    TestoSagomato sagomato;
+
+    // Shapes the decoded text into `sagomato` when its script needs it;
+    // false for a Latin text (or without a font for the script).
+    bool sagoma(std::string_view utf8, bool bold)
+    {
+        const Scrittura sc = ScritturaDi(codes);
+        if (sc == Scrittura::Latina)
+            return false;
+        const std::string file = FontPerScrittura(sc, bold);
+        if (file.empty())
+            return false;
+        if (!sagomatore)
+            sagomatore = std::make_unique<Sagomatore>();
+        return sagomatore->Sagoma(utf8, file, fontHeight, sagomato);
+    }
     // The font chosen last (font()); the engine is brought in line with it and
     // with the flip and hint state just before it is used.
     bool fontChosen = false;
@@ -553,6 +573,8 @@ double AggCanvas::textWidth(std::string_view utf8)
     if (utf8.empty() || !syncFont(*d_, state_))
         return 0.0;
     decodeUtf8(utf8, d_->codes);
+    if (d_->sagoma(utf8, state_.fontBold))
+        return d_->sagomato.larghezza;
     double ax = 0.0;
     double ay = 0.0;
     advanceOf(*d_, d_->codes, ax, ay);
@@ -585,10 +607,12 @@ void AggCanvas::text(double x, double y, std::string_view utf8, bool roundOff, d
     // baseline by the width (right) or half of it (centre), and down across
     // it by the capital height (top) or half of it (centre), both turned with
     // the text.
+    const bool sagomato = d.sagoma(utf8, state_.fontBold);
     double ax = 0.0;
     double ay = 0.0;
-    advanceOf(d, d.codes, ax, ay);
-    const double width = std::hypot(ax, ay);
+    if (!sagomato)
+        advanceOf(d, d.codes, ax, ay);
+    const double width = sagomato ? d.sagomato.larghezza : std::hypot(ax, ay);
     double along = 0.0;
     if (state_.alignH == AlignH::Right)
         along = -width;
@@ -611,6 +635,18 @@ void AggCanvas::text(double x, double y, std::string_view utf8, bool roundOff, d
     }
     startX += dx;
     startY += dy;
+
+    if (sagomato) {
+        // The shaped run's outlines as one path, filled and stroked.
+        d.path.remove_all();
+        const double verso = state_.flipText ? -1.0 : 1.0;
+        for (const GlifoSagomato& g : d.sagomato.glifi)
+            d.sagomatore->Contorno(g.indice, startX + g.x * c - verso * g.y * s, startY + g.x * s + verso * g.y * c,
+                                   d.fontAngle, state_.flipText, d.path);
+        agg::conv_curve<agg::path_storage> curve(d.path);
+        fillAndStroke(d, state_, curve, true);
+        return;
+    }
 
     const auto eachGlyph = [&](auto&& addGlyph) {
         double px = startX;

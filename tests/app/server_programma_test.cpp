@@ -55,6 +55,25 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testpeers::FtpPeer;
 
+// A fresh program folder.
+fs::path cartellaProgramma(const std::string& prefisso)
+{
+    static std::atomic<int> n{0};
+    const fs::path dir = fs::temp_directory_path() / (prefisso + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The data folders as VELKOR.INI names them, made.
+void cartelleDalleImpostazioni(ProgramState& p)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.load(p.fileImpostazioni()));
+    leggiCartelle(ini, p);
+    CreaCartelle(p);
+}
+
 bool contiene(const std::vector<std::string>& v, const std::string& s)
 {
     for (const std::string& x : v)
@@ -67,11 +86,7 @@ TEST(ServerProgramma, TheOpenJobReachesTheServerThroughTheUploadWorker)
 {
     if (!FtpPeer::available())
         GTEST_SKIP() << "pyftpdlib is not installed (scripts/packages.txt: python3-pyftpdlib)";
-    static std::atomic<int> n{0};
-    const fs::path dir = fs::temp_directory_path() /
-                         ("velkor_server_prog_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = cartellaProgramma("velkor_server_prog_");
     FtpPeer peer;
     const std::string id = "00112233445566778899aabbccddeeff";
     {
@@ -91,12 +106,7 @@ TEST(ServerProgramma, TheOpenJobReachesTheServerThroughTheUploadWorker)
     p.Directory = dir;
     p.VKModalita = 1;
     p.VKBuild = "209";
-    {
-        IniFile ini;
-        ASSERT_TRUE(ini.load(p.fileImpostazioni()));
-        leggiCartelle(ini, p);
-    }
-    CreaCartelle(p);
+    ASSERT_NO_FATAL_FAILURE(cartelleDalleImpostazioni(p));
     Impostazioni settings(p.fileImpostazioni());
     auto app = std::make_unique<TApp>(p, settings);
     RegistroSistema registro;
@@ -228,11 +238,7 @@ TEST(ServerProgramma, StartUpInfDownloadAndSignedUpdate)
 {
     if (!FtpPeer::available())
         GTEST_SKIP() << "pyftpdlib is not installed (scripts/packages.txt: python3-pyftpdlib)";
-    static std::atomic<int> n{0};
-    const fs::path dir = fs::temp_directory_path() /
-                         ("velkor_agg_prog_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = cartellaProgramma("velkor_agg_prog_");
     FtpPeer peer;
     const testpeers::ChiaviFirma chiavi;
     // The office computer's lists, with two files that are the terminal's own.
@@ -265,12 +271,7 @@ TEST(ServerProgramma, StartUpInfDownloadAndSignedUpdate)
     p.VKLettera = 'B';
     p.VKVersion = "10.00";
     p.VKBuild = "209";
-    {
-        IniFile ini;
-        ASSERT_TRUE(ini.load(p.fileImpostazioni()));
-        leggiCartelle(ini, p);
-    }
-    CreaCartelle(p);
+    ASSERT_NO_FATAL_FAILURE(cartelleDalleImpostazioni(p));
     std::ofstream(p.DirDrv / "MOUNTPOINT.INF") << "[mine]\r\n";
     Impostazioni settings(p.fileImpostazioni());
     auto app = std::make_unique<TApp>(p, settings);
