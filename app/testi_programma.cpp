@@ -6,6 +6,7 @@
 #include "app/job_man_wiring.h"
 #include "core/avvio.h"
 #include "core/inizializza.h"
+#include "guidance/fin_crea_sezioni.h"
 #include "guidance/modo_curv_ab.h"
 #include "guidance/modo_free_cont.h"
 #include "jobs/crea_lavoro.h"
@@ -60,6 +61,7 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     r.Trad_LoadVKCampitor = [](Traduzioni& t) {
         Trad_LoadAllineamento(t);
         Trad_LoadGestSezioni(t);
+        Trad_LoadCreaSezioni(t);
     };
     r.Trad_LoadVKImpostazioni = testiImpostazioniFinestre;
     // The border texts the free-passes and AB-in-contour modes share (the
