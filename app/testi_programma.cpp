@@ -8,6 +8,7 @@
 #include "core/avvio.h"
 #include "core/inizializza.h"
 #include "core/settaggi.h"
+#include "guidance/fin_crea_sezioni.h"
 #include "guidance/modo_curv_ab.h"
 #include "guidance/modo_free_cont.h"
 #include "jobs/crea_lavoro.h"
@@ -30,6 +31,7 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadFinCampitor(t);
         Trad_LoadAllineamento(t);
         Trad_LoadGestSezioni(t);
+        Trad_LoadCreaSezioni(t);
     };
     r.Trad_LoadVKImpostazioni = Trad_LoadVKImpostazioni;
     // The border texts the free-passes and AB-in-contour modes share (the

@@ -214,6 +214,12 @@ double TFCreaSez::Inizio() const
     return s;
 }
 
+void Trad_LoadCreaSezioni(Traduzioni& t)
+{
+    t.Trad_AddVoice("StrCreaModificaSezioni", "Sections manager");
+    t.Trad_AddVoice("StrElSelDimProg", "Element: %s; Size: %s m; From: %s m; To: %s m");
+}
+
 std::string TestoElementoSezione()
 {
     std::string t = Trad_Fai("StrElSelDimProg");

@@ -18,6 +18,7 @@ namespace velkor {
 
 class TAttrezzo;
 class TDatiAttrezzo;
+class Traduzioni;
 
 inline constexpr int MaxSezioni = 13;
 
@@ -88,6 +89,9 @@ private:
 
 // The text "StrElSelDimProg" and its English default.
 std::string TestoElementoSezione();
+// The editor's texts (the caption and the element line), registered with the
+// tool windows' unit.
+void Trad_LoadCreaSezioni(Traduzioni& t);
 
 // Applies an editor's result to the current implement (Sections, LargMax,
 // LargSezStr, then its strips); nothing after Cancel.

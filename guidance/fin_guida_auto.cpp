@@ -223,6 +223,16 @@ void TFinGuidaAuto::riempiPorte()
         indici_[l] = CreaListaSeriali(porte_[l], *configurate[l], false, true, l == 2, gps, sorgente_);
 }
 
+void TFinGuidaAuto::salvaPorte()
+{
+    modifica([this](TGuidaAutomaticaDev& g) {
+        std::string* p[3] = {&g.Porta, &g.PortaSensAng, &g.PortaInclin};
+        for (int l = 0; l < 3; ++l)
+            if (indici_[l] >= 0)
+                *p[l] = NomePortaDaVoce(porte_[l][static_cast<std::size_t>(indici_[l])]);
+    });
+}
+
 void TFinGuidaAuto::Mostra()
 {
     pagina_ = PaginaGuida::Porte;
@@ -238,14 +248,7 @@ void TFinGuidaAuto::Mostra()
     }
     if (!cambiate)
         return;
-    riavvia([this] {
-        modifica([this](TGuidaAutomaticaDev& g) {
-            std::string* p[3] = {&g.Porta, &g.PortaSensAng, &g.PortaInclin};
-            for (int l = 0; l < 3; ++l)
-                if (indici_[l] >= 0)
-                    *p[l] = NomePortaDaVoce(porte_[l][static_cast<std::size_t>(indici_[l])]);
-        });
-    });
+    riavvia([this] { salvaPorte(); });
 }
 
 void TFinGuidaAuto::ScegliPorta(int lista, int indice)
@@ -253,14 +256,7 @@ void TFinGuidaAuto::ScegliPorta(int lista, int indice)
     if (lista < 0 || lista > 2 || indice < 0 || indice >= static_cast<int>(porte_[lista].size()))
         return;
     indici_[lista] = indice;
-    riavvia([this] {
-        modifica([this](TGuidaAutomaticaDev& g) {
-            std::string* p[3] = {&g.Porta, &g.PortaSensAng, &g.PortaInclin};
-            for (int l = 0; l < 3; ++l)
-                if (indici_[l] >= 0)
-                    *p[l] = NomePortaDaVoce(porte_[l][static_cast<std::size_t>(indici_[l])]);
-        });
-    });
+    riavvia([this] { salvaPorte(); });
 }
 
 void TFinGuidaAuto::ImpostaTipoSensore(int tipo)

@@ -118,6 +118,8 @@ private:
     void riavvia(const std::function<void()>& cambio);
     void modifica(const std::function<void(TGuidaAutomaticaDev&)>& f);
     void riempiPorte();
+    // The three chosen port names into the record.
+    void salvaPorte();
 
     TAttrezzo& attrezzo_;
     TGuidaAutomaticaGen& gen_;

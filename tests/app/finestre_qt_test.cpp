@@ -4,7 +4,8 @@
 // and OK, the chooser's arrows, the autosteer warning that accepts only
 // after paging, the progress gauge, the question and message windows, the
 // simulation status editor, the splash, the section box and disease
-// windows, the update question, and the main window's events going to the
+// windows, the update question, the section editor, and the main window's
+// events going to the
 // shell.
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +46,7 @@
 #include "core/suoni.h"
 #include "core/attrezzo.h"
 #include "tools/qt/fin_gest_sezioni_dialog.h"
+#include "guidance/qt/crea_sezioni_dialog.h"
 #include "display/frame_presenter.h"
 #include "platform/file_system.h"
 
@@ -427,6 +430,38 @@ TEST_F(FinPrincipaleTest, TheCloseBoxAsksForTheOrderlyCloseWhichThenClosesTheWin
     w_->Shell().TmrChiudiTimer();
     EXPECT_FALSE(w_->isVisible());
     EXPECT_TRUE(statoShell().FlagUscita.load());
+}
+
+TEST(CreaSezioniQt, OkStoresTheNewLayoutCancelLeavesTheImplement)
+{
+    TAttrezzo lista;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->LargSezStr = "T3.00";
+    t->LargMax = 6.0;
+    t->Sections = 2;
+    lista.Aggiungi(std::move(t));
+    const TDatiAttrezzo prima = *lista.Corrente();
+
+    quandoModale([](QWidget* w) {
+        auto* nuova = w->findChild<QPushButton*>(QStringLiteral("SBSezNuova"));
+        ASSERT_NE(nuova, nullptr);
+        nuova->click();
+        EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("LbDatiGen"))->text(), QStringLiteral("3 - 12.00 m."));
+        EXPECT_EQ(w->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^PNLB_"))).size(), 3);
+        w->findChild<QPushButton*>(QStringLiteral("SBSezNuova"))->click(); // back to even: four sections
+        w->findChild<QPushButton*>(QStringLiteral("SBAnnulla"))->click();
+    });
+    F_CreaSezioni(lista);
+    EXPECT_EQ(*lista.Corrente(), prima);
+
+    quandoModale([](QWidget* w) {
+        w->findChild<QPushButton*>(QStringLiteral("SBSezNuova"))->click();
+        w->findChild<QPushButton*>(QStringLiteral("SBAvanti"))->click();
+    });
+    F_CreaSezioni(lista);
+    EXPECT_EQ(lista.Corrente()->LargSezStr, "F3.00#3.00");
+    EXPECT_EQ(lista.Corrente()->Sections, 3);
+    EXPECT_DOUBLE_EQ(lista.Corrente()->LargMax, 12.0);
 }
 
 } // namespace
