@@ -5,8 +5,7 @@
 // after paging, the progress gauge, the question and message windows, the
 // simulation status editor, the splash, the section box and disease
 // windows, the update question, the section editor, and the main window's
-// events going to the
-// shell.
+// events going to the shell.
 
 #include <QApplication>
 #include <QLabel>
