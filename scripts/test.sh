@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test:
-#  - the fuzz targets (clang + libFuzzer), a bounded smoke run each;
+# Installs what is missing, builds and runs every test (both builds with clang):
 #  - the threaded tests (label "threads") and the main-road program test
 #    (label "tsan") under ThreadSanitizer, Qt and GLib internals suppressed
 #    (tests/tsan.supp);
-#  - the whole tree under AddressSanitizer + UndefinedBehaviorSanitizer, every test.
+#  - the whole tree under AddressSanitizer + UndefinedBehaviorSanitizer, every
+#    test, and the fuzz targets built from the same objects (libFuzzer's
+#    coverage is compiled in), a bounded smoke run each (label "fuzz").
 # Every stage runs even when an earlier one failed; the exit code says whether all passed.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -35,9 +36,8 @@ stage() {
   ctest --preset "$preset" -j "$jobs" "$@" || failed+=("$preset")
 }
 
-stage fuzz "fuzz targets, a bounded smoke run each (clang + libFuzzer)"
 stage tsan "threaded tests and the main-road program under ThreadSanitizer" --no-tests=ignore
-stage asan "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
+stage asan "every test and the fuzz smoke runs under AddressSanitizer + UndefinedBehaviorSanitizer"
 
 echo "== test run took $(( $(date +%s) - start )) s"
 if [ ${#failed[@]} -gt 0 ]; then

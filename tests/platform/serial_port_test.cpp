@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "peers/pty_peer.h"
@@ -94,17 +96,22 @@ TEST(SerialPort, ReadEndsAtTheSilenceAfterData)
     PtyPair pty;
     auto port = SerialPort::open(pty.slavePath(), 9600);
     ASSERT_NE(port, nullptr);
-    // The peer sends 5 bytes, pauses well beyond the 10 ms silence, then
-    // more: one read gives the first 5 only, the next read the rest.
+    // The peer sends 5 bytes and the rest only once the first read has
+    // returned (or after 2 s): a read that waited for more than the 10 ms
+    // silence after its data would get all 8 bytes. However late this
+    // thread gets the processor, the first read can only end at the silence.
+    std::atomic<bool> primaLetta{false};
     std::jthread peer([&] {
         pty.send("ABCDE");
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        for (int i = 0; i < 200 && !primaLetta.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         pty.send("FGH");
     });
     std::vector<std::uint8_t> buf(4096);
     std::size_t n = 0;
     for (int i = 0; i < 50 && n == 0; ++i)
         n = port->read(buf);
+    primaLetta.store(true);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), n), "ABCDE");
     peer.join();
     n = port->read(buf);
