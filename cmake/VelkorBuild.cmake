@@ -51,6 +51,12 @@ function(velkor_library name)
   list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/qt/")
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    # One unit per folder: the common headers and inline code are compiled
+    # once instead of once per file. File-local names must therefore be
+    # unique within the folder.
+    if(VELKOR_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC velkor_options ${ARG_DEPS})
   else()

@@ -9,7 +9,7 @@ namespace velkor {
 namespace {
 
 template <class Io, class Self>
-void campiSemplici(const Io& io, Self& r)
+void campiSempliciDevPandrel(const Io& io, Self& r)
 {
     io.Testo("Indirizzo", r.Indirizzo);
     io.Intero("RipetiSx", r.RipetiSx);
@@ -65,14 +65,14 @@ void scriviLista(IniFile& ini, std::string_view sez, std::string_view nome, cons
 
 void TDspPandrelDev::Importa(const IniFile& FInf, std::string_view Sez)
 {
-    campiSemplici(DevReader(FInf, Sez, kPrefisso), *this);
+    campiSempliciDevPandrel(DevReader(FInf, Sez, kPrefisso), *this);
     leggiLista(FInf, Sez, "Blocchi", ListaBlocchi);
     leggiLista(FInf, Sez, "Parcelle", ListaParcelle);
 }
 
 void TDspPandrelDev::Esporta(IniFile& FInf, std::string_view Sez) const
 {
-    campiSemplici(DevWriter(FInf, Sez, kPrefisso), *this);
+    campiSempliciDevPandrel(DevWriter(FInf, Sez, kPrefisso), *this);
     scriviLista(FInf, Sez, "Blocchi", ListaBlocchi);
     scriviLista(FInf, Sez, "Parcelle", ListaParcelle);
 }

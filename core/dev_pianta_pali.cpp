@@ -26,7 +26,7 @@ constexpr std::array<CanaleDefault, 8> kDefaults{{
 }};
 
 template <class Io, class Self>
-void campiSemplici(const Io& io, Self& r)
+void campiSempliciDevPiantaPali(const Io& io, Self& r)
 {
     io.Testo("Porta1", r.Porta1);
     io.Testo("Porta2", r.Porta2);
@@ -184,7 +184,7 @@ void TPiantaPaliDev::TabelleCanalePredefinite(int canale)
 void TPiantaPaliDev::Importa(const IniFile& FInf, std::string_view Sez)
 {
     const DevReader io(FInf, Sez, kPrefisso);
-    campiSemplici(io, *this);
+    campiSempliciDevPiantaPali(io, *this);
     campiTabelle(io, *this);
     for (int c : {1, 4, 7, 8})
         TabelleCanalePredefinite(c);
@@ -193,7 +193,7 @@ void TPiantaPaliDev::Importa(const IniFile& FInf, std::string_view Sez)
 void TPiantaPaliDev::Esporta(IniFile& FInf, std::string_view Sez) const
 {
     const DevWriter io(FInf, Sez, kPrefisso);
-    campiSemplici(io, *this);
+    campiSempliciDevPiantaPali(io, *this);
     campiTabelle(io, *this);
 }
 

@@ -14,7 +14,7 @@ namespace velkor {
 
 namespace {
 
-constexpr int kSuonoClick = 101;
+constexpr int kSuonoClickSettaggi = 101;
 constexpr int kCodiceLingua = 141;
 constexpr int kCodiceRicostruisci = 142;
 constexpr int kLargPulsante = 90;
@@ -377,7 +377,7 @@ void CSettaggi::Intercept(int x, int y, Impostazioni& st, const AzioniSettaggi& 
     const TRect zona{AreaScrollBar.Left, AreaScrollBar.Top - 50, AreaScrollBar.Right, AreaScrollBar.Bottom + 50};
     if (zona.Contains(x, y)) {
         if (Multiplier == 0)
-            settChiama(az.Suona, kSuonoClick);
+            settChiama(az.Suona, kSuonoClickSettaggi);
         const int mezzo = (zona.Top + zona.Bottom) / 2;
         if (y < mezzo) {
             if (FirstVisible > 0)
@@ -406,7 +406,7 @@ void CSettaggi::Intercept(int x, int y, Impostazioni& st, const AzioniSettaggi& 
 void CSettaggi::ModificaValore(CLineaSett& r, bool aumenta, const AzioniSettaggi& az)
 {
     if (Multiplier == 0)
-        settChiama(az.Suona, kSuonoClick);
+        settChiama(az.Suona, kSuonoClickSettaggi);
     const int m = Multiplier > 0 ? Multiplier : 1;
     if (r.TipoDato == "L") {
         if (r.ListaVal.empty())

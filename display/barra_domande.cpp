@@ -9,9 +9,9 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint32_t kNero = 0x000000;
-constexpr std::uint32_t kGrigio = 0x808080;   // 128, 128, 128
-constexpr std::uint32_t kArgento = 0xC0C0C0;  // 192, 192, 192
+constexpr std::uint32_t kNeroBarraDomande = 0x000000;
+constexpr std::uint32_t kGrigioBarraDomande = 0x808080;   // 128, 128, 128
+constexpr std::uint32_t kArgentoBarraDomande = 0xC0C0C0;  // 192, 192, 192
 
 void cartella(Canvas& vg, double cx, double cy)
 {
@@ -86,26 +86,26 @@ void VKMostraButton(DrawSurface& s, const TBarraDomanda& bar)
         const int T = bar.Btns.front().Area.Top;
         Canvas& vg = s.VG();
         vg.lineWidth(2.0);
-        vg.lineColor(kNero, 250);
-        vg.fillColor(kArgento, bar.Btns.front().Transparent);
+        vg.lineColor(kNeroBarraDomande, 250);
+        vg.fillColor(kArgentoBarraDomande, bar.Btns.front().Transparent);
         vg.roundedRect(map.Left + 75, T - 120, map.Right - 75, T - 30, 10.0);
-        TestoBt(s, kNero, kNero, kArgento, map.Left + 75, T - 120, map.Width() - 150, 90, bar.Title, 0);
+        TestoBt(s, kNeroBarraDomande, kNeroBarraDomande, kArgentoBarraDomande, map.Left + 75, T - 120, map.Width() - 150, 90, bar.Title, 0);
     }
     for (const TVKBtn& b : bar.Btns) {
         if (b.Status == kBtnNascosto)
             continue;
         const bool disabled = b.Status == kBtnDisabilitato;
-        const std::uint32_t text = disabled ? kGrigio : b.ColorTxt;
-        const std::uint32_t box = disabled ? kArgento : b.ColorBtn;
+        const std::uint32_t text = disabled ? kGrigioBarraDomande : b.ColorTxt;
+        const std::uint32_t box = disabled ? kArgentoBarraDomande : b.ColorBtn;
         if (!s.Attacca())
             return;
         Canvas& vg = s.VG();
         vg.lineWidth(2.0);
-        vg.lineColor(kNero, 250);
+        vg.lineColor(kNeroBarraDomande, 250);
         vg.fillColor(box, b.Transparent);
         vg.roundedRect(b.Area.Left + bar.Distance / 2, b.Area.Top, b.Area.Right - bar.Distance / 2, b.Area.Bottom,
                        10.0);
-        TestoBt(s, text, kNero, box, b.Area.Left, b.Area.Top, b.Area.Width(), b.Area.Height(), b.Text, 0);
+        TestoBt(s, text, kNeroBarraDomande, box, b.Area.Left, b.Area.Top, b.Area.Width(), b.Area.Height(), b.Text, 0);
     }
 }
 

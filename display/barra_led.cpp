@@ -9,18 +9,18 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint32_t kVerde = 0x00FF00;
-constexpr std::uint32_t kGiallo = 0x00FFFF;
-constexpr std::uint32_t kBianco = 0xFFFFFF;
-constexpr std::uint32_t kRosso = 0x0000FF;
+constexpr std::uint32_t kVerdeBarraLed = 0x00FF00;
+constexpr std::uint32_t kGialloBarraLed = 0x00FFFF;
+constexpr std::uint32_t kBiancoBarraLed = 0xFFFFFF;
+constexpr std::uint32_t kRossoBarraLed = 0x0000FF;
 
 std::uint32_t coloreLampada(int i)
 {
     if (i <= 2)
-        return kVerde;
+        return kVerdeBarraLed;
     if (i <= 5)
-        return kGiallo;
-    return kRosso;
+        return kGialloBarraLed;
+    return kRossoBarraLed;
 }
 
 } // namespace
@@ -75,7 +75,7 @@ void DisegnaLed(Canvas& vg, const TPannello& p, const DatiBarraLed& dati)
     const int w = r.Width();
     const int h = r.Height();
     const double a = std::fabs(d);
-    const std::uint32_t colore = a < 0.2 ? kVerde : a < 1.0 ? kGiallo : kBianco;
+    const std::uint32_t colore = a < 0.2 ? kVerdeBarraLed : a < 1.0 ? kGialloBarraLed : kBiancoBarraLed;
     if (dati.Modalita == 4 && a > 10.0)
         return;
 

@@ -55,7 +55,7 @@ void chiama(const LivelloDisegno& livello, TDraw& d)
         livello(d);
 }
 
-constexpr std::uint32_t kArgento = 0xC0C0C0;
+constexpr std::uint32_t kArgentoDrawThread = 0xC0C0C0;
 
 } // namespace
 
@@ -280,8 +280,8 @@ void TDraw::disegnaFrame(bool saltaMappa, bool scena, platform::Tick now)
         if (page == kPaginaMappa && l.LavoroAperto && l.LavoroAperto())
             chiama(l.DisegnaOffSet, *this);
     } else if (Attacca()) {
-        VG().fillColor(kArgento, 255);
-        VG().lineColor(kArgento, 255);
+        VG().fillColor(kArgentoDrawThread, 255);
+        VG().lineColor(kArgentoDrawThread, 255);
         const TRect& b = Pannelli().Pnl_Buttons.Area;
         VG().rectangle(b.Left, b.Top, b.Right, b.Bottom);
     }

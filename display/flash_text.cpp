@@ -9,9 +9,9 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint32_t kRosso = 0x0000FF;    // 255, 0, 0
-constexpr std::uint32_t kArancio = 0x00A5FF;  // 255, 165, 0
-constexpr std::uint32_t kNero = 0x000000;
+constexpr std::uint32_t kRossoFlashText = 0x0000FF;    // 255, 0, 0
+constexpr std::uint32_t kArancioFlashText = 0x00A5FF;  // 255, 165, 0
+constexpr std::uint32_t kNeroFlashText = 0x000000;
 
 bool scaduto(platform::Tick begin, std::uint32_t maxSecond, platform::Tick now)
 {
@@ -119,15 +119,15 @@ void TFlashText::gestioneFlash(DrawSurface& s, TViewPorta& vp, platform::Tick no
             return;
         Canvas& vg = s.VG();
         vg.lineWidth(1.0);
-        vg.lineColor(kNero, 200);
-        vg.fillColor(kRosso, 180);
+        vg.lineColor(kNeroFlashText, 200);
+        vg.fillColor(kRossoFlashText, 180);
         for (int i = 0; i < n; ++i) {
             if (TRIMALL(lines[static_cast<std::size_t>(i)]).empty())
                 continue;
             vg.text(left, first + i * (H + 10), rtrim(lines[static_cast<std::size_t>(i)]));
         }
     } else {
-        s.ImpostaTestoDelphi("ARIAL", H, kRosso, s.Colori().ColWindowNero, true, false);
+        s.ImpostaTestoDelphi("ARIAL", H, kRossoFlashText, s.Colori().ColWindowNero, true, false);
         for (int i = 0; i < n; ++i) {
             if (TRIMALL(lines[static_cast<std::size_t>(i)]).empty())
                 continue;
@@ -155,8 +155,8 @@ void TFlashText::gestioneCounter(DrawSurface& s, TViewPorta& vp, platform::Tick 
     Canvas& vg = s.VG();
     vg.textAlignment(AlignH::Center, AlignV::Center);
     vg.lineWidth(1.0);
-    vg.lineColor(kNero, 200);
-    vg.fillColor(kArancio, 180);
+    vg.lineColor(kNeroFlashText, 200);
+    vg.fillColor(kArancioFlashText, 180);
     const TRect& map = s.Pannelli().Pnl_Disegno.Area;
     vg.text(map.Left + map.Width() / 2.0, map.Top + map.Height() / 2.0, rtrim(Testo));
 }

@@ -12,9 +12,9 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint32_t kRosso = 0x0000FF;    // 0x00BBGGRR
+constexpr std::uint32_t kRossoJobManDisegno = 0x0000FF;    // 0x00BBGGRR
 constexpr std::uint32_t kRossoScuro = 0x000080;
-constexpr std::uint32_t kBianco = 0xFFFFFF;
+constexpr std::uint32_t kBiancoJobManDisegno = 0xFFFFFF;
 
 TRect riduci(const TRect& r, int d)
 {
@@ -87,12 +87,12 @@ void DisegnaJobManFV(DrawSurface& s, const CJobManArea& a)
     const int righe = static_cast<int>(a.LstJob.size());
 
     // 1. Title.
-    testo(s, "ARIAL", 20, true, 6, 25, "Main menu > Job Manager", kRosso, AlignH::Left, AlignV::Bottom);
+    testo(s, "ARIAL", 20, true, 6, 25, "Main menu > Job Manager", kRossoJobManDisegno, AlignH::Left, AlignV::Bottom);
 
     // 2. Counter "n\rows".
     const int mx = (a.AreaTot.Left + a.AreaTot.Right) / 2;
     riquadro(vg, {mx - 100, 2, mx + 100, a.AreaTot.Top - 2}, 10, kRossoScuro, c.ColNeroBianco);
-    testo(s, "ARIAL", 50, true, mx, 8, std::to_string(a.CurSel + 1) + "\\" + std::to_string(righe), kBianco,
+    testo(s, "ARIAL", 50, true, mx, 8, std::to_string(a.CurSel + 1) + "\\" + std::to_string(righe), kBiancoJobManDisegno,
           AlignH::Center, AlignV::Top);
 
     // 3. List background.
@@ -125,7 +125,7 @@ void DisegnaJobManFV(DrawSurface& s, const CJobManArea& a)
         q = riduci({q.Left, q.Top - a.JobTopY, q.Right, q.Bottom - a.JobTopY}, 1);
         if (q.Top > a.AreaJobLst.Bottom)
             break;
-        const std::uint32_t sfondo = r.Selected ? c.ColAzzurroBlu : r.Current ? kRosso : c.ColBiancoNero;
+        const std::uint32_t sfondo = r.Selected ? c.ColAzzurroBlu : r.Current ? kRossoJobManDisegno : c.ColBiancoNero;
         riquadro(vg, q, 1, sfondo, c.ColNeroBianco);
         const std::uint32_t colore = r.StatoLav < 0    ? c.ColBluAzzurro
                                      : r.StatoLav == 0 ? c.ColArgentoGrigio

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr int kAlphaNumero = 150;
-constexpr std::uint32_t kGrigio = 0x808080;
+constexpr std::uint32_t kGrigioNumeriFila = 0x808080;
 
 struct Lato {
     double x1, y1, x2, y2;
@@ -151,7 +151,7 @@ void FaiNumeroFilaABDritto(DrawSurface& s, const TWork& Work, int DimFileProlung
     if (DimFileProlunga == 0 || Fila >= Work.LFile.size())
         return;
     const TFile& f = Work.LFile[Fila];
-    const std::uint32_t colore = f.Fatta == 1 ? kGrigio : s.Colori().ColNeroBianco;
+    const std::uint32_t colore = f.Fatta == 1 ? kGrigioNumeriFila : s.Colori().ColNeroBianco;
     FaiNumeroFila(s, Work.Modalita, x1, y1, x2, y2, colore, std::to_string(f.Num), true, true, true);
 }
 

@@ -23,9 +23,9 @@ std::string tradotto(std::string_view codice, std::string_view inglese)
     return t.empty() ? std::string(inglese) : t;
 }
 
-std::string fmt(const char* f, double v) { return Numero(f, v); }
+std::string fmtPaginaGps(const char* f, double v) { return Numero(f, v); }
 
-std::string f3(double v) { return fmt("%15.3f", v); }
+std::string f3(double v) { return fmtPaginaGps("%15.3f", v); }
 
 std::string utm(const DatiPaginaGPS& d)
 {
@@ -203,7 +203,7 @@ std::vector<std::string> RigheGPSInfo(const DatiPaginaGPS& d)
     else
         riga("Latency: " + std::to_string(g.Latenza));
     if (st.Satelliti.MinElev > -99.0)
-        riga("Satellite elevation cut-off angle: " + fmt("%15.1f", st.Satelliti.MinElev) + "\xC2\xB0");
+        riga("Satellite elevation cut-off angle: " + fmtPaginaGps("%15.1f", st.Satelliti.MinElev) + "\xC2\xB0");
     if (base.Prevista) {
         riga(base.StazID.empty() ? std::string("Base station: not found") : "Base station: " + base.StazID);
         if (base.Attiva)

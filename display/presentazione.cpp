@@ -4,7 +4,7 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint32_t kVerde = 0x00FF00;  // 0, 255, 0
+constexpr std::uint32_t kVerdePresentazione = 0x00FF00;  // 0, 255, 0
 
 } // namespace
 
@@ -28,8 +28,8 @@ void DisegnaPresentazione(DrawSurface& s, const TImmagini* immagini, const std::
         vg.clipBox(page.Left, page.Top, page.Right, page.Bottom);
         vg.textAlignment(AlignH::Center, AlignV::Center);
         vg.lineWidth(1.0);
-        vg.lineColor(kVerde, 200);
-        vg.fillColor(kVerde, 200);
+        vg.lineColor(kVerdePresentazione, 200);
+        vg.fillColor(kVerdePresentazione, 200);
         vg.text(page.Width() / 2.0, page.Height() / 2.0, TitoloFinP);
     }
 

@@ -14,7 +14,6 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 double finitoOZero(double v)
 {
@@ -32,7 +31,7 @@ bool modoPali(int m)
 // Rotated view
 
 RotatedView::RotatedView(double origEst, double origNord, double direzione)
-    : e0_(origEst), n0_(origNord), dir_(std::isfinite(direzione) ? direzione : kPi / 2.0)
+    : e0_(origEst), n0_(origNord), dir_(std::isfinite(direzione) ? direzione : std::numbers::pi / 2.0)
 {
     sin_ = std::sin(dir_);
     cos_ = std::cos(dir_);
@@ -43,8 +42,8 @@ RotatedView::RotatedView(double origEst, double origNord, double direzione)
 
 double PiegaSuDirezione(double direzione, double heading)
 {
-    const double k = std::nearbyint((direzione - heading) / kPi);
-    return direzione - k * kPi;
+    const double k = std::nearbyint((direzione - heading) / std::numbers::pi);
+    return direzione - k * std::numbers::pi;
 }
 
 double DirezioneGrafica(const DatiDirezione& d, bool SoloTrattore)

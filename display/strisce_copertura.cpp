@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kMezzoPi = 1.5707963267948966;
 constexpr std::uint32_t kOliva = 32896;
-constexpr std::uint32_t kBianco = 0xFFFFFF;
+constexpr std::uint32_t kBiancoStrisceCopertura = 0xFFFFFF;
 // Beyond this many pixels a coordinate is no longer handed to the canvas as
 // it is: such a line goes through the clipping primitive instead.
 constexpr double kPixelSicuro = 1e7;
@@ -403,7 +403,7 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         }
         if (imp.ColoriDaPunti)
             st.riempi = static_cast<std::uint32_t>(a.FinalColor) & 0xFFFFFF;
-        st.bordo = st.riempi == kBianco ? kBianco : 0x000000;
+        st.bordo = st.riempi == kBiancoStrisceCopertura ? kBiancoStrisceCopertura : 0x000000;
         // The special faces draw borders of their own: theirs stay per face.
         st.sottile = !speciali && std::hypot(x2 - x1, y2 - y1) < kFacciaSottile * v.Rapporto;
 

@@ -17,11 +17,11 @@ namespace velkor {
 
 namespace {
 
-constexpr double kMezzoPi = std::numbers::pi / 2.0;
+constexpr double kMezzoPiTrattore = std::numbers::pi / 2.0;
 constexpr double kGonRad = std::numbers::pi / 200.0;
-constexpr std::uint32_t kBianco = 0xFFFFFF;
-constexpr std::uint32_t kNero = 0x000000;
-constexpr std::uint32_t kGrigio = 0x808080;
+constexpr std::uint32_t kBiancoTrattore = 0xFFFFFF;
+constexpr std::uint32_t kNeroTrattore = 0x000000;
+constexpr std::uint32_t kGrigioTrattore = 0x808080;
 constexpr double kStrada = 6.0;  // metres either side of a road polyline
 
 std::uint8_t alfa8(int a)
@@ -90,14 +90,14 @@ PiazzamentoMacchina::PiazzamentoMacchina(const DatiTrattore& d)
 {
     dir_ = d.G;
     if (tipo_ == 1) {
-        dir_ = dirM_ - d.G + kMezzoPi;
+        dir_ = dirM_ - d.G + kMezzoPiTrattore;
         bx_ = dAntLav_ * std::cos(dir_);
         by_ = dAntLav_ * std::sin(dir_);
     } else {
         bx_ = gpsX_;
         by_ = gpsY_;
     }
-    dir_ -= kMezzoPi;
+    dir_ -= kMezzoPiTrattore;
 }
 
 PuntoMacchina PiazzamentoMacchina::Ruota(PuntoMacchina p, double a, double s, PuntoMacchina b)
@@ -113,14 +113,14 @@ PuntoMacchina PiazzamentoMacchina::RicalcoloPosizione(double E, double N) const
 {
     if (tipo_ == 0)
         return {E, N};
-    return Ruota({E - lavX_, N - lavY_}, dir_ - dirM_ + kMezzoPi, 1.0, {0.0, 0.0});
+    return Ruota({E - lavX_, N - lavY_}, dir_ - dirM_ + kMezzoPiTrattore, 1.0, {0.0, 0.0});
 }
 
 PuntoMacchina PiazzamentoMacchina::RitornoPosizione(double x, double y) const
 {
     if (tipo_ == 1)
         return {x, y};
-    return Ruota({x, y}, -(dir_ - dirM_ + kMezzoPi), 1.0, {lavX_, lavY_});
+    return Ruota({x, y}, -(dir_ - dirM_ + kMezzoPiTrattore), 1.0, {lavX_, lavY_});
 }
 
 double PiazzamentoMacchina::DirGps() const
@@ -333,7 +333,7 @@ void DisegnoTrattore::passataInCorso(DrawSurface& s, const TWork& w, const TPunt
     const PuntoMacchina XP = pm.RicalcoloPosizione(P.Est, P.Nord);
     double DirP = -P.Dir * kGonRad;
     if (pm.VistaTrattore())
-        DirP = pm.Dir() - d.Pos.Pos_Direz + kMezzoPi - P.Dir * kGonRad;
+        DirP = pm.Dir() - d.Pos.Pos_Direz + kMezzoPiTrattore - P.Dir * kGonRad;
     const std::size_t indice = w.LPunti.size() == 0 ? 0 : w.LPunti.size() - 1;
     for (int i = 1; i <= strisce; ++i) {
         double sx = 0.0;
@@ -366,7 +366,7 @@ void DisegnoTrattore::passataInCorso(DrawSurface& s, const TWork& w, const TPunt
             if (d.FacciaMalattie && d.FacciaMalattie(f))
                 continue;
         }
-        const std::uint32_t bordo = col == kBianco ? kBianco : w.Agganciato > 99 ? kNero : kGrigio;
+        const std::uint32_t bordo = col == kBiancoTrattore ? kBiancoTrattore : w.Agganciato > 99 ? kNeroTrattore : kGrigioTrattore;
         faccia(s, c1, c2, c3, c4, true, col, bordo, d.SpessLineAree, alfa);
     }
 }
@@ -381,9 +381,9 @@ void DisegnoTrattore::tracciaPosizione(DrawSurface& s, const DatiTrattore& d, co
         return;
     const double px = v.RXPixel(p.x);
     const double py = v.RYPixel(p.y);
-    double angolo = -(dir + kMezzoPi);
+    double angolo = -(dir + kMezzoPiTrattore);
     if (pm.VistaTrattore())
-        angolo -= pm.Dir() - d.Pos.Pos_Direz + kMezzoPi;
+        angolo -= pm.Dir() - d.Pos.Pos_Direz + kMezzoPiTrattore;
     const bool fissa = d.EscavatoreAbilitato && d.CroceFissa;
     if (fissa)
         angolo = 0.0;
@@ -499,7 +499,7 @@ void DisegnoTrattore::trattoreIntero(DrawSurface& s, const TWork* w, const TPunt
         const PuntoMacchina centro = pm.GpsRuota({xc[k], yRuota});
         const auto ang = [&](double x, double y) { return PiazzamentoMacchina::Ruota({x, y}, dirRuota, 1.0, centro); };
         faccia(s, ang(xs[k][0], -kLargRuota / 2.0), ang(xs[k][1], -kLargRuota / 2.0), ang(xs[k][1], kLargRuota / 2.0),
-               ang(xs[k][0], kLargRuota / 2.0), true, 0xC0C0C0, kNero, 2.0 * d.SpessTractor, traspTr);
+               ang(xs[k][0], kLargRuota / 2.0), true, 0xC0C0C0, kNeroTrattore, 2.0 * d.SpessTractor, traspTr);
     }
 
     // Body.
@@ -517,15 +517,15 @@ void DisegnoTrattore::trattoreIntero(DrawSurface& s, const TWork* w, const TPunt
     };
     for (const Faccia& f : corpo)
         faccia(s, pm.GpsRuota({f.p[0], f.p[1]}), pm.GpsRuota({f.p[2], f.p[3]}), pm.GpsRuota({f.p[4], f.p[5]}),
-               pm.GpsRuota({f.p[6], f.p[7]}), true, f.col, kNero, d.SpessTractor, traspTr);
+               pm.GpsRuota({f.p[6], f.p[7]}), true, f.col, kNeroTrattore, d.SpessTractor, traspTr);
 
     // Work point and antennas: 0.2 m diamonds.
     faccia(s, pm.LavRuota({0.0, -0.2}), pm.LavRuota({0.2, 0.0}), pm.LavRuota({0.0, 0.2}), pm.LavRuota({-0.2, 0.0}),
-           true, 0xFF0000, kNero, d.SpessTractor, traspTr);
+           true, 0xFF0000, kNeroTrattore, d.SpessTractor, traspTr);
     const auto diamante = [&](double est, double nord, std::uint32_t col) {
         const PuntoMacchina c = pm.RicalcoloPosizione(est, nord);
         const auto q = [&](double x, double y) { return PiazzamentoMacchina::Ruota({x, y}, pm.Dir(), 1.0, c); };
-        faccia(s, q(0.0, -0.2), q(0.2, 0.0), q(0.0, 0.2), q(-0.2, 0.0), true, col, kNero, d.SpessTractor, traspTr);
+        faccia(s, q(0.0, -0.2), q(0.2, 0.0), q(0.0, 0.2), q(-0.2, 0.0), true, col, kNeroTrattore, d.SpessTractor, traspTr);
     };
     if (d.ViewMaster)
         diamante(d.EstGPSLat, d.NordGPSLat, 0x000080);

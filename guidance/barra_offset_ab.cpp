@@ -13,7 +13,6 @@ namespace velkor {
 namespace {
 
 constexpr double kLato = 10.0;
-constexpr double kPi = std::numbers::pi;
 constexpr std::int32_t kAlphaPassate = 180;
 constexpr std::int32_t kAlphaInizio = 100;
 
@@ -122,7 +121,7 @@ EsitoOffsetAB VKModPtABRicalcolaFile(TWork& Work, bool Anteprima, const Parametr
         if (Work.OffSetBlock && rifSalvato)
             L = {Work.Rif1E, Work.Rif1N, Work.Rif2E, Work.Rif2N};
         else
-            L = lineaDi(cerca[static_cast<std::size_t>(base)]).spostata(dirAB - kPi / 2, spostamento);
+            L = lineaDi(cerca[static_cast<std::size_t>(base)]).spostata(dirAB - std::numbers::pi / 2, spostamento);
         if (!Anteprima) {
             // As for the predicted passes: no second pass where a kept one
             // already lies (the stored line may be the line of a kept pass).
@@ -146,7 +145,7 @@ EsitoOffsetAB VKModPtABRicalcolaFile(TWork& Work, bool Anteprima, const Parametr
     const double passo = Work.OffSetBlock ? std::fabs(offDist) : Work.Campitor.LargMax;
     const int n = std::max(0, p.NFilePredette);
     for (const bool destra : {false, true}) {
-        const double ang = destra ? dirAB - kPi / 2 : dirAB + kPi / 2;
+        const double ang = destra ? dirAB - std::numbers::pi / 2 : dirAB + std::numbers::pi / 2;
         for (int k = 1; k <= n; ++k) {
             const Linea Lk = L.spostata(ang, k * passo);
             if (Anteprima) {
@@ -198,8 +197,8 @@ bool ApriOffsetDaFila(TWork& Work, int IndFila, double EstLav, double NordLav, d
     IntersezPRetta(EstLav, NordLav, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, pe, pn);
     double val = DistPRetta(EstLav, NordLav, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord);
     const double dir = AngCheckRad(dirCorrente);
-    const double sx = Distanza2D(pe, pn, EstLav + kLato * std::cos(dir + kPi / 2), NordLav + kLato * std::sin(dir + kPi / 2));
-    const double dx = Distanza2D(pe, pn, EstLav + kLato * std::cos(dir - kPi / 2), NordLav + kLato * std::sin(dir - kPi / 2));
+    const double sx = Distanza2D(pe, pn, EstLav + kLato * std::cos(dir + std::numbers::pi / 2), NordLav + kLato * std::sin(dir + std::numbers::pi / 2));
+    const double dx = Distanza2D(pe, pn, EstLav + kLato * std::cos(dir - std::numbers::pi / 2), NordLav + kLato * std::sin(dir - std::numbers::pi / 2));
     if (dx < sx)
         val = -val;
     const double dirFila = AngCheckRad(TrovaAngolo(f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord));

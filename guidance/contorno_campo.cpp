@@ -15,7 +15,6 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDistanzaFittizia = 10000.0; // m east of the machine
 constexpr double kChiuso = 0.1;               // m: a run that ends where it began
 constexpr int kRipuliture = 10;               // further loop-removal rounds at most
@@ -132,7 +131,7 @@ std::optional<AnelliContorno> CalcolaAnelliContorno(const TWork& w, const Parame
     a.ContOrario = VKSensoPercContornoOrario(w);
     const std::int64_t N = n - 1;
     const TDatiAttrezzo& tool = w.Campitor;
-    const double dirLato = a.ContOrario ? -kPi / 2.0 : kPi / 2.0;
+    const double dirLato = a.ContOrario ? -std::numbers::pi / 2.0 : std::numbers::pi / 2.0;
     const double largInter = -tool.LargMax / 2.0;
     double largEster = tool.LargMax / 2.0;
     const std::string_view primo = tool.SezPrimaPass;
@@ -220,7 +219,7 @@ std::optional<TFile> CalcolaLineaAnello(const TWork& w, std::int32_t numero, dou
     const TPunti& pn = w.LPunti[static_cast<std::size_t>(ultimo)];
     const bool chiuso = Distanza2D(ps.Est, ps.Nord, pn.Est, pn.Nord) < kChiuso;
     const bool internoADestra = VKSensoPercContornoOrario2(w, S, ultimo);
-    const double lato = internoADestra ? -kPi / 2.0 : kPi / 2.0;
+    const double lato = internoADestra ? -std::numbers::pi / 2.0 : std::numbers::pi / 2.0;
     const double giro = internoADestra ? 100.0 : -100.0;
     std::vector<TPunti> linea =
         OffsetTraccia(w, S, ultimo, w.Campitor.LargMax, lato, giro, chiuso, precPtDistMin);
@@ -320,9 +319,9 @@ FileFree CalcolaFileFree(const TWork& w, std::int64_t IndexPrimoPtCont, int Forc
         r.File.push_back(std::move(f));
     };
     if (faiSx)
-        lato(kPi / 2.0, -100.0);
+        lato(std::numbers::pi / 2.0, -100.0);
     if (faiDx)
-        lato(-kPi / 2.0, 100.0);
+        lato(-std::numbers::pi / 2.0, 100.0);
     if (r.File.empty())
         return nuoveSoloFittizia();
     return r;

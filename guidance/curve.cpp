@@ -15,8 +15,7 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kPasso = kPi / kDivisioniMezzoGiro;
+constexpr double kPasso = std::numbers::pi / kDivisioniMezzoGiro;
 
 struct Pt {
     double x = 0.0;
@@ -28,7 +27,7 @@ struct Pt {
 double angleBetween(double a, double b)
 {
     const double d = AngCheckRad(a - b);
-    return d > kPi ? 2.0 * kPi - d : d;
+    return d > std::numbers::pi ? 2.0 * std::numbers::pi - d : d;
 }
 
 // One arc around (cx, cy): from angle a0 in steps of π/32 (upward or
@@ -62,19 +61,19 @@ std::vector<Pt> localTurn(double D, double Ho, double raggioMinimo)
 
     const double a = D - R;
     const double b = R + std::fabs(Ho); // > 0
-    const double delta = a != 0.0 ? std::atan(R / a) : kPi / 2.0;
+    const double delta = a != 0.0 ? std::atan(R / a) : std::numbers::pi / 2.0;
     const double lambda = std::atan(R / b);
-    const double phi = kPi / 2.0 - (delta + lambda);
-    const double gammaP = kPi / 2.0 - lambda;
+    const double phi = std::numbers::pi / 2.0 - (delta + lambda);
+    const double gammaP = std::numbers::pi / 2.0 - lambda;
     const double c = std::sqrt(R * R + a * a);
     const double v = std::sqrt(b * b + R * R);
-    const double I = kPi / 2.0 - phi / 2.0;
+    const double I = std::numbers::pi / 2.0 - phi / 2.0;
     const double t = std::tan(I) * (c - v) / (c + v); // c + v >= 2R > 0
     const double psi = I - std::atan(t);
-    const double gamma = kPi - psi - phi;
-    const double thetaP = kPi - gamma - gammaP;
-    const double alpha2 = kPi - 2.0 * thetaP;
-    double alpha1 = kPi / 2.0 - alpha2;
+    const double gamma = std::numbers::pi - psi - phi;
+    const double thetaP = std::numbers::pi - gamma - gammaP;
+    const double alpha2 = std::numbers::pi - 2.0 * thetaP;
+    double alpha1 = std::numbers::pi / 2.0 - alpha2;
     const double s = std::sqrt(Ho * Ho + (D - 2.0 * R) * (D - 2.0 * R));
     const double sinAlpha2 = std::sin(alpha2);
     double r2 = sinAlpha2 != 0.0 ? R + s * std::sin(thetaP) / sinAlpha2 : R;
@@ -88,17 +87,17 @@ std::vector<Pt> localTurn(double D, double Ho, double raggioMinimo)
         const Pt O1{D - R, Ho};
         const Pt O2{r2, 0.0};
         pts.push_back({D, Ho});
-        arc(pts, O1.x, O1.y, R, kPasso, kPi / 2.0, true, "1A");
-        arc(pts, O1.x, O1.y, R, kPi / 2.0, kPi / 2.0 + alpha1, true, "2A");
-        arc(pts, O2.x, O2.y, r2, kPi / 2.0 + alpha1, kPi, true, "3A");
+        arc(pts, O1.x, O1.y, R, kPasso, std::numbers::pi / 2.0, true, "1A");
+        arc(pts, O1.x, O1.y, R, std::numbers::pi / 2.0, std::numbers::pi / 2.0 + alpha1, true, "2A");
+        arc(pts, O2.x, O2.y, r2, std::numbers::pi / 2.0 + alpha1, std::numbers::pi, true, "3A");
         pts.push_back({0.0, 0.0});
     } else {
         const Pt O1{R, 0.0};
         const Pt O2{D - r2, Ho};
         pts.push_back({0.0, 0.0});
-        arc(pts, O1.x, O1.y, R, kPi - kPasso, kPi / 2.0, false, "1B");
-        arc(pts, O1.x, O1.y, R, kPi / 2.0, kPi / 2.0 - alpha1, false, "2B");
-        arc(pts, O2.x, O2.y, r2, kPi / 2.0 - alpha1, 0.0, false, "3B");
+        arc(pts, O1.x, O1.y, R, std::numbers::pi - kPasso, std::numbers::pi / 2.0, false, "1B");
+        arc(pts, O1.x, O1.y, R, std::numbers::pi / 2.0, std::numbers::pi / 2.0 - alpha1, false, "2B");
+        arc(pts, O2.x, O2.y, r2, std::numbers::pi / 2.0 - alpha1, 0.0, false, "3B");
         pts.push_back({D, Ho});
     }
     return pts;
@@ -108,7 +107,7 @@ std::vector<Pt> localTurn(double D, double Ho, double raggioMinimo)
 // dirCurva.
 Pt toPlane(Pt p, Pt origine, double dirCurva)
 {
-    const double beta = dirCurva - kPi / 2.0;
+    const double beta = dirCurva - std::numbers::pi / 2.0;
     const double cb = std::cos(beta);
     const double sb = std::sin(beta);
     return {origine.x + p.x * cb - p.y * sb, origine.y + p.x * sb + p.y * cb};
@@ -186,11 +185,11 @@ bool VKTrovaCurva(const TWork& Work, int Fila1, int Fila2, int PosTrac, std::vec
     }
 
     // 3. A machine across the pass heading towards its line turns round.
-    if (std::fabs(std::sin(angCorr - dirFila1)) > kPi / 10.0) {
+    if (std::fabs(std::sin(angCorr - dirFila1)) > std::numbers::pi / 10.0) {
         const double ax = T.x + std::cos(angCorr);
         const double ay = T.y + std::sin(angCorr);
         if (DistPRetta(ax, ay, a1.Est, a1.Nord, b1.Est, b1.Nord) < DistPRetta(T.x, T.y, a1.Est, a1.Nord, b1.Est, b1.Nord))
-            angCorr += kPi;
+            angCorr += std::numbers::pi;
     }
 
     // 4. The matching end of pass 2: the same side of the field.
@@ -202,12 +201,12 @@ bool VKTrovaCurva(const TWork& Work, int Fila1, int Fila2, int PosTrac, std::vec
     // 5. Fitted to the machine.
     if (PosTrac != 0) {
         if (std::cos(dirRts - angCorr) < 0.0)
-            dirRts += kPi;
+            dirRts += std::numbers::pi;
         double xi = 0.0;
         double yi = 0.0;
         if (IntersezRetteA(F1.x, F1.y, dirRts, T.x, T.y, angCorr, xi, yi))
             F1 = {xi, yi};
-        if (IntersezRetteA(F2.x, F2.y, dirRts, T.x, T.y, angCorr - kPi / 2.0, xi, yi))
+        if (IntersezRetteA(F2.x, F2.y, dirRts, T.x, T.y, angCorr - std::numbers::pi / 2.0, xi, yi))
             F2 = {xi, yi};
         if (Distanza2D(T.x, T.y, F2.x, F2.y) < Distanza2D(T.x, T.y, F1.x, F1.y))
             F1 = T;
@@ -219,7 +218,7 @@ bool VKTrovaCurva(const TWork& Work, int Fila1, int Fila2, int PosTrac, std::vec
     // step 11 undoes it.
     bool swapped = false;
     const double u = dirRts - TrovaAngolo(F1.x, F1.y, F2.x, F2.y);
-    if (u < 0.0 || u > kPi) {
+    if (u < 0.0 || u > std::numbers::pi) {
         std::swap(F1, F2);
         swapped = true;
     }

@@ -7,7 +7,6 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // A dual-antenna solution is used only when it is active and precise.
@@ -43,14 +42,14 @@ double oneStepInto2Pi(double a) noexcept
 
 bool withinQuarter(double d1, double d2) noexcept
 {
-    return d2 - kPi / 2.0 <= d1 && d1 <= d2 + kPi / 2.0;
+    return d2 - std::numbers::pi / 2.0 <= d1 && d1 <= d2 + std::numbers::pi / 2.0;
 }
 
 } // namespace
 
 double headingToMathAngle(double gon) noexcept
 {
-    return kPi / 2.0 - gon * kPi / 200.0;
+    return std::numbers::pi / 2.0 - gon * std::numbers::pi / 200.0;
 }
 
 double VKTrovaDirCorrente(const GnssSnapshot& gnss, bool posizioneAttrezzo) noexcept
@@ -93,7 +92,7 @@ bool IsSimilarDirectionR(double Dir1, double Dir2) noexcept
     const double d2 = oneStepInto2Pi(Dir2);
     if (withinQuarter(d1, d2))
         return true;
-    return withinQuarter(oneStepInto2Pi(d1 + kPi), oneStepInto2Pi(d2 + kPi));
+    return withinQuarter(oneStepInto2Pi(d1 + std::numbers::pi), oneStepInto2Pi(d2 + std::numbers::pi));
 }
 
 } // namespace velkor

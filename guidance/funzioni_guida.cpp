@@ -18,7 +18,6 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDistanzaMassimaFila = 1000.0;
 constexpr double kLunghezzaRaggio = 10000.0;
 
@@ -63,7 +62,7 @@ double TrovaDirezioneMediaPt(const TWork& Work, std::int64_t i, double precPtDis
     const TPunti* back = neighbour(-1);
     const TPunti* ahead = neighbour(+1);
 
-    const double own = (100.0 - P.Dir) * kPi / 200.0;
+    const double own = (100.0 - P.Dir) * std::numbers::pi / 200.0;
     double aBack = back ? TrovaAngolo(back->Est, back->Nord, P.Est, P.Nord) : own;
     double aAhead = ahead ? TrovaAngolo(P.Est, P.Nord, ahead->Est, ahead->Nord) : own;
     if (back && !ahead)
@@ -71,8 +70,8 @@ double TrovaDirezioneMediaPt(const TWork& Work, std::int64_t i, double precPtDis
     if (ahead && !back)
         aBack = aAhead;
 
-    const double media = std::fabs(aAhead - aBack) <= kPi ? aBack + (aAhead - aBack) / 2.0
-                                                          : (aBack + aAhead) / 2.0 + kPi;
+    const double media = std::fabs(aAhead - aBack) <= std::numbers::pi ? aBack + (aAhead - aBack) / 2.0
+                                                          : (aBack + aAhead) / 2.0 + std::numbers::pi;
     return AngCheckRad(media);
 }
 

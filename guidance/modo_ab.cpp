@@ -24,8 +24,7 @@ namespace velkor {
 namespace {
 
 constexpr double kNonImpostato = 1e-7;
-constexpr double kLato = 10.0; // m to each side for the side tests
-constexpr double kPi = std::numbers::pi;
+constexpr double kLatoModoAb = 10.0; // m to each side for the side tests
 constexpr int kDurataMsg = 5;  // s
 
 bool nonImpostato(const TPunti& p) { return std::fabs(p.Est) < kNonImpostato && std::fabs(p.Nord) < kNonImpostato; }
@@ -123,8 +122,8 @@ double VKModPtABFilaVicina2(const std::vector<TFile>& passate, double PosX, doub
     double px = PosX, py = PosY;
     IntersezPRetta(PosX, PosY, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, px, py);
     const double dir = TrovaAngolo(f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord);
-    const double sx = Distanza2D(PosX, PosY, px + kLato * std::cos(dir + kPi / 2), py + kLato * std::sin(dir + kPi / 2));
-    const double dx = Distanza2D(PosX, PosY, px + kLato * std::cos(dir - kPi / 2), py + kLato * std::sin(dir - kPi / 2));
+    const double sx = Distanza2D(PosX, PosY, px + kLatoModoAb * std::cos(dir + std::numbers::pi / 2), py + kLatoModoAb * std::sin(dir + std::numbers::pi / 2));
+    const double dx = Distanza2D(PosX, PosY, px + kLatoModoAb * std::cos(dir - std::numbers::pi / 2), py + kLatoModoAb * std::sin(dir - std::numbers::pi / 2));
     Lato = dx > sx ? -1 : 1;
     return migliore;
 }
@@ -134,7 +133,7 @@ TFile CreaFilaAB(const TDatiAttrezzo& tool, std::int32_t Num, std::uint8_t Fatta
 {
     TFile f;
     f.Num = Num;
-    const double dir = Cal_Azip(AEst, ANord, BEst, BNord) * 200.0 / kPi;
+    const double dir = Cal_Azip(AEst, ANord, BEst, BNord) * 200.0 / std::numbers::pi;
     f.PT1.Est = AEst;
     f.PT1.Nord = ANord;
     f.PT1.Dir = dir;
@@ -213,7 +212,7 @@ int VKModPtABCreaFileNuove(TWork& Work, int NFilePredette)
             std::int32_t num = VKModPtABTRovaNuovoNomeFila(Work.LFile, false, false);
             if (!sinistra.empty())
                 num = std::min(num, sinistra.back().Num - 1);
-            corrente = spostata(Work.Campitor, *ultima, num, dirAB + kPi / 2, larg);
+            corrente = spostata(Work.Campitor, *ultima, num, dirAB + std::numbers::pi / 2, larg);
             sinistra.push_back(corrente);
             ultima = &sinistra.back();
         }
@@ -240,7 +239,7 @@ int VKModPtABCreaFileNuove(TWork& Work, int NFilePredette)
         const TFile& ultima = Work.LFile.back();
         const double larg = spaziatura(ultima, regola.SpaziaturaDx);
         const std::int32_t num = VKModPtABTRovaNuovoNomeFila(Work.LFile, true, false);
-        TFile nuova = spostata(Work.Campitor, ultima, num, dirAB - kPi / 2, larg);
+        TFile nuova = spostata(Work.Campitor, ultima, num, dirAB - std::numbers::pi / 2, larg);
         Work.LFile.push_back(std::move(nuova));
         ++aggiunte;
     }
@@ -257,8 +256,8 @@ double DistanzaTrasversaleAB(const TFile& fila, double EstCentro, double NordCen
     double px = sx0, py = sy0;
     IntersezPRetta(sx0, sy0, fila.PT1.Est, fila.PT1.Nord, fila.PT2.Est, fila.PT2.Nord, px, py);
     double d = Distanza2D(sx0, sy0, px, py);
-    const double destra = Distanza2D(sx0 + kLato * std::cos(dir - kPi / 2), sy0 + kLato * std::sin(dir - kPi / 2), px, py);
-    const double sinistra = Distanza2D(sx0 + kLato * std::cos(dir + kPi / 2), sy0 + kLato * std::sin(dir + kPi / 2), px, py);
+    const double destra = Distanza2D(sx0 + kLatoModoAb * std::cos(dir - std::numbers::pi / 2), sy0 + kLatoModoAb * std::sin(dir - std::numbers::pi / 2), px, py);
+    const double sinistra = Distanza2D(sx0 + kLatoModoAb * std::cos(dir + std::numbers::pi / 2), sy0 + kLatoModoAb * std::sin(dir + std::numbers::pi / 2), px, py);
     if (sinistra < destra)
         d = -d;
     if (retromarcia)
@@ -782,7 +781,7 @@ void ModoAB::VKModPtAb_IsSectionsActive(const GnssSnapshot& g)
     }
     const bool dispari = ToolTypeSection(*ora) == 1;
     const double dir = VKTrovaDirCorrente(g, c_.PosizioneAttrezzo);
-    const double rx = std::cos(dir - kPi / 2), ry = std::sin(dir - kPi / 2);
+    const double rx = std::cos(dir - std::numbers::pi / 2), ry = std::sin(dir - std::numbers::pi / 2);
     const double We = g.StatoGPS.EstLav, Wn = g.StatoGPS.NordLav;
     const int setOverlap = c_.Imp ? c_.Imp->SetOverlap.load() : 0;
     const bool passOverlap = c_.Imp && c_.Imp->PassOverlap.load();

@@ -21,9 +21,8 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kLato = 10.0;      // m to each side for the side test
-constexpr int kDurataMsg = 5;       // s
+constexpr double kLatoModoCurvAb = 10.0;      // m to each side for the side test
+constexpr int kDurataMsgModoCurvAb = 5;       // s
 constexpr int kDurataMsgPunti = 10; // s
 constexpr std::size_t kPuntiMinimiCurva = 3;
 constexpr std::int32_t kColoreCentro = 16776960;
@@ -166,7 +165,7 @@ bool ModoCurvAB::puntoBAmmesso(const TWork& w, const TStatoGPS& s, double distan
 {
     if (Distanza2D(s.EstLav, s.NordLav, w.ModPtA.Est, w.ModPtA.Nord) < distanzaMinima) {
         if (c_.Vista)
-            c_.Vista->FlashMsg(base_.Trad("StrPtATooClosetoPtB"), 0, kDurataMsg);
+            c_.Vista->FlashMsg(base_.Trad("StrPtATooClosetoPtB"), 0, kDurataMsgModoCurvAb);
         return false;
     }
     if (w.LPunti.size() < puntiMinimi) {
@@ -372,9 +371,9 @@ bool ModoCurvAB::VKModCurvABGestDist(const GnssSnapshot& g, platform::Tick adess
                     d = -d;
             } else {
                 const double destra =
-                    Distanza2D(sx0 + kLato * std::cos(dir - kPi / 2), sy0 + kLato * std::sin(dir - kPi / 2), p.X, p.Y);
+                    Distanza2D(sx0 + kLatoModoCurvAb * std::cos(dir - std::numbers::pi / 2), sy0 + kLatoModoCurvAb * std::sin(dir - std::numbers::pi / 2), p.X, p.Y);
                 const double sinistra =
-                    Distanza2D(sx0 + kLato * std::cos(dir + kPi / 2), sy0 + kLato * std::sin(dir + kPi / 2), p.X, p.Y);
+                    Distanza2D(sx0 + kLatoModoCurvAb * std::cos(dir + std::numbers::pi / 2), sy0 + kLatoModoCurvAb * std::sin(dir + std::numbers::pi / 2), p.X, p.Y);
                 if (sinistra < destra)
                     d = -d;
             }
@@ -390,7 +389,7 @@ bool ModoCurvAB::VKModCurvABGestDist(const GnssSnapshot& g, platform::Tick adess
         if (c_.Vista) {
             if (c_.Vista->Disposizione().Led)
                 VKTogliBarraLed(*c_.Vista);
-            c_.Vista->FlashMsg("ERROR", 0, kDurataMsg);
+            c_.Vista->FlashMsg("ERROR", 0, kDurataMsgModoCurvAb);
         }
         return false;
     }

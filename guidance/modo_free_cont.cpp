@@ -23,9 +23,8 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kLato = 10.0;             // m to each side for the side test
-constexpr int kDurataMsg = 5;              // s
+constexpr double kLatoModoFreeCont = 10.0;             // m to each side for the side test
+constexpr int kDurataMsgModoFreeCont = 5;              // s
 constexpr int kDurataMsgLunga = 10;        // s
 constexpr std::int32_t kVerde = 0x00FF00;  // bar answers
 constexpr std::uint32_t kPausaBeep = 2000; // ms between start-zone beeps
@@ -34,7 +33,7 @@ constexpr platform::Tick kAttesaFineLavoroFree = 1000;
 constexpr std::size_t kPuntiMinimiChiusura = 4;
 constexpr std::string_view kMsgLarghezzaNulla = "Cannot create new row: working width is zero";
 
-double nan() { return std::numeric_limits<double>::quiet_NaN(); }
+double nanModoFreeCont() { return std::numeric_limits<double>::quiet_NaN(); }
 
 bool origine(const TStatoGPS& s) { return std::hypot(s.EstLav, s.NordLav) < kGeometryTolerance; }
 
@@ -57,9 +56,9 @@ ContestoOttimizza ottimizza(const ContestoAB& c, const TWork& w, bool conContorn
 double distanzaConSegno(const PuntoVicino& p, double px, double py, double h, bool indietro)
 {
     double d = p.Distanza;
-    const double destra = Distanza2D(px + kLato * std::cos(h - kPi / 2), py + kLato * std::sin(h - kPi / 2), p.X, p.Y);
+    const double destra = Distanza2D(px + kLatoModoFreeCont * std::cos(h - std::numbers::pi / 2), py + kLatoModoFreeCont * std::sin(h - std::numbers::pi / 2), p.X, p.Y);
     const double sinistra =
-        Distanza2D(px + kLato * std::cos(h + kPi / 2), py + kLato * std::sin(h + kPi / 2), p.X, p.Y);
+        Distanza2D(px + kLatoModoFreeCont * std::cos(h + std::numbers::pi / 2), py + kLatoModoFreeCont * std::sin(h + std::numbers::pi / 2), p.X, p.Y);
     if (sinistra < destra)
         d = -d;
     return indietro ? -d : d;
@@ -196,7 +195,7 @@ void FamigliaContorno::InitFase0(bool LavoroRipreso)
     if (origine(s)) {
         base_.Suona(200);
         if (c.Vista)
-            c.Vista->FlashMsg(base_.Trad("StrInvalidGPSData!"), 0, kDurataMsg);
+            c.Vista->FlashMsg(base_.Trad("StrInvalidGPSData!"), 0, kDurataMsgModoFreeCont);
         return;
     }
     base_.Suona(402);
@@ -655,7 +654,7 @@ OperazioniModoAB ModoFreeCont::OperazioniAggancio()
     };
     op.DirezioneFila = [this](const TWork&, const TFile& f, double E, double N, double dir) {
         const PuntoVicino p = PuntoListaVicino(f.LPtPrg, E, N, dir, prolunga());
-        return p.Distanza >= 0.0 ? p.DirTratto : nan();
+        return p.Distanza >= 0.0 ? p.DirTratto : nanModoFreeCont();
     };
     return op;
 }
@@ -885,7 +884,7 @@ void ModoFreeCont::eseguiAttese(platform::Tick adesso)
     ModoAB& base = bordo_.Base();
     if (c.Vista) {
         VKTogliBarraLed(*c.Vista);
-        c.Vista->FlashMsg(base.Trad("StrJOBFINISHED"), 0, kDurataMsg);
+        c.Vista->FlashMsg(base.Trad("StrJOBFINISHED"), 0, kDurataMsgModoFreeCont);
     }
     if (c.Barra)
         c.Barra->Clear();
@@ -917,8 +916,8 @@ bool ModoFreeCont::VKModFreeContGestioneAggancio(const GnssSnapshot& g, platform
         const double m = l->Campitor.LargMax / 2.0;
         const double E = g.StatoGPS.EstLav, N = g.StatoGPS.NordLav;
         auto in = [&](double e, double n) { return VKModFreeContDentro(l->LContInt, false, e, n); };
-        dentro = in(E, N) || in(E + m * std::cos(h + kPi / 2), N + m * std::sin(h + kPi / 2)) ||
-                 in(E + m * std::cos(h - kPi / 2), N + m * std::sin(h - kPi / 2));
+        dentro = in(E, N) || in(E + m * std::cos(h + std::numbers::pi / 2), N + m * std::sin(h + std::numbers::pi / 2)) ||
+                 in(E + m * std::cos(h - std::numbers::pi / 2), N + m * std::sin(h - std::numbers::pi / 2));
     }
     if (!dentro)
         VKModFreeContTerminaFila();
@@ -983,7 +982,7 @@ bool ModoFreeCont::VKModFreeContGestDist_NoContorni(const GnssSnapshot& g, platf
     }
     if (p.Distanza < 0.0) {
         // The hooked pass is gone: no stale distance on the light bar.
-        c.Programma->DistBarLed.store(nan());
+        c.Programma->DistBarLed.store(nanModoFreeCont());
         return false;
     }
     const double d = distanzaConSegno(p, px, py, h, g.StatoGPS.GetMoveStatus() == kMoveIndietro);

@@ -14,7 +14,6 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // A box may be skipped only when it is clearly no nearer than the best
 // segment so far, so rounding never changes which segment wins.
 constexpr double kMargineScatola = 1e-6;
@@ -113,8 +112,8 @@ void ProlungaEstremi(std::vector<TPunti>& P, int E, double PrecOttimizzaPass, do
     }
     double dir = segmentoFinale ? TrovaAngolo(o[a].Est, o[a].Nord, o[b].Est, o[b].Nord)
                                 : TrovaAngolo(o[0].Est, o[0].Nord, o[n].Est, o[n].Nord);
-    P[0].Est = o[a].Est + X * std::cos(dir + kPi);
-    P[0].Nord = o[a].Nord + X * std::sin(dir + kPi);
+    P[0].Est = o[a].Est + X * std::cos(dir + std::numbers::pi);
+    P[0].Nord = o[a].Nord + X * std::sin(dir + std::numbers::pi);
 
     // End.
     a = n;
@@ -176,9 +175,9 @@ FileNuove CalcolaFileNuoveCurve(const TWork& W, const ParametriPassateCurve& p)
         double a = TrovaAngolo(A.Est, A.Nord, B.Est, B.Nord);
         const double b = TrovaAngolo(fx, fy, lx, ly);
         if (a < b)
-            a += 2.0 * kPi;
+            a += 2.0 * std::numbers::pi;
         const double d = std::fabs(a - b);
-        if (d > kPi / 2.0 && d < 3.0 * kPi / 2.0)
+        if (d > std::numbers::pi / 2.0 && d < 3.0 * std::numbers::pi / 2.0)
             s = -1.0;
     }
 
@@ -206,7 +205,7 @@ FileNuove CalcolaFileNuoveCurve(const TWork& W, const ParametriPassateCurve& p)
         poli.reserve(usati.size());
         for (std::size_t k = 0; k < usati.size(); ++k) {
             TPunti q = punto(usati[k]);
-            const double ang = dirs[k] + lato * s * kPi / 2.0;
+            const double ang = dirs[k] + lato * s * std::numbers::pi / 2.0;
             TPunti o;
             o.Est = q.Est + d * std::cos(ang);
             o.Nord = q.Nord + d * std::sin(ang);
@@ -470,7 +469,7 @@ FileNuove CalcolaCerchiNuovi(const TWork& W)
 bool SensoOrarioCerchio(const TWork& Work, double E, double N, double dir)
 {
     const double c = TrovaAngolo(Work.Centro.Est, Work.Centro.Nord, E, N);
-    return IsSimilarDirectionR(AngCheckRad(dir), AngCheckRad(c - kPi / 2.0));
+    return IsSimilarDirectionR(AngCheckRad(dir), AngCheckRad(c - std::numbers::pi / 2.0));
 }
 
 double VKModCerchiABFilaVicina(const TWork& Work, double PosX, double PosY, double dirCorrente,
@@ -503,8 +502,8 @@ double VKModCerchiABPuntoDiFilaVicina(const TWork& Work, std::int32_t CodFila, d
     const TPunti& C = Work.Centro;
     const double raggio = f->CalcolaRaggio(C);
     const double c = TrovaAngolo(C.Est, C.Nord, PosX, PosY);
-    const double antiorario = AngCheckRad(c + kPi / 2.0);
-    DirTeorica = IsSimilarDirectionR(AngCheckRad(dirCorrente), antiorario) ? antiorario : AngCheckRad(c - kPi / 2.0);
+    const double antiorario = AngCheckRad(c + std::numbers::pi / 2.0);
+    DirTeorica = IsSimilarDirectionR(AngCheckRad(dirCorrente), antiorario) ? antiorario : AngCheckRad(c - std::numbers::pi / 2.0);
     IX = C.Est + raggio * std::cos(c);
     IY = C.Nord + raggio * std::sin(c);
     return Distanza2D(PosX, PosY, C.Est, C.Nord) - raggio;

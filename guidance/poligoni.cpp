@@ -12,7 +12,6 @@ namespace velkor {
 namespace {
 
 constexpr double kTol = kGeometryTolerance;
-constexpr double kPi = std::numbers::pi;
 
 // Removes every vertex closer than `prec` to the next one (the earlier one
 // goes, and the same position is looked at again); how many were removed.
@@ -266,10 +265,10 @@ bool CPolig::PntGetInt(double distMin, bool conIsole, double& x, double& y) cons
         const RPVertex& b = Vert[i + 1];
         const RPVertex& c = Vert[i + 2];
         double turn = TrovaAngolo(a.X, a.Y, b.X, b.Y) - TrovaAngolo(b.X, b.Y, c.X, c.Y);
-        if (turn > kPi)
-            turn = 2.0 * kPi - turn;
+        if (turn > std::numbers::pi)
+            turn = 2.0 * std::numbers::pi - turn;
         const double longer = std::max(Distanza2D(a.X, a.Y, b.X, b.Y), Distanza2D(b.X, b.Y, c.X, c.Y));
-        if (turn > kPi / 8.0 && longer > 2.0) {
+        if (turn > std::numbers::pi / 8.0 && longer > 2.0) {
             double tx = 0.0;
             double ty = 0.0;
             centroid(i, tx, ty);

@@ -24,7 +24,7 @@ constexpr double kDistanzaSenzaPunti = 100.0;
 // Two positions closer than this are the same place.
 constexpr double kStessoPunto = 1e-7;
 
-bool modalitaPali(std::int32_t modalita)
+bool modalitaPaliSalvaPunto(std::int32_t modalita)
 {
     return modalita == 6 || modalita == 8;
 }
@@ -91,7 +91,7 @@ bool VKSalvaPunto(TWork& Work, const PuntoDaSalvare& punto, const ContestoRegist
         std::string nota = punto.Nota;
 
         // 3. Mode rules.
-        if (modalitaPali(Work.Modalita) && ctx.PiantaPaliPassate < 1) {
+        if (modalitaPaliSalvaPunto(Work.Modalita) && ctx.PiantaPaliPassate < 1) {
             forzato = Token(nota, 1, "_") == "POINT";
             if (!forzato)
                 return false;

@@ -13,7 +13,7 @@ namespace {
 // Reads the file in growing pieces until the head is complete.
 constexpr std::size_t kPrimoPezzo = 64 * 1024;
 
-struct Lettore {
+struct LettoreIntestazioneLavoro {
     IntestazioneLavoro h;
     std::string sezione;
     bool finito = false;
@@ -71,7 +71,7 @@ IntestazioneLavoro LeggiIntestazioneLavoro(const std::filesystem::path& file)
         // only at the end of the file.
         const platform::DecodedText d =
             platform::decodeText(std::string_view(bytes).substr(0, fine ? bytes.size() : bytes.size() & ~std::size_t{1}));
-        Lettore l;
+        LettoreIntestazioneLavoro l;
         l.h.Letto = true;
         std::size_t start = 0;
         while (start < d.utf8.size() && !l.finito) {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool intestazione(std::string_view riga)
+bool intestazioneListaLavori(std::string_view riga)
 {
     const std::string t = TRIMALL(riga);
     return t.size() >= 2 && t.front() == '[' && t.back() == ']';
@@ -58,7 +58,7 @@ std::optional<DirezioneLavoro> OttieniDirezione(const fs::path& file)
                 dentro = sezioneStatus(riga);
                 return true;
             }
-            if (intestazione(riga))
+            if (intestazioneListaLavori(riga))
                 return false; // the section ends: stop reading here
             const std::string_view testo =
                 ansi ? formato::DecodificaRigaAnsi(riga, platform::kDefaultAnsiCodePage, decodificata) : riga;
@@ -107,7 +107,7 @@ bool ScriviDirezione(const fs::path& file, double radianti, std::string* errore)
     out.reserve(righe.size() + 1);
     for (std::string& r : righe) {
         if (dentro && !fatto) {
-            if (intestazione(r)) {
+            if (intestazioneListaLavori(r)) {
                 out.push_back(nuova);
                 fatto = true;
             } else if (chiaveValore(r).first == "MODPTDIR") {

@@ -23,7 +23,7 @@ namespace velkor::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ClockProcesso = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How long a program gets to end after SIGTERM before SIGKILL.
@@ -34,7 +34,7 @@ constexpr milliseconds exitCheckSlice{10};
 // past the time-out.
 constexpr int maxReadsPerWake = 64;
 
-std::string errnoText(int err)
+std::string errnoTextProcess(int err)
 {
     return std::system_category().message(err);
 }
@@ -122,12 +122,12 @@ public:
 
     // Reads output until the program ends or the deadline passes; true when
     // it ended.
-    bool runUntil(Clock::time_point deadline, std::string& output, std::string& error)
+    bool runUntil(ClockProcesso::time_point deadline, std::string& output, std::string& error)
     {
         for (;;) {
             if (hasEnded(pid_))
                 return true;
-            const auto now = Clock::now();
+            const auto now = ClockProcesso::now();
             if (now >= deadline)
                 return false;
             auto wait = std::chrono::ceil<milliseconds>(deadline - now);
@@ -306,7 +306,7 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     Pipe errPipe;
     int err = 0;
     if (opts.captureOutput && (!makePipe(outPipe, err) || !makePipe(errPipe, err))) {
-        result.error = "cannot start " + program.string() + ": " + errnoText(err);
+        result.error = "cannot start " + program.string() + ": " + errnoTextProcess(err);
         return result;
     }
     Pipe* out = opts.captureOutput ? &outPipe : nullptr;
@@ -324,7 +324,7 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
             rc = ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(),
                                environ);
         if (rc != 0) {
-            result.error = "cannot start " + program.string() + ": " + errnoText(rc);
+            result.error = "cannot start " + program.string() + ": " + errnoTextProcess(rc);
             return result;
         }
     }
@@ -335,11 +335,11 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     errPipe.write.reset();
 
     Runner runner(pid, out, errp, opts.maxOutputBytes);
-    const auto deadline = Clock::now() + std::max(timeout, milliseconds::zero());
+    const auto deadline = ClockProcesso::now() + std::max(timeout, milliseconds::zero());
     if (!runner.runUntil(deadline, result.output, result.error)) {
         result.timedOut = true;
         signalGroup(pid, SIGTERM);
-        runner.runUntil(Clock::now() + killGrace, result.output, result.error);
+        runner.runUntil(ClockProcesso::now() + killGrace, result.output, result.error);
         // Also ends what the program started and left in its group. The
         // program is not reaped yet, so its group id still names it.
         signalGroup(pid, SIGKILL);
@@ -391,7 +391,7 @@ ChildProcess ChildProcess::start(const std::filesystem::path& program, const std
     // A link planted at the output's name must not redirect what we write.
     UniqueFd out(::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.open())
-        return fail("cannot create " + outputFile.string() + ": " + errnoText(errno));
+        return fail("cannot create " + outputFile.string() + ": " + errnoTextProcess(errno));
     (void)::fchmod(out.get(), 0600); // an older file of that name keeps no wider rights
 
     std::vector<char*> argv = argumentVector(program, args);
@@ -401,7 +401,7 @@ ChildProcess ChildProcess::start(const std::filesystem::path& program, const std
     if (rc == 0)
         rc = ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
     if (rc != 0)
-        return fail("cannot start " + program.string() + ": " + errnoText(rc));
+        return fail("cannot start " + program.string() + ": " + errnoTextProcess(rc));
     return ChildProcess(pid);
 }
 
@@ -424,7 +424,7 @@ ChildProcess::End ChildProcess::finishStop(std::chrono::steady_clock::time_point
         return end;
     UniqueFd pidFd(openPidFd(pid_));
     while (!hasEnded(pid_)) {
-        const auto now = Clock::now();
+        const auto now = ClockProcesso::now();
         if (now >= deadline) {
             end.killed = true;
             break;
@@ -447,7 +447,7 @@ ChildProcess::End ChildProcess::finishStop(std::chrono::steady_clock::time_point
 ChildProcess::End ChildProcess::stop(std::chrono::milliseconds grace)
 {
     requestStop();
-    return finishStop(Clock::now() + std::max(grace, milliseconds::zero()));
+    return finishStop(ClockProcesso::now() + std::max(grace, milliseconds::zero()));
 }
 
 void ChildProcess::release()

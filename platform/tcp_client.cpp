@@ -16,17 +16,17 @@
 namespace velkor::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ClockTcp = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kFetta{200};
 
 // Polls `fd` for `eventi` until the deadline, asking `ferma` every slice.
 // >0 ready, 0 time out, -1 error, -2 stopped.
-int attendi(int fd, short eventi, Clock::time_point scadenza, const DomandaArresto& ferma, short* revents = nullptr)
+int attendi(int fd, short eventi, ClockTcp::time_point scadenza, const DomandaArresto& ferma, short* revents = nullptr)
 {
     for (;;) {
         if (ferma && ferma())
             return -2;
-        const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(scadenza - Clock::now());
+        const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(scadenza - ClockTcp::now());
         if (resto.count() <= 0)
             return 0;
         pollfd p{fd, eventi, 0};
@@ -56,7 +56,7 @@ bool TcpClient::connetti(const std::string& host, std::uint16_t porta, std::chro
                          const DomandaArresto& ferma, std::string* errore)
 {
     chiudi();
-    const auto scadenza = Clock::now() + limite;
+    const auto scadenza = ClockTcp::now() + limite;
     if (host.empty() || porta == 0) {
         imposta(errore, "no server or port");
         return false;
@@ -114,7 +114,7 @@ bool TcpClient::connetti(const std::string& host, std::uint16_t porta, std::chro
 
 bool TcpClient::invia(std::string_view dati, std::chrono::milliseconds limite, const DomandaArresto& ferma)
 {
-    const auto scadenza = Clock::now() + limite;
+    const auto scadenza = ClockTcp::now() + limite;
     std::size_t fatto = 0;
     while (fatto < dati.size()) {
         if (!fd_.open())
@@ -143,7 +143,7 @@ EsitoLetturaTcp TcpClient::ricevi(std::span<std::uint8_t> dest, std::size_t* let
         return EsitoLetturaTcp::Errore;
     if (dest.empty())
         return EsitoLetturaTcp::Tempo;
-    const auto scadenza = Clock::now() + limite;
+    const auto scadenza = ClockTcp::now() + limite;
     for (;;) {
         // Bytes already buffered are read before anything else, so a peer
         // that closes right after its answer never loses the answer.

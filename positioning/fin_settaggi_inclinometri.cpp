@@ -56,7 +56,7 @@ std::optional<CampiGrezzi> campi(TDatiAttrezzo& t, int tipo, int asse)
     }
 }
 
-int assiDi(int tipo, bool dueAssi)
+int assiDiFinSettaggiInclinometri(int tipo, bool dueAssi)
 {
     switch (tipo) {
     case 11:
@@ -83,7 +83,7 @@ std::int32_t limita(std::int32_t v, std::int64_t passo, std::int64_t lo, std::in
 
 TFinSettaggiInclinometri::TFinSettaggiInclinometri(TAttrezzo& attrezzo, int Tipo, SorgenteLetture letture,
                                                    bool dueAssi)
-    : PaginaCalibrazione(attrezzo, std::move(letture), assiDi(Tipo, dueAssi), attrezzo.Corrente() != nullptr),
+    : PaginaCalibrazione(attrezzo, std::move(letture), assiDiFinSettaggiInclinometri(Tipo, dueAssi), attrezzo.Corrente() != nullptr),
       tipo_(Tipo)
 {
     carica();

@@ -9,9 +9,8 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kGonRad = kPi / 200.0;
-constexpr double kGradiRad = kPi / 180.0;
+constexpr double kGonRad = std::numbers::pi / 200.0;
+constexpr double kGradiRad = std::numbers::pi / 180.0;
 constexpr double kSaltoMassimo = 1000.0; // m between two fixes
 
 bool attivoRicevitore(const GnssRecords& r) { return r.AlignNov.Attivo || r.HeadingU.Attivo; }
@@ -38,14 +37,14 @@ double dirTrattore(const ContestoGeometria& c, const GnssRecords& r, bool posAtt
 {
     if (c.DirezioneTrattore)
         return c.DirezioneTrattore(r, posAtt);
-    return kPi / 2.0 - r.Strumento.StatoGPS.Direz * kGonRad;
+    return std::numbers::pi / 2.0 - r.Strumento.StatoGPS.Direz * kGonRad;
 }
 
 double dirCorrente(const ContestoGeometria& c, const GnssRecords& r, bool posAtt)
 {
     if (c.DirezioneCorrente)
         return c.DirezioneCorrente(r, posAtt);
-    return kPi / 2.0 - r.Strumento.StatoGPS.Direz * kGonRad;
+    return std::numbers::pi / 2.0 - r.Strumento.StatoGPS.Direz * kGonRad;
 }
 
 struct Punto3 {
@@ -372,9 +371,9 @@ double DistanzaPosTracFila(std::span<const SegmentoFila> passate, double EstLav,
         pn += t * sy;
     }
     double b = TrovaAngolo(migliore->E1, migliore->N1, migliore->E2, migliore->N2);
-    double diff = std::remainder(b - direzione, 2.0 * kPi);
-    if (std::fabs(diff) > kPi / 2.0)
-        b += kPi;
+    double diff = std::remainder(b - direzione, 2.0 * std::numbers::pi);
+    if (std::fabs(diff) > std::numbers::pi / 2.0)
+        b += std::numbers::pi;
     return std::sin(b) * (EstLav - pe) - std::cos(b) * (NordLav - pn);
 }
 
@@ -474,9 +473,9 @@ void GeometriaMacchina::VKCalcolaMovimento_AsseGPSCentrale(GnssRecords& r, const
         double rot = 0.0;
         if (guida) {
             dir = GestDir2.DirezioneXSecondi(s.Direz, c.Direzione);
-            const double a2 = kPi / 2.0 - dir * kGonRad;
-            const double a1 = kPi / 2.0 - s.Direz * kGonRad;
-            if (std::fabs(std::remainder(a2 - a1, 2.0 * kPi)) > kPi / 2.0)
+            const double a2 = std::numbers::pi / 2.0 - dir * kGonRad;
+            const double a1 = std::numbers::pi / 2.0 - s.Direz * kGonRad;
+            if (std::fabs(std::remainder(a2 - a1, 2.0 * std::numbers::pi)) > std::numbers::pi / 2.0)
                 dir = std::fmod(dir + 200.0, 400.0);
             rot = GestDir2.RotazioneXSecondi(c.Direzione);
         }
@@ -486,7 +485,7 @@ void GeometriaMacchina::VKCalcolaMovimento_AsseGPSCentrale(GnssRecords& r, const
 
     // 10. The dual-antenna receiver's second antenna.
     {
-        const double a = kPi / 2.0 - (s.Direz - VKOffsetRotazioneMasterSlave(c)) * kGonRad;
+        const double a = std::numbers::pi / 2.0 - (s.Direz - VKOffsetRotazioneMasterSlave(c)) * kGonRad;
         double incl = 0.0, lung = 0.0;
         if (r.AlignNov.Attivo) {
             incl = r.AlignNov.In_Inclin * kGonRad;
@@ -518,8 +517,8 @@ void GeometriaMacchina::VKCalcolaMovimento_AsseGPSCentrale(GnssRecords& r, const
 
     // 12. Geometry inputs.
     const bool suAttrezzo = PosizioneSuAttrezzo(c);
-    const double dt = dirTrattore(c, r, suAttrezzo) - kPi / 2.0;
-    const double di = dirCorrente(c, r, suAttrezzo) - kPi / 2.0;
+    const double dt = dirTrattore(c, r, suAttrezzo) - std::numbers::pi / 2.0;
+    const double di = dirCorrente(c, r, suAttrezzo) - std::numbers::pi / 2.0;
     double tX = 0, tY = 0, iX = 0, iY = 0;
     int ok1 = 0, ok2 = 0;
     VKInclinazioniTracAsseXY(c, r, tX, tY, ok1, ok2);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 bool iniziaCon(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-std::string_view trim(std::string_view s)
+std::string_view trimListePorte(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -55,14 +55,14 @@ platform::PortResolverConfig LeggiConfigPorte(const IniFile& ini)
         const std::string valore = ini.readString(sez, key, "");
         if (Upper(key) == "LINKFOLDERS") {
             for (const auto& f : SplitFields(valore, ";")) {
-                const auto t = trim(f);
+                const auto t = trimListePorte(f);
                 if (!t.empty())
                     cfg.linkFolders.emplace_back(std::string(t));
             }
             continue;
         }
-        if (!trim(valore).empty())
-            cfg.aliases[platform::normalizePortName(key)] = std::string(trim(valore));
+        if (!trimListePorte(valore).empty())
+            cfg.aliases[platform::normalizePortName(key)] = std::string(trimListePorte(valore));
     }
     return cfg;
 }
@@ -130,7 +130,7 @@ void InserisciListaSeriali(std::vector<std::string>& ListaCom, bool AllPorts, co
 
 std::string NomePortaDaVoce(std::string_view voce)
 {
-    return std::string(trim(voce.substr(0, voce.find(':'))));
+    return std::string(trimListePorte(voce.substr(0, voce.find(':'))));
 }
 
 int CreaListaSeriali(std::vector<std::string>& Lst, std::string_view Porta, bool Tutte, bool NoGPS, bool Nulla,

@@ -13,17 +13,17 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-bool isBlank(char c)
+bool isBlankNmeaFrasi(char c)
 {
     const auto u = static_cast<unsigned char>(c);
     return u <= 32 || u == 127;
 }
 
-std::string_view trimmed(std::string_view s)
+std::string_view trimmedNmeaFrasi(std::string_view s)
 {
-    while (!s.empty() && isBlank(s.front()))
+    while (!s.empty() && isBlankNmeaFrasi(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
+    while (!s.empty() && isBlankNmeaFrasi(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -205,7 +205,7 @@ std::optional<std::string> DataDaRMC(std::string_view parola, const TodaySource&
     const double valore = FVal(parola);
     if (valore == 0.0 || valore > 999999.0)
         return TestoData(oggi ? oggi() : localToday());
-    const std::string_view t = trimmed(parola);
+    const std::string_view t = trimmedNmeaFrasi(parola);
     if (t.size() < 6)
         return std::nullopt;
     for (std::size_t i = 0; i < 6; ++i)
@@ -296,7 +296,7 @@ FraseAssetto LeggiPASHR(const ParoleNmea& p)
 
 bool ElaboraPMCAG(const ParoleNmea& p, TStrumento& s)
 {
-    const std::string_view codice = trimmed(p(2));
+    const std::string_view codice = trimmedNmeaFrasi(p(2));
     const auto w = [&](int n) { return std::string(p(n)); };
     if (codice == "900") {
         struct Modo {
@@ -318,7 +318,7 @@ bool ElaboraPMCAG(const ParoleNmea& p, TStrumento& s)
         s.Tipo_HwSw.Modello = "SSII " + w(3) + "-" + w(4) + "-" + w(5);
         const std::string prova = w(8);
         std::string capacity = w(6) + "-" + w(7) + "-" + prova + " ";
-        if (!trimmed(prova).empty()) {
+        if (!trimmedNmeaFrasi(prova).empty()) {
             static constexpr std::string_view kBit[] = {"RAM", "Flash", "EEPROM", "UART", "RTC", "Cor/RF"};
             const std::int32_t bit = LVal(prova);
             for (std::size_t i = 0; i < std::size(kBit); ++i)
@@ -331,7 +331,7 @@ bool ElaboraPMCAG(const ParoleNmea& p, TStrumento& s)
         return true;
     }
     if (codice == "908") {
-        s.StatoGPS.TipoQuota = trimmed(p(5)) == "E" ? 2 : 1;
+        s.StatoGPS.TipoQuota = trimmedNmeaFrasi(p(5)) == "E" ? 2 : 1;
         s.StatoGPS.CorrIono = Upper(p(6));
         s.Satelliti.MinElev = FVal(p(7));
         s.StatoGPS.TipoDatum = w(8);
@@ -349,7 +349,7 @@ bool ElaboraPMCAG(const ParoleNmea& p, TStrumento& s)
         };
         std::string modello = w(3);
         for (const Filtro& f : kFiltri)
-            if (trimmed(p(3)) == f.codice)
+            if (trimmedNmeaFrasi(p(3)) == f.codice)
                 modello = std::string(f.testo);
         s.StatoGPS.Filtro = modello + ",Ant:" + w(4) + ",MaxSpeed:" + w(7) + ",MaxAcc:" + w(8);
         s.StatoGPS.FiltroPassToPass = "SST:" + w(9) + ",DRT:" + w(10) + ",FPSM:" + w(11) + ",FPDM:" + w(12);

@@ -16,12 +16,12 @@
 namespace velkor {
 namespace {
 
-bool contiene(std::string_view testo, std::string_view cosa)
+bool contieneNmeaParser(std::string_view testo, std::string_view cosa)
 {
     return !cosa.empty() && testo.find(cosa) != std::string_view::npos;
 }
 
-bool iniziaCon(std::string_view testo, std::string_view cosa) { return testo.substr(0, cosa.size()) == cosa; }
+bool iniziaConNmeaParser(std::string_view testo, std::string_view cosa) { return testo.substr(0, cosa.size()) == cosa; }
 
 // Groups of GSA and GSV lines end at the first later line of another kind:
 // that publishes the satellites used and in view.
@@ -226,8 +226,8 @@ RisultatoRiga NmeaParser::elabora(TZRCanalCom& canal, std::string_view riga)
 
     const std::string ultimo = canal.NMEA_LastMsg();
     FineGruppi fine;
-    fine.gsa = !contiene(riga, "GSA") && contiene(ultimo, "GSA");
-    fine.gsv = !contiene(riga, "GSV") && contiene(ultimo, "GSV");
+    fine.gsa = !contieneNmeaParser(riga, "GSA") && contieneNmeaParser(ultimo, "GSA");
+    fine.gsv = !contieneNmeaParser(riga, "GSV") && contieneNmeaParser(ultimo, "GSV");
     const auto soloFineGruppi = [&](RisultatoRiga esito) {
         if (fine.gsa || fine.gsv)
             stato_.Scrivi([&](GnssRecords& r) { fine.applica(r); });
@@ -238,7 +238,7 @@ RisultatoRiga NmeaParser::elabora(TZRCanalCom& canal, std::string_view riga)
         return elaboraNonDollaro(canal, ch, sc, riga, ctx, fine.gsa, fine.gsv);
 
     // Inclination of a receiver with an inertial sensor: no checksum.
-    if (iniziaCon(riga, "$&IMU")) {
+    if (iniziaConNmeaParser(riga, "$&IMU")) {
         std::string_view t = riga;
         if (const std::size_t bs = t.find('\\'); bs != std::string_view::npos)
             t = t.substr(0, bs);
@@ -367,13 +367,13 @@ RisultatoRiga NmeaParser::fraseGSV(const Frase& f)
     stato_.Scrivi([&](GnssRecords& r) {
         f.fine.applica(r);
         TSatelliti& s = r.Strumento.Satelliti;
-        if (!contiene(f.ultimo, "GSV")) {
+        if (!contieneNmeaParser(f.ultimo, "GSV")) {
             s.ContSat.fill(SDatiSat{});
             s.SatContatore = 0;
             s.SatContTotali = 0;
             s.SatVisTotali = 0;
         }
-        if (!contiene(f.nome, f.ultimo))
+        if (!contieneNmeaParser(f.nome, f.ultimo))
             s.SatVisTotali = std::min(s.SatVisTotali + g.SatInVista, kSatInVistaMax);
         for (int i = 0; i < g.NumSat; ++i)
             SalvaDatiSat(s, g.Sat[static_cast<std::size_t>(i)]);
@@ -506,12 +506,12 @@ RisultatoRiga NmeaParser::elaboraNonDollaro(TZRCanalCom& canal, int ch, StatoCan
     }
 
     // 2-4. Logs, each with its CRC.
-    if (log && (contiene(riga, "#HEADING") || contiene(riga, "#BSLNXYZ") || contiene(riga, "#REFSTATION"))) {
+    if (log && (contieneNmeaParser(riga, "#HEADING") || contieneNmeaParser(riga, "#BSLNXYZ") || contieneNmeaParser(riga, "#REFSTATION"))) {
         if (!Crc32LogValido(riga.substr(riga.find('#'))))
             return soloFineGruppi({EsitoRiga::ChecksumErrato, TipoRiga::Altro});
         if (ch == 1)
             sc.attesa = RispostaAttesa::Nessuna;
-        if (contiene(riga, "#HEADING")) {
+        if (contieneNmeaParser(riga, "#HEADING")) {
             const std::optional<LogHeading> h = LeggiHeading(riga);
             stato_.Scrivi([&](GnssRecords& r) {
                 fine.applica(r);
@@ -523,7 +523,7 @@ RisultatoRiga NmeaParser::elaboraNonDollaro(TZRCanalCom& canal, int ch, StatoCan
             });
             return {EsitoRiga::Gestita, TipoRiga::LogHeading};
         }
-        if (contiene(riga, "#BSLNXYZ"))
+        if (contieneNmeaParser(riga, "#BSLNXYZ"))
             return elaboraBase(TipoRiga::LogBase, riga, &BaseLinePrecision, fine.gsa, fine.gsv);
         return elaboraBase(TipoRiga::LogBase, riga, &BaseLineUnicore, fine.gsa, fine.gsv);
     }

@@ -15,7 +15,7 @@ namespace velkor {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::string_view kSezione = "MountPoint";
+constexpr std::string_view kSezioneNtripClient = "MountPoint";
 
 std::uint16_t portaTcp(std::int32_t p) { return p > 0 && p <= 65535 ? static_cast<std::uint16_t>(p) : 0; }
 
@@ -86,25 +86,25 @@ void TMountPoint::Importa()
         return;
     }
     ParametriMountPoint p;
-    const bool abilitato = ini.readBool(kSezione, "Abilitato", false);
-    p.Name = ini.readString(kSezione, "Name", "");
-    p.Base = ini.readString(kSezione, "MountPoint", "");
-    p.Server = ini.readString(kSezione, "Server", "");
-    p.Port = ini.readInt(kSezione, "Port", 0);
-    p.UserName = ini.readString(kSezione, "UserName", "");
-    const std::string chiaro = ini.readString(kSezione, "Password", "");
+    const bool abilitato = ini.readBool(kSezioneNtripClient, "Abilitato", false);
+    p.Name = ini.readString(kSezioneNtripClient, "Name", "");
+    p.Base = ini.readString(kSezioneNtripClient, "MountPoint", "");
+    p.Server = ini.readString(kSezioneNtripClient, "Server", "");
+    p.Port = ini.readInt(kSezioneNtripClient, "Port", 0);
+    p.UserName = ini.readString(kSezioneNtripClient, "UserName", "");
+    const std::string chiaro = ini.readString(kSezioneNtripClient, "Password", "");
     if (!chiaro.empty()) {
         // An old plain password: into the store, then blank in the file,
         // both under the file's lock; it stays where it was when the store
         // cannot be written, so nothing is lost.
         std::string errore;
         const bool ok = IniFile::update(file_, [&](IniFile& f) {
-            const std::string v = f.readString(kSezione, "Password", "");
+            const std::string v = f.readString(kSezioneNtripClient, "Password", "");
             if (v.empty())
                 return;
             p.Password = v;
             if (credenziali_.Scrivi(kAmbitoCredenzialiImpostazioni, kNomeCredenzialiMountPoint, v, &errore))
-                f.writeString(kSezione, "Password", "");
+                f.writeString(kSezioneNtripClient, "Password", "");
         }, &errore);
         if (!ok || !errore.empty())
             VKSalvaLOGErrori("The NTRIP password could not be moved into the credentials store: " + errore);
@@ -134,13 +134,13 @@ bool TMountPoint::Esporta()
     if (!ok)
         VKSalvaLOGErrori("The NTRIP password could not be stored: " + errore);
     const bool ini = IniFile::update(file_, [&](IniFile& f) {
-        f.writeBool(kSezione, "Abilitato", abilitato);
-        f.writeString(kSezione, "Name", p.Name);
-        f.writeString(kSezione, "MountPoint", p.Base);
-        f.writeString(kSezione, "Server", p.Server);
-        f.writeInt(kSezione, "Port", p.Port);
-        f.writeString(kSezione, "UserName", p.UserName);
-        f.writeString(kSezione, "Password", ""); // kept in the credentials store
+        f.writeBool(kSezioneNtripClient, "Abilitato", abilitato);
+        f.writeString(kSezioneNtripClient, "Name", p.Name);
+        f.writeString(kSezioneNtripClient, "MountPoint", p.Base);
+        f.writeString(kSezioneNtripClient, "Server", p.Server);
+        f.writeInt(kSezioneNtripClient, "Port", p.Port);
+        f.writeString(kSezioneNtripClient, "UserName", p.UserName);
+        f.writeString(kSezioneNtripClient, "Password", ""); // kept in the credentials store
     }, &errore);
     if (!ini)
         VKSalvaLOGErrori("The NTRIP settings could not be written: " + errore);

@@ -9,7 +9,7 @@ constexpr std::string_view kAgente = "User-Agent: NTRIP BrevindoNTRIPClient/2013
 
 bool controllo(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-bool iniziaCon(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool iniziaConNtripProtocollo(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 bool ugualeSenzaMaiuscole(std::string_view a, std::string_view b)
 {
@@ -41,7 +41,7 @@ std::string richiesta(std::string_view base)
 // The status code of "HTTP/1.x nnn ...", or 0.
 int codiceHttp(std::string_view riga)
 {
-    if (!iniziaCon(riga, "HTTP/1.") || riga.size() < 12 || riga[8] != ' ')
+    if (!iniziaConNtripProtocollo(riga, "HTTP/1.") || riga.size() < 12 || riga[8] != ' ')
         return 0;
     int n = 0;
     for (std::size_t i = 9; i < 12; ++i) {
@@ -146,7 +146,7 @@ RispostaNtrip AnalizzaRisposta(std::string_view ricevuto, bool chiusa)
     }
     const std::string_view stato = ricevuto.substr(0, fineRiga);
     r.Stato = stampabile(stato);
-    if (iniziaCon(stato, "ICY 200")) {
+    if (iniziaConNtripProtocollo(stato, "ICY 200")) {
         r.Tipo = TipoRisposta::Flusso;
         r.InizioDati = fineRiga + 2;
         // Some casters close the status with an empty line of its own.
@@ -154,7 +154,7 @@ RispostaNtrip AnalizzaRisposta(std::string_view ricevuto, bool chiusa)
             r.InizioDati += 2;
         return r;
     }
-    if (iniziaCon(stato, "SOURCETABLE 200")) {
+    if (iniziaConNtripProtocollo(stato, "SOURCETABLE 200")) {
         r.Tipo = TipoRisposta::Tabella;
         return r;
     }

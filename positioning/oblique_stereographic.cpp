@@ -8,7 +8,6 @@ namespace velkor {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // The constants of the conformal sphere for one ellipsoid and origin.
 struct SphereConstants {
@@ -59,7 +58,7 @@ bool sphereConstants(const TClassEllissoide& ellis, const TClassProiezione& proi
 double atanOfRatio(double a, double b)
 {
     if (b == 0.0)
-        return a == 0.0 ? 0.0 : std::copysign(kPi / 2.0, a);
+        return a == 0.0 ? 0.0 : std::copysign(std::numbers::pi / 2.0, a);
     return std::atan(a / b);
 }
 
@@ -68,7 +67,7 @@ double atanOfRatio(double a, double b)
 DatumStatus obliqueStereographicForward(const TClassEllissoide& ellis, const TClassProiezione& proi,
                                         double lat, double lon, double& est, double& nord)
 {
-    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > kPi / 2.0)
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > std::numbers::pi / 2.0)
         return DatumStatus::InvalidInput;
     SphereConstants k;
     if (!sphereConstants(ellis, proi, k))
@@ -77,12 +76,12 @@ DatumStatus obliqueStereographicForward(const TClassEllissoide& ellis, const TCl
     const double sinPhi = std::sin(lat);
     double chi;
     if (sinPhi >= 1.0) {
-        chi = kPi / 2.0;
+        chi = std::numbers::pi / 2.0;
     } else {
         const double sa = (1.0 + sinPhi) / (1.0 - sinPhi);
         const double sb = (1.0 - k.e * sinPhi) / (1.0 + k.e * sinPhi);
         const double w = k.c * std::pow(sa * std::pow(sb, k.e), k.n);
-        chi = std::isfinite(w) ? std::asin((w - 1.0) / (w + 1.0)) : kPi / 2.0;
+        chi = std::isfinite(w) ? std::asin((w - 1.0) / (w + 1.0)) : std::numbers::pi / 2.0;
     }
     const double dLambda = k.n * normalizeLongitude(lon - proi.OrigLongi);
     const double sinChi = std::sin(chi);
@@ -113,7 +112,7 @@ DatumStatus obliqueStereographicInverse(const TClassEllissoide& ellis, const TCl
 
     const double dE = est - proi.FO_Est;
     const double dN = nord - proi.FO_Nord;
-    const double g = k.twoRk0 * std::tan(kPi / 4.0 - k.chi0 / 2.0);
+    const double g = k.twoRk0 * std::tan(std::numbers::pi / 4.0 - k.chi0 / 2.0);
     const double h = 2.0 * k.twoRk0 * std::tan(k.chi0) + g;
     const double i = atanOfRatio(dE, h + dN);
     const double j = atanOfRatio(dE, g - dN) - i;
@@ -123,21 +122,21 @@ DatumStatus obliqueStereographicInverse(const TClassEllissoide& ellis, const TCl
     const double sinChi = std::sin(chi);
     double phi;
     if (sinChi >= 1.0) {
-        phi = kPi / 2.0;
+        phi = std::numbers::pi / 2.0;
     } else if (sinChi <= -1.0) {
-        phi = -kPi / 2.0;
+        phi = -std::numbers::pi / 2.0;
     } else {
         const double psi = std::log((1.0 + sinChi) / (k.c * (1.0 - sinChi))) / (2.0 * k.n);
-        phi = 2.0 * std::atan(std::exp(psi)) - kPi / 2.0;
+        phi = 2.0 * std::atan(std::exp(psi)) - std::numbers::pi / 2.0;
         for (int step = 0; step < 3; ++step) {
             const double sinPhi = std::sin(phi);
             const double psiI =
-                std::log(std::tan(phi / 2.0 + kPi / 4.0) *
+                std::log(std::tan(phi / 2.0 + std::numbers::pi / 4.0) *
                          std::pow((1.0 - k.e * sinPhi) / (1.0 + k.e * sinPhi), k.e / 2.0));
             phi -= (psiI - psi) * std::cos(phi) * (1.0 - k.e2 * sinPhi * sinPhi) / (1.0 - k.e2);
         }
     }
-    if (!std::isfinite(phi) || !std::isfinite(lambda) || std::fabs(phi) > kPi / 2.0)
+    if (!std::isfinite(phi) || !std::isfinite(lambda) || std::fabs(phi) > std::numbers::pi / 2.0)
         return DatumStatus::InvalidInput;
     lat = phi;
     lon = normalizeLongitude(lambda);

@@ -14,9 +14,9 @@
 namespace velkor {
 namespace {
 
-constexpr std::string_view kSezione = "Riposizionamento";
+constexpr std::string_view kSezioneRiposizionamento = "Riposizionamento";
 
-bool dato(double v) { return std::fabs(v) > RiposizionamentoTolleranza; }
+bool datoRiposizionamento(double v) { return std::fabs(v) > RiposizionamentoTolleranza; }
 
 int modoValido(int modo)
 {
@@ -27,12 +27,12 @@ std::string chiave(std::string_view nome, int modo) { return std::string(nome) +
 
 double leggiNumero(const IniFile& ini, std::string_view nome, int modo)
 {
-    return FVal(ini.readString(kSezione, chiave(nome, modo), "0.00"));
+    return FVal(ini.readString(kSezioneRiposizionamento, chiave(nome, modo), "0.00"));
 }
 
 bool scriviNumero(IniFile& ini, std::string_view nome, int modo, double v)
 {
-    return ini.writeString(kSezione, chiave(nome, modo), platform::formatFixed(v, 3));
+    return ini.writeString(kSezioneRiposizionamento, chiave(nome, modo), platform::formatFixed(v, 3));
 }
 
 // True when every character of the text survives the ANSI code page.
@@ -44,7 +44,7 @@ bool entraInAnsi(std::string_view utf8)
 
 } // namespace
 
-bool DatiRiposizionamento::origineImpostata() const { return dato(E_Orig) && dato(N_Orig) && dato(Q_Orig); }
+bool DatiRiposizionamento::origineImpostata() const { return datoRiposizionamento(E_Orig) && datoRiposizionamento(N_Orig) && datoRiposizionamento(Q_Orig); }
 
 PuntoPiano applicaRiposizionamento(const DatiRiposizionamento& dati, const PuntoPiano& orig, const TBaseInfo& base)
 {
@@ -158,8 +158,8 @@ void TRiposizionamento::Create(std::filesystem::path fileImpostazioni, std::file
     IniFile ini;
     if (!fileImpostazioni_.empty() && !ini.load(fileImpostazioni_))
         ini.loadBytes({});
-    abilitato_.store(ini.readBool(kSezione, "Abilitato", false));
-    ImpostaModo(ini.readInt(kSezione, "Attivo", RiposizionamentoSpento));
+    abilitato_.store(ini.readBool(kSezioneRiposizionamento, "Abilitato", false));
+    ImpostaModo(ini.readInt(kSezioneRiposizionamento, "Attivo", RiposizionamentoSpento));
 }
 
 std::filesystem::path TRiposizionamento::percorsoPunti(int modo) const
@@ -214,7 +214,7 @@ DatiRiposizionamento TRiposizionamento::leggiDati(int modo) const
     IniFile ini;
     if (!fileImpostazioni_.empty() && !ini.load(fileImpostazioni_))
         ini.loadBytes({});
-    d.Nome = ini.readString(kSezione, chiave("Nome", modo), "");
+    d.Nome = ini.readString(kSezioneRiposizionamento, chiave("Nome", modo), "");
     if (modo == RiposizionamentoLocale) {
         d.E_Orig = leggiNumero(ini, "E_Orig", modo);
         d.N_Orig = leggiNumero(ini, "N_Orig", modo);
@@ -247,7 +247,7 @@ bool TRiposizionamento::scriviDati(const DatiRiposizionamento& d) const
         return false;
     bool scritto = true;
     const bool salvato = IniFile::update(fileImpostazioni_, [&](IniFile& ini) {
-        scritto = ini.writeString(kSezione, chiave("Nome", modo), d.Nome) && scritto;
+        scritto = ini.writeString(kSezioneRiposizionamento, chiave("Nome", modo), d.Nome) && scritto;
         if (modo == RiposizionamentoLocale) {
             scritto = scriviNumero(ini, "E_Orig", modo, d.E_Orig) && scritto;
             scritto = scriviNumero(ini, "N_Orig", modo, d.N_Orig) && scritto;

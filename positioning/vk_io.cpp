@@ -31,7 +31,7 @@ constexpr int kBaudPredefinito = 115200;
 
 void dormi(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
 
-bool contiene(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+bool contieneVkIo(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
 } // namespace
 
@@ -170,7 +170,7 @@ bool GnssChannels::VKApriGPSPorta(TZRCanalCom& Canal)
 
 int GnssChannels::VelocitaGPS(int BaudRate, std::string_view Modello, std::string_view Receiver)
 {
-    if (contiene(Modello, "SSII") || Receiver == "PUBX")
+    if (contieneVkIo(Modello, "SSII") || Receiver == "PUBX")
         return 4800;
     return BaudRate == 0 ? kBaudPredefinito : BaudRate;
 }
@@ -249,7 +249,7 @@ bool GnssChannels::apriCanale(int n)
         if (!configurata || !configurata())
             return false;
         // The antenna's data comes from the position simulation.
-        if (contiene(porta, "Simulator")) {
+        if (contieneVkIo(porta, "Simulator")) {
             antennaAttiva(true);
             return true;
         }
