@@ -36,6 +36,7 @@
 #include "app/ntrip_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "jobs/crea_lavoro.h"
+#include "jobs/dxf_server.h"
 #include "jobs/salva_lavoro.h"
 #include "positioning/ble_bridge.h"
 #include "positioning/correzioni_ntrip.h"
@@ -137,6 +138,9 @@ struct ServiziProgramma {
     std::shared_ptr<ModoAB> AB;
     std::shared_ptr<ModoCurvAB> CurvAB;
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
+    // The drawings' server exchanges (traced pieces), off the cycle
+    // (app/modo_autocad_wiring.h).
+    std::unique_ptr<LavoratoreDisegni> Disegni;
     // The GNSS information page (app/pulsanti_wiring.h), reached through Pagine.
     std::unique_ptr<ServiziPagine> PaginaGPS;
     std::unique_ptr<Comandi> Tabella;

@@ -397,6 +397,9 @@ void ModoAutocad::VKModAutocadTerminaFila()
             IntersezPRetta(p.Est, p.Nord, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, p.Est, p.Nord);
             return p;
         });
+        if (w->SubModalita == kSubModalitaTracciamento && w->DXFTracciamento == 2 && !w->DXFNomeTracc.empty() &&
+            PezzoFineFila)
+            PezzoFineFila(*w);
     }
     if (c_.Imp && c_.Vista && c_.Imp->ZoomChange.load()) {
         c_.Vista->Zoom_Tractor_Larg.store(c_.Imp->ZoomDimNorm.load());
@@ -412,8 +415,11 @@ void ModoAutocad::VKModAutocadTerminaLavoro()
     if (!c_.Lavoro)
         return;
     auto w = c_.Lavoro->Scrivi();
-    if (w)
-        w->DXFTracciamento = 1;
+    if (!w)
+        return;
+    if (w->SubModalita == kSubModalitaTracciamento && !w->DXFFailedList.empty() && RiprovaPezzi)
+        RiprovaPezzi(*w);
+    w->DXFTracciamento = 1;
 }
 
 void ModoAutocad::AggancioManuale()
