@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "app/servizi_comandi_programma.h"
+#include "app/ftp_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/log_errori.h"
 #include "core/valori_derivati.h"
@@ -100,6 +101,34 @@ void CollegaModoAutocad(ServiziProgramma& s, TApp& a, const ContestoAB& c)
         return cc;
     };
     auto modo = RegistraModoAutocad(s.Modi, s.Motore.get(), c, curva);
+    s.Disegni = std::make_unique<LavoratoreDisegni>();
+    // The traced piece is made under the job's hold; writing and sending
+    // it go to the worker, and a failed upload comes back to the job for
+    // the retry at its end.
+    modo->PezzoFineFila = [&a, &s](TWork& w) {
+        const int fuso = a.Strumento ? a.Strumento->Snapshot().StatoGPS.Fuso : 0;
+        const auto pezzo = ComponiPezzoDXF(w, fuso);
+        if (!pezzo || !s.Disegni)
+            return;
+        s.Disegni->Accoda([&a, &s, p = *pezzo, falliti = w.DXFFailedList] {
+            const EsitoPezzo e = VKSalvaPezzoDXFDaCaricare(ContestoServerDa(s.Server), p, falliti);
+            if (e.Caricato || e.Voce.empty())
+                return;
+            VKSalvaLOGErrori("The traced piece " + e.Voce + " could not be sent; it is tried again at the job end");
+            if (auto l = a.Lavoro.Scrivi())
+                l->DXFFailedList.push_back(e.Voce);
+        });
+    };
+    modo->RiprovaPezzi = [&s](TWork& w) {
+        if (!s.Disegni)
+            return;
+        std::vector<std::string> voci = std::move(w.DXFFailedList);
+        w.DXFFailedList.clear();
+        s.Disegni->Accoda([&s, voci = std::move(voci)] {
+            for (const std::string& v : RiprovaPezziDXF(ContestoServerDa(s.Server), voci))
+                VKSalvaLOGErrori("The traced piece " + v + " could not be sent again");
+        });
+    };
     s.AltriModi.Autocad = modo;
     auto prima = std::move(s.EntraModalita);
     s.EntraModalita = [modo, prima = std::move(prima)](TWork& w, const ChiamataModalita& ch) {

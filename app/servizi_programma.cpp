@@ -599,6 +599,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         CollegaModoAutocad(s, a, c);
     };
     guida.Libera = [&s](TApp&) {
+        s.Disegni.reset(); // the pieces handed over are sent first
         s.EntraModalita = nullptr;
         s.Inoltro.Imposta(nullptr);
         s.Tabella.reset();

@@ -41,6 +41,7 @@
 #include "app/settaggi_wiring.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/lavori_demo.h"
+#include "jobs/dxf_server.h"
 #include "jobs/salva_lavoro.h"
 #include "jobs/tempo_lavorazione.h"
 #include "positioning/ble_bridge.h"
@@ -168,6 +169,9 @@ struct ServiziProgramma {
     std::shared_ptr<ModoAB> AB;
     std::shared_ptr<ModoCurvAB> CurvAB;
     std::unique_ptr<LavoriDaComandi> LavoriComandi;
+    // The drawings' server exchanges (traced pieces), off the cycle
+    // (app/modo_autocad_wiring.h).
+    std::unique_ptr<LavoratoreDisegni> Disegni;
     // The GNSS information page (app/pulsanti_wiring.h), reached through Pagine.
     std::unique_ptr<ServiziPagine> PaginaGPS;
     // The settings page (app/settaggi_wiring.h), reached through Pagine.

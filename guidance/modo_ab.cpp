@@ -579,7 +579,9 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
             w->LFile.push_back(std::move(rif));
             puntoForzato(*w, g, kNotaPointB, adesso);
             ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.front());
-            if (!pandrel() && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
+            if (v_.PassateDopoB)
+                v_.PassateDopoB(*w);
+            else if (!pandrel() && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
                 VKModPtABCreaFileNuove(*w, c_.Imp->NFilePredette.load());
             w->FileFatte += 1;
             w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();

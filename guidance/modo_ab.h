@@ -183,6 +183,9 @@ struct VarianteAB {
     std::int32_t LarghezzaBottoni = 40; // % each for A and B
     bool BottoneCartella = true;        // the folder picture
     std::int32_t CodiceCartella = 13;
+    // The passes laid at point B (the job held exclusively, the reference
+    // pass in place); empty: the straight mode's predicted passes.
+    std::function<void(TWork&)> PassateDopoB;
     // Point A's first forced point, and whether it is recorded only when
     // the motion state is known.
     std::string_view NotaInizio = kNotaBeginJob;

@@ -24,8 +24,6 @@ namespace {
 constexpr double kPiDxf = std::numbers::pi;
 // Most passes laid on one side (a width far below the field's size).
 constexpr int kMaxPassateLato = 20000;
-// A point within this of the origin is no point.
-constexpr double kNonImpostatoDxf = 1e-7;
 
 std::vector<std::string_view> campiAutocad(std::string_view s)
 {
@@ -237,7 +235,18 @@ VarianteAB VarianteAutocad()
 }
 
 ModoAutocad::ModoAutocad(ContestoAB c, std::function<ContestoCurva()> curva)
-    : c_(c), base_(std::move(c), VarianteAutocad()), curva_(std::move(curva))
+    : c_(c),
+      base_(std::move(c),
+            [this] {
+                // Point B lays the passes cut to the traced polygon.
+                VarianteAB v = VarianteAutocad();
+                v.PassateDopoB = [this](TWork& w) {
+                    VKModAutocadCreaFileNuove(w, c_.Imp && c_.Imp->CurveFile.load(),
+                                              curva_ ? curva_() : ContestoCurva{});
+                };
+                return v;
+            }()),
+      curva_(std::move(curva))
 {
 }
 
@@ -294,89 +303,7 @@ void ModoAutocad::VKModAutocadInitFase0(bool LavoroRipreso)
 
 bool ModoAutocad::VKModAutocadCompletaAB(bool LavoroRipreso)
 {
-    if (!c_.Lavoro || base_.AttesaPuntoA())
-        return false;
-    const GnssSnapshot g = base_.SnapshotAttuale();
-    const platform::Tick adesso = base_.Adesso();
-    const TStatoGPS& s = g.StatoGPS;
-    bool bNonImpostato = false;
-    {
-        auto l = c_.Lavoro->Leggi();
-        if (!l)
-            return false;
-        bNonImpostato = std::fabs(l->ModPtB.Est) < kNonImpostatoDxf && std::fabs(l->ModPtB.Nord) < kNonImpostatoDxf;
-        if (bNonImpostato && !LavoroRipreso) {
-            if (Distanza2D(s.EstLav, s.NordLav, l->ModPtA.Est, l->ModPtA.Nord) < kDistanzaMinimaAB) {
-                base_.Flash(base_.Trad("StrPtATooClosetoPtB"));
-                return false;
-            }
-            if (l->LPunti.size() < 3) {
-                base_.Flash(base_.Trad("StrRecordMorePoints"));
-                return false;
-            }
-        }
-    }
-    base_.Suona(403);
-    if (!LavoroRipreso) {
-        const bool curve = c_.Imp && c_.Imp->CurveFile.load();
-        const ContestoCurva cc = curva_ ? curva_() : ContestoCurva{};
-        TPunti a, b;
-        double larg = 0.0;
-        {
-            auto w = c_.Lavoro->Scrivi();
-            if (!w)
-                return false;
-            w->IsWorking = true;
-            w->Fase = 2;
-            w->SubFase = 0;
-            w->Agganciato = 0;
-            w->FilaCorr = kFilaRiferimento;
-            w->FilaUltimaFinita = kFilaRiferimento;
-            if (bNonImpostato) {
-                w->ModPtB = TPunti{};
-                w->ModPtB.Est = s.EstLav;
-                w->ModPtB.Nord = s.NordLav;
-                w->ModPtB.Quota = s.QuotaLav;
-            }
-            a = w->ModPtA;
-            b = w->ModPtB;
-            larg = w->Campitor.LargMax;
-            TFile rif = CreaFilaAB(w->Campitor, kFilaRiferimento, 1, a.Est, a.Nord, b.Est, b.Nord);
-            rif.First = a;
-            rif.Last = b;
-            rif.DistSx = -larg / 2.0;
-            rif.DistDx = larg / 2.0;
-            w->LFile.push_back(std::move(rif));
-            base_.PuntoForzato(*w, g, kNotaPointB, adesso);
-            ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.back());
-            VKModAutocadCreaFileNuove(*w, curve, cc);
-            w->FileFatte += 1;
-            w->Campitor.SezAttiveStr = ToolLargStrDisattivaAllSez();
-            ToolExtensionCalc(w->Campitor);
-            base_.PuntoForzato(*w, g, kNotaPassEnd, adesso);
-        }
-        base_.SezioniTutteSpente();
-        if (c_.Vista) {
-            c_.Vista->Zoom_Type.store(ZT_Tractor);
-            base_.Flash(base_.Trad("StrGoToNewPass"));
-            const double spess = c_.Programma ? c_.Programma->VKSpessLinePass.load() : 1.0;
-            c_.Vista->VKElGr.AddObj(tipo_ogg::PtTextR, b.Est, b.Nord, b.Quota, s.Direz, 30, 1, 0, tipo_ogg::ColRosso,
-                                    tipo_ogg::ColRosso, "B");
-            c_.Vista->VKElGr.AddObj(tipo_ogg::Start, b.Est, b.Nord, b.Quota, s.Direz, larg, 0, 0,
-                                    tipo_ogg::ColStartIn, tipo_ogg::ColStartOut, "");
-            c_.Vista->VKElGr.AddObjLine(tipo_ogg::PassProj, a.Est, a.Nord, a.Quota, b.Est, b.Nord, b.Quota, spess, 0,
-                                        tipo_ogg::ColRosso, 200);
-        }
-    }
-    if (c_.Barra)
-        c_.Barra->Clear();
-    {
-        auto w = c_.Lavoro->Scrivi();
-        if (w)
-            w->TickStart = adesso;
-    }
-    base_.Salva(false);
-    return true;
+    return base_.VKModPtABCompletaAB(LavoroRipreso);
 }
 
 void ModoAutocad::VKModAutocadTerminaFila()
@@ -397,6 +324,9 @@ void ModoAutocad::VKModAutocadTerminaFila()
             IntersezPRetta(p.Est, p.Nord, f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord, p.Est, p.Nord);
             return p;
         });
+        if (w->SubModalita == kSubModalitaTracciamento && w->DXFTracciamento == 2 && !w->DXFNomeTracc.empty() &&
+            PezzoFineFila)
+            PezzoFineFila(*w);
     }
     if (c_.Imp && c_.Vista && c_.Imp->ZoomChange.load()) {
         c_.Vista->Zoom_Tractor_Larg.store(c_.Imp->ZoomDimNorm.load());
@@ -412,8 +342,11 @@ void ModoAutocad::VKModAutocadTerminaLavoro()
     if (!c_.Lavoro)
         return;
     auto w = c_.Lavoro->Scrivi();
-    if (w)
-        w->DXFTracciamento = 1;
+    if (!w)
+        return;
+    if (w->SubModalita == kSubModalitaTracciamento && !w->DXFFailedList.empty() && RiprovaPezzi)
+        RiprovaPezzi(*w);
+    w->DXFTracciamento = 1;
 }
 
 void ModoAutocad::AggancioManuale()

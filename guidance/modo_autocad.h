@@ -33,6 +33,9 @@
 
 namespace velkor {
 
+// The tracing sub-mode of mode 7.
+inline constexpr std::int32_t kSubModalitaTracciamento = 17;
+
 struct PuntoDXF {
     double X = 0.0;
     double Y = 0.0;
@@ -92,6 +95,13 @@ public:
     OperazioniModoAB OperazioniAggancio();
 
     ModoAB& Base() { return base_; }
+
+    // The tracing sub-mode (17): at the end of a traced pass the piece of
+    // the trace is handed over (called with the job held exclusively; it
+    // must not wait on the network), and at the end of the job the failed
+    // piece uploads are handed over for their retry. Empty: nothing.
+    std::function<void(TWork&)> PezzoFineFila;
+    std::function<void(TWork&)> RiprovaPezzi;
 
 private:
     ContestoAB c_;

@@ -350,4 +350,49 @@ std::vector<std::string> RiprovaPezziDXF(const ContestoServer& c, const std::vec
     return ancora;
 }
 
+LavoratoreDisegni::LavoratoreDisegni()
+    : t_([this] {
+          std::unique_lock<std::mutex> l(m_);
+          while (true) {
+              cv_.wait(l, [this] { return fine_ || !coda_.empty(); });
+              if (coda_.empty())
+                  return;
+              auto compito = std::move(coda_.front());
+              coda_.pop_front();
+              occupato_ = true;
+              l.unlock();
+              compito();
+              l.lock();
+              occupato_ = false;
+              cv_.notify_all();
+          }
+      })
+{
+}
+
+LavoratoreDisegni::~LavoratoreDisegni()
+{
+    {
+        std::lock_guard<std::mutex> l(m_);
+        fine_ = true;
+    }
+    cv_.notify_all();
+    t_.join();
+}
+
+void LavoratoreDisegni::Accoda(std::function<void()> compito)
+{
+    {
+        std::lock_guard<std::mutex> l(m_);
+        coda_.push_back(std::move(compito));
+    }
+    cv_.notify_all();
+}
+
+void LavoratoreDisegni::Attendi()
+{
+    std::unique_lock<std::mutex> l(m_);
+    cv_.wait(l, [this] { return coda_.empty() && !occupato_; });
+}
+
 } // namespace velkor

@@ -8,9 +8,14 @@
 // name rule (CorreggiListaDXF), inside the DXF folder.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jobs/lavori_su_server.h"
@@ -82,5 +87,28 @@ EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p,
 // Sends again the pieces of DXFFailedList entries; the entries still
 // failing.
 std::vector<std::string> RiprovaPezziDXF(const ContestoServer& c, const std::vector<std::string>& voci);
+
+// One worker for the drawings' server exchanges: the tasks run one after
+// the other on its own thread, so the computation cycle hands them over and
+// goes on. The destructor runs the tasks already handed over, then joins.
+class LavoratoreDisegni {
+public:
+    LavoratoreDisegni();
+    ~LavoratoreDisegni();
+    LavoratoreDisegni(const LavoratoreDisegni&) = delete;
+    LavoratoreDisegni& operator=(const LavoratoreDisegni&) = delete;
+
+    void Accoda(std::function<void()> compito);
+    // Waits until every task handed over so far has run.
+    void Attendi();
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> coda_;
+    bool fine_ = false;
+    bool occupato_ = false;
+    std::thread t_;
+};
 
 } // namespace velkor

@@ -257,7 +257,15 @@ TEST(ModoAutocad, ConfirmedPolygonPointsAAndBLayThePassesThenHookAndEnd)
         w.DXFNomeTracc = d.DXFNomeTracc;
         w.Campitor.LargMax = 10;
         w.DXFTracciamento = 1;
+        w.SubModalita = kSubModalitaTracciamento;
+        w.DXFFailedList = {"earlier piece"};
     });
+    // The tracing sub-mode hands its pieces over at each pass end and its
+    // failed uploads at the job end.
+    int pezzi = 0;
+    std::vector<std::string> riprovati;
+    t.modo->PezzoFineFila = [&pezzi](TWork&) { ++pezzi; };
+    t.modo->RiprovaPezzi = [&riprovati](TWork& w) { riprovati = std::move(w.DXFFailedList); };
     t.modo->VKModAutocadInitFase0(false);
     t.fix(50, 5, 100);
     EXPECT_FALSE(t.barra.Visible()) << "no A/B bar before the polygon is confirmed";
@@ -306,10 +314,12 @@ TEST(ModoAutocad, ConfirmedPolygonPointsAAndBLayThePassesThenHookAndEnd)
         EXPECT_EQ(l->Agganciato, 0);
         EXPECT_EQ(fila(*l, -3).Fatta, 1);
     }
+    EXPECT_EQ(pezzi, 1);
     t.modo->VKModAutocadTerminaLavoro();
     auto l = t.s.Lavoro.Leggi();
     EXPECT_EQ(l->Fase, 3);
     EXPECT_EQ(l->DXFTracciamento, 1);
+    EXPECT_EQ(riprovati, std::vector<std::string>{"earlier piece"});
 }
 
 } // namespace

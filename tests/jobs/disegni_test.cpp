@@ -274,7 +274,8 @@ TEST(DisegniDXF, ReadingRules)
 TEST(DisegniDXF, BinaryAndMissingFilesAreRefused)
 {
     CartellaTemp t;
-    scrivi(t.path() / "bin.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 26));
+    const char binario[] = "AutoCAD Binary DXF\r\n\x1a\0\0\0";
+    scrivi(t.path() / "bin.dxf", std::string(binario, sizeof binario - 1));
     ListeDisegno l;
     EXPECT_FALSE(VKCreaListeDXF(t.path() / "bin.dxf", l));
     EXPECT_NE(l.Errore.find("binary"), std::string::npos);
