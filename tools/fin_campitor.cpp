@@ -228,6 +228,34 @@ std::int32_t TipoBluetooth(const std::string& etichetta)
     return 0;
 }
 
+int IndicePorta(const std::vector<std::string>& lista, const std::string& porta)
+{
+    const std::string k = Upper(senzaSpaziCampitor(porta));
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        if (Upper(PortaDaVoce(lista[i])) == k)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int RegolaPortaRicevitore1(const std::vector<std::string>& l, int N, bool noForce)
+{
+    int forzata = -1;
+    if (N == -1 || !contieneGPS(l[N]))
+        for (std::size_t i = 0; i < l.size(); ++i)
+            if (contieneGPS(l[i])) {
+                forzata = static_cast<int>(i);
+                break;
+            }
+    if (noForce)
+        forzata = -1;
+    if ((N == -1 && !l.empty()) || forzata >= 0) {
+        if (forzata >= 0)
+            return forzata;
+        return l.size() >= 2 && Upper(PortaDaVoce(l[0])) == "COM1" ? 1 : 0;
+    }
+    return N;
+}
+
 // ---------------------------------------------------------------------------
 
 TFinCampitor::TFinCampitor(DipendenzeFinCampitor d) : d_(std::move(d)) {}
@@ -558,36 +586,15 @@ void TFinCampitor::caricaPorteGPS()
         porte_[2].insert(porte_[2].begin() + 1, "COM3 -> Simulator");
 
     std::array<std::string, 3> porta{t->GPSPort_1, t->GPSPort_2, t->GPSPort_3};
-    auto trova = [](const std::vector<std::string>& lista, const std::string& p) {
-        const std::string k = Upper(senzaSpaziCampitor(p));
-        for (std::size_t i = 0; i < lista.size(); ++i)
-            if (Upper(PortaDaVoce(lista[i])) == k)
-                return static_cast<int>(i);
-        return -1;
-    };
-    std::array<int, 3> N{trova(porte_[0], porta[0]), trova(porte_[1], porta[1]), trova(porte_[2], porta[2])};
+    std::array<int, 3> N{IndicePorta(porte_[0], porta[0]), IndicePorta(porte_[1], porta[1]),
+                         IndicePorta(porte_[2], porta[2])};
     bool cambiato = false;
 
     // Receiver 1: a GNSS-labelled port wins over a missing or unlabelled one.
-    {
-        const auto& l = porte_[0];
-        int forzata = -1;
-        if (N[0] == -1 || !contieneGPS(l[N[0]]))
-            for (std::size_t i = 0; i < l.size(); ++i)
-                if (contieneGPS(l[i])) {
-                    forzata = static_cast<int>(i);
-                    break;
-                }
-        if (d_.NoForcePorts)
-            forzata = -1;
-        if ((N[0] == -1 && !l.empty()) || forzata >= 0) {
-            if (forzata >= 0)
-                N[0] = forzata;
-            else
-                N[0] = l.size() >= 2 && Upper(PortaDaVoce(l[0])) == "COM1" ? 1 : 0;
-            porta[0] = PortaDaVoce(l[N[0]]);
-            cambiato = true;
-        }
+    if (const int n1 = RegolaPortaRicevitore1(porte_[0], N[0], d_.NoForcePorts); n1 != N[0]) {
+        N[0] = n1;
+        porta[0] = PortaDaVoce(porte_[0][n1]);
+        cambiato = true;
     }
     // Receivers 2 and 3: the first free GNSS-labelled port, or none.
     for (int r = 1; r < 3; ++r) {
