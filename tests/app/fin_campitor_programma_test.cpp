@@ -270,6 +270,7 @@ namespace {
 
 TEST(FinLavrendoQt, EasyModeShowsWhatOkRemovesAndCancelKeepsIt)
 {
+    Trad_LoadFinCampitor(ListaTraduzioni());
     TAttrezzo lista;
     std::vector<std::unique_ptr<TDatiAttrezzo>> v;
     v.push_back(std::make_unique<TDatiAttrezzo>());
