@@ -27,7 +27,7 @@ std::string senzaSpaziCampitor(std::string_view s)
 
 std::string chiaveCampitor(std::string_view s) { return Upper(senzaSpaziCampitor(s)); }
 
-bool contieneGPS(const std::string& voce) { return EtichettaDaVoce(voce).find("GPS") != std::string::npos; }
+bool etichettaGPSCampitor(const std::string& voce) { return EtichettaDaVoce(voce).find("GPS") != std::string::npos; }
 
 constexpr std::string_view kCategorieTrattore[] = {kCatIndustria40, kCatGuidaAuto};
 constexpr std::string_view kCategorieAttrezzo[] = {kCatPiantaPali,  kCatDispositivi1, kCatDispositivi2,
@@ -61,7 +61,7 @@ bool inListaCampitor(const std::string& nome, const std::vector<std::string>& li
     return std::any_of(lista.begin(), lista.end(), [&k](const std::string& v) { return chiaveCampitor(v) == k; });
 }
 
-std::string formatta(double v, int decimali)
+std::string formattaCampitor(double v, int decimali)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimali, v);
@@ -201,7 +201,7 @@ OffsetAntenna OffsetDaBaseline(double azimGon, double d)
 
 std::string TestoSezioni(double LargMax, std::int32_t Sections)
 {
-    std::string t = formatta(LargMax, 2) + " m.";
+    std::string t = formattaCampitor(LargMax, 2) + " m.";
     if (Sections > 1)
         t += " (" + std::to_string(Sections) + ")";
     return t;
@@ -240,9 +240,9 @@ int IndicePorta(const std::vector<std::string>& lista, const std::string& porta)
 int RegolaPortaRicevitore1(const std::vector<std::string>& l, int N, bool noForce)
 {
     int forzata = -1;
-    if (N == -1 || !contieneGPS(l[N]))
+    if (N == -1 || !etichettaGPSCampitor(l[N]))
         for (std::size_t i = 0; i < l.size(); ++i)
-            if (contieneGPS(l[i])) {
+            if (etichettaGPSCampitor(l[i])) {
                 forzata = static_cast<int>(i);
                 break;
             }
@@ -600,10 +600,10 @@ void TFinCampitor::caricaPorteGPS()
     for (int r = 1; r < 3; ++r) {
         const auto& l = porte_[r];
         int forzata = -1;
-        if (N[r] == -1 || (N[r] > 0 && !contieneGPS(l[N[r]])))
+        if (N[r] == -1 || (N[r] > 0 && !etichettaGPSCampitor(l[N[r]])))
             for (std::size_t i = 1; i < l.size(); ++i) {
                 const std::string p = PortaDaVoce(l[i]);
-                if (contieneGPS(l[i]) && p != porta[0] && (r < 2 || p != porta[1])) {
+                if (etichettaGPSCampitor(l[i]) && p != porta[0] && (r < 2 || p != porta[1])) {
                     forzata = static_cast<int>(i);
                     break;
                 }
