@@ -27,6 +27,7 @@
 #include "tools/pick_lists.h"
 #include "tools/qt/fin_campitor_dialog.h"
 #include "tools/qt/fin_gest_sezioni_dialog.h"
+#include "tools/qt/fin_lavrendo_dialog.h"
 
 namespace velkor {
 
@@ -213,6 +214,29 @@ DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& a, ServiziProgramma& s)
     return d;
 }
 
+DipendenzeFinLavrendo DipendenzeLavrendoProgramma(TApp& a, ServiziProgramma& s)
+{
+    const DipendenzeFinCampitor c = DipendenzeCampitorProgramma(a, s);
+    DipendenzeFinLavrendo d;
+    d.Attrezzo = c.Attrezzo;
+    d.DirDrv = c.DirDrv;
+    d.Edizione = c.Edizione;
+    d.NoForcePorts = c.NoForcePorts;
+    d.ListaSeriali = c.ListaSeriali;
+    d.AggAntennaGPS = c.AggAntennaGPS;
+    d.RiavviaSezioni = [&s] {
+        if (!s.GestioneSezioni)
+            return;
+        s.GestioneSezioni->DisattThread();
+        s.GestioneSezioni->AttivaThread();
+    };
+    d.SezioniAttive = [&s] { return s.Sezioni.ThreadAttivo(); };
+    d.ModDosaggio = c.ModDosaggio;
+    d.ModUgelli = [&s] { return s.Sezioni.ModUgelli(); };
+    d.CopiaNelLavoro = c.CopiaNelLavoro;
+    return d;
+}
+
 void RegistraFinestreAttrezzo(RegistroSistema& r, ServiziProgramma& s)
 {
     PassoSistema p;
@@ -259,6 +283,13 @@ void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     hooks.F_SetCampitor = [&app, &s] {
         if (!app.Attrezzo)
             return;
+        // Easy mode: the simplified window instead.
+        if (app.Settings.EasyMode.load()) {
+            InterazioniLavrendo l;
+            l.ApriDosaggio = [&app](QWidget*) { app.Programma.FinestraGestDosaggio.store(true); };
+            F_SetLavrendo(DipendenzeLavrendoProgramma(app, s), std::move(l));
+            return;
+        }
         InterazioniCampitor i;
         i.ApriFinestra = [&app, &s](FinestraDispositivo f, QWidget* parent) {
             ProgramState& p = app.Programma;

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "tools/fin_campitor.h"
+#include "tools/fin_lavrendo.h"
 
 namespace velkor {
 
@@ -49,13 +50,16 @@ void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, boo
 // What the tool settings window works with in the program.
 DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& app, ServiziProgramma& s);
 
+// What the simplified window of easy mode works with in the program.
+DipendenzeFinLavrendo DipendenzeLavrendoProgramma(TApp& app, ServiziProgramma& s);
+
 // The step "AllineamentoAntenne".
 void RegistraFinestreAttrezzo(RegistroSistema& r, ServiziProgramma& s);
 
 // The computation thread's alignment step of each cycle.
 void AllineamentoProgramma(TApp& app, ServiziProgramma& s, platform::Tick adesso);
 
-// The shell's F_SetCampitor.
+// The shell's F_SetCampitor (in easy mode the simplified window).
 void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s);
 
 } // namespace velkor

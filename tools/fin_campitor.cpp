@@ -27,7 +27,7 @@ std::string senzaSpaziCampitor(std::string_view s)
 
 std::string chiaveCampitor(std::string_view s) { return Upper(senzaSpaziCampitor(s)); }
 
-bool contieneGPS(const std::string& voce) { return EtichettaDaVoce(voce).find("GPS") != std::string::npos; }
+bool etichettaGPSCampitor(const std::string& voce) { return EtichettaDaVoce(voce).find("GPS") != std::string::npos; }
 
 constexpr std::string_view kCategorieTrattore[] = {kCatIndustria40, kCatGuidaAuto};
 constexpr std::string_view kCategorieAttrezzo[] = {kCatPiantaPali,  kCatDispositivi1, kCatDispositivi2,
@@ -61,7 +61,7 @@ bool inListaCampitor(const std::string& nome, const std::vector<std::string>& li
     return std::any_of(lista.begin(), lista.end(), [&k](const std::string& v) { return chiaveCampitor(v) == k; });
 }
 
-std::string formatta(double v, int decimali)
+std::string formattaCampitor(double v, int decimali)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimali, v);
@@ -201,7 +201,7 @@ OffsetAntenna OffsetDaBaseline(double azimGon, double d)
 
 std::string TestoSezioni(double LargMax, std::int32_t Sections)
 {
-    std::string t = formatta(LargMax, 2) + " m.";
+    std::string t = formattaCampitor(LargMax, 2) + " m.";
     if (Sections > 1)
         t += " (" + std::to_string(Sections) + ")";
     return t;
@@ -226,6 +226,34 @@ std::int32_t TipoBluetooth(const std::string& etichetta)
     if (e.find("BLUETOOTH (BTH)") != std::string::npos)
         return 1;
     return 0;
+}
+
+int IndicePorta(const std::vector<std::string>& lista, const std::string& porta)
+{
+    const std::string k = Upper(senzaSpaziCampitor(porta));
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        if (Upper(PortaDaVoce(lista[i])) == k)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int RegolaPortaRicevitore1(const std::vector<std::string>& l, int N, bool noForce)
+{
+    int forzata = -1;
+    if (N == -1 || !etichettaGPSCampitor(l[N]))
+        for (std::size_t i = 0; i < l.size(); ++i)
+            if (etichettaGPSCampitor(l[i])) {
+                forzata = static_cast<int>(i);
+                break;
+            }
+    if (noForce)
+        forzata = -1;
+    if ((N == -1 && !l.empty()) || forzata >= 0) {
+        if (forzata >= 0)
+            return forzata;
+        return l.size() >= 2 && Upper(PortaDaVoce(l[0])) == "COM1" ? 1 : 0;
+    }
+    return N;
 }
 
 // ---------------------------------------------------------------------------
@@ -558,45 +586,24 @@ void TFinCampitor::caricaPorteGPS()
         porte_[2].insert(porte_[2].begin() + 1, "COM3 -> Simulator");
 
     std::array<std::string, 3> porta{t->GPSPort_1, t->GPSPort_2, t->GPSPort_3};
-    auto trova = [](const std::vector<std::string>& lista, const std::string& p) {
-        const std::string k = Upper(senzaSpaziCampitor(p));
-        for (std::size_t i = 0; i < lista.size(); ++i)
-            if (Upper(PortaDaVoce(lista[i])) == k)
-                return static_cast<int>(i);
-        return -1;
-    };
-    std::array<int, 3> N{trova(porte_[0], porta[0]), trova(porte_[1], porta[1]), trova(porte_[2], porta[2])};
+    std::array<int, 3> N{IndicePorta(porte_[0], porta[0]), IndicePorta(porte_[1], porta[1]),
+                         IndicePorta(porte_[2], porta[2])};
     bool cambiato = false;
 
     // Receiver 1: a GNSS-labelled port wins over a missing or unlabelled one.
-    {
-        const auto& l = porte_[0];
-        int forzata = -1;
-        if (N[0] == -1 || !contieneGPS(l[N[0]]))
-            for (std::size_t i = 0; i < l.size(); ++i)
-                if (contieneGPS(l[i])) {
-                    forzata = static_cast<int>(i);
-                    break;
-                }
-        if (d_.NoForcePorts)
-            forzata = -1;
-        if ((N[0] == -1 && !l.empty()) || forzata >= 0) {
-            if (forzata >= 0)
-                N[0] = forzata;
-            else
-                N[0] = l.size() >= 2 && Upper(PortaDaVoce(l[0])) == "COM1" ? 1 : 0;
-            porta[0] = PortaDaVoce(l[N[0]]);
-            cambiato = true;
-        }
+    if (const int n1 = RegolaPortaRicevitore1(porte_[0], N[0], d_.NoForcePorts); n1 != N[0]) {
+        N[0] = n1;
+        porta[0] = PortaDaVoce(porte_[0][n1]);
+        cambiato = true;
     }
     // Receivers 2 and 3: the first free GNSS-labelled port, or none.
     for (int r = 1; r < 3; ++r) {
         const auto& l = porte_[r];
         int forzata = -1;
-        if (N[r] == -1 || (N[r] > 0 && !contieneGPS(l[N[r]])))
+        if (N[r] == -1 || (N[r] > 0 && !etichettaGPSCampitor(l[N[r]])))
             for (std::size_t i = 1; i < l.size(); ++i) {
                 const std::string p = PortaDaVoce(l[i]);
-                if (contieneGPS(l[i]) && p != porta[0] && (r < 2 || p != porta[1])) {
+                if (etichettaGPSCampitor(l[i]) && p != porta[0] && (r < 2 || p != porta[1])) {
                     forzata = static_cast<int>(i);
                     break;
                 }

@@ -200,6 +200,14 @@ std::string EtichettaDaVoce(const std::string& voce);
 // 2 for "BLUETOOTH (BLE)", 1 for "BLUETOOTH (BTH)", else 0.
 std::int32_t TipoBluetooth(const std::string& etichetta);
 
+// The receiver-1 rule over a port list: the row to use when the stored
+// port's row `N` (-1 when absent) is missing or not GNSS-labelled: the first
+// GNSS-labelled row (unless noForce), else for a missing port the second
+// row when the first is COM1, else the first. `N` itself when it stands.
+int RegolaPortaRicevitore1(const std::vector<std::string>& lista, int N, bool noForce);
+// The row of a port in a list (port part, case aside), or -1.
+int IndicePorta(const std::vector<std::string>& lista, const std::string& porta);
+
 // The slot colours (0x00BBGGRR).
 inline constexpr std::int32_t kColoreInfoBk = 0xE1FFFF;
 

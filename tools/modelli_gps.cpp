@@ -17,7 +17,7 @@ std::string modelloSenzaSpazi(std::string_view s)
     return std::string(s.substr(a, b - a + 1));
 }
 
-std::vector<std::string> leggiRighe(const std::filesystem::path& file)
+std::vector<std::string> leggiRigheModelliGPS(const std::filesystem::path& file)
 {
     std::vector<std::string> righe;
     const auto byte = platform::readFileBytes(file);
@@ -72,7 +72,7 @@ std::vector<std::string> CaricaModelliGPS(const std::filesystem::path& dirDrv, c
     if (o.FileGPSType) {
         if (const auto trovato = platform::findFileIgnoringCase(dirDrv, kFileModelliGPS)) {
             file = *trovato;
-            lista = leggiRighe(file);
+            lista = leggiRigheModelliGPS(file);
         }
     }
     if (!lista.empty())

@@ -8,7 +8,9 @@
 //    order, and writes LastTool;
 //  - the window itself: a changed rate committed by OK reaches the tool
 //    file, the alignment frame fed from another thread shows on the window
-//    thread, and every page is rendered (VELKOR_TEST_OUTPUT, when set).
+//    thread, and every page is rendered (VELKOR_TEST_OUTPUT, when set);
+//  - the simplified window of easy mode says what OK will remove, Cancel
+//    keeps the configuration as it was and OK removes it.
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +39,7 @@
 #include "core/traduzioni.h"
 #include "peers/pty_peer.h"
 #include "tools/qt/fin_campitor_dialog.h"
+#include "tools/qt/fin_lavrendo_dialog.h"
 #include "tools/tool_file.h"
 
 namespace velkor {
@@ -257,6 +260,47 @@ TEST_F(FinCampitorQt, TheAlignmentFrameComesFromAnotherThread)
     cancel->click();
     EXPECT_FALSE(cornice->isVisible());
     EXPECT_EQ(postati, std::vector<std::string>{"HEADING_ANNULLA"});
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+TEST(FinLavrendoQt, EasyModeShowsWhatOkRemovesAndCancelKeepsIt)
+{
+    Trad_LoadFinCampitor(ListaTraduzioni());
+    TAttrezzo lista;
+    std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+    v.push_back(std::make_unique<TDatiAttrezzo>());
+    v.back()->GPSPort_1 = "COM4";
+    v.back()->GPSPort_2 = "COM5";
+    v.back()->LargMax = 6.0;
+    v.back()->Sections = 4;
+    lista.Sostituisci(std::move(v), 0);
+    const TDatiAttrezzo prima = *lista.Corrente();
+    const auto cartella = std::filesystem::temp_directory_path() / ("velkor_lavrendo_qt_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(cartella);
+    DipendenzeFinLavrendo d;
+    d.Attrezzo = &lista;
+    d.DirDrv = cartella;
+    d.ListaSeriali = [] { return std::vector<std::string>{"COM4: - GPS (ACM)"}; };
+    for (bool ok : {false, true}) {
+        TFinLavrendoDialog w(d, {});
+        w.show();
+        EXPECT_EQ(figlio<QLabel>(&w, "LbRimossi")->text(), QStringLiteral("OK: − GPS 2: COM5"));
+        EXPECT_EQ(figlio<QLabel>(&w, "LbSections")->text(), QStringLiteral("6.00 m. (4)"));
+        if (const char* out = std::getenv("VELKOR_TEST_OUTPUT"); out != nullptr && *out != '\0' && !ok)
+            w.grab().save(QString::fromStdString((std::filesystem::path(out) / "FinLavrendo.png").string()));
+        figlio<QPushButton>(&w, "ImgActSprayer")->click();
+        figlio<QPushButton>(&w, ok ? "ImgOK" : "ImgCancel")->click();
+        if (!ok)
+            EXPECT_EQ(*lista.Corrente(), prima) << "Cancel keeps the configuration";
+    }
+    EXPECT_EQ(lista.Corrente()->GPSPort_2, "");
+    EXPECT_EQ(lista.Corrente()->DevAttrezzatura[0], "Ombrivo - Sprayer 3 - Sections");
+    std::filesystem::remove_all(cartella);
 }
 
 } // namespace

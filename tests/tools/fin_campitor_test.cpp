@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "core/attrezzo.h"
 #include "core/ini_file.h"
 #include "core/traduzioni.h"
 #include "platform/file_system.h"
 #include "tools/fin_campitor.h"
+#include "tools/fin_lavrendo.h"
 #include "tools/modelli_gps.h"
 #include "tools/support/temp_dir.h"
 #include "tools/tool_file.h"
@@ -386,6 +388,114 @@ TEST(FinCampitor, AlignmentFrame)
     w.MostraCornice("Heading adjustment 12/100 m", "HEADING_FINE", "HEADING_ANNULLA");
     EXPECT_EQ(w.CorniceOk(), "HEADING_FINE");
     EXPECT_EQ(w.CodiceOk(), "");
+}
+
+} // namespace
+} // namespace velkor
+
+// ---- the simplified window of easy mode
+
+namespace velkor {
+namespace {
+
+struct BancoLavrendo {
+    testing::TempDir dir;
+    TAttrezzo lista;
+    std::vector<std::string> log;
+    ContestoEdizione edizione{'B', 2, 0};
+
+    explicit BancoLavrendo(const std::function<void(TDatiAttrezzo&)>& prepara)
+    {
+        std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+        v.push_back(std::make_unique<TDatiAttrezzo>());
+        v.back()->GPSPort_1 = "COM4";
+        prepara(*v.back());
+        lista.Sostituisci(std::move(v), 0);
+        Trad_LoadFinCampitor(ListaTraduzioni());
+    }
+    DipendenzeFinLavrendo dip()
+    {
+        DipendenzeFinLavrendo d;
+        d.Attrezzo = &lista;
+        d.DirDrv = dir.path();
+        d.Edizione = [this] { return edizione; };
+        d.ListaSeriali = [] { return std::vector<std::string>{"COM1: - Serial port", "COM4: - GPS (ACM)"}; };
+        d.AggAntennaGPS = [this](int c) { log.push_back("ch" + std::to_string(c)); };
+        d.RiavviaSezioni = [this] { log.push_back("sections"); };
+        return d;
+    }
+};
+
+TEST(FinLavrendo, SimplifiesOnlyOnConfirmation)
+{
+    struct Caso {
+        const char* cosa;
+        std::function<void(TDatiAttrezzo&)> prepara;
+        ContestoEdizione edizione;
+        std::size_t rimossi;
+        std::vector<std::string> restartOk;
+    };
+    const Caso casi[] = {
+        {"three receivers lose 2 and 3", [](TDatiAttrezzo& t) { t.GPSPort_2 = "COM5"; t.GPSPort_3 = "COM6"; },
+         {'B', 2, 0}, 2, {"ch0"}},
+        {"another device in slot 1", [](TDatiAttrezzo& t) { t.DevAttrezzatura[0] = "Inclinometer VG50"; },
+         {'B', 2, 0}, 1, {"sections"}},
+        {"the sprayer in a pile edition without passes",
+         [](TDatiAttrezzo& t) { t.DevAttrezzatura[0] = "Ombrivo - Sprayer 3 - Sections"; }, {'F', 6, -1}, 1,
+         {"sections"}},
+        {"the sprayer stays", [](TDatiAttrezzo& t) { t.DevAttrezzatura[0] = "Ombrivo - Sprayer 3 - Sections"; },
+         {'B', 2, 0}, 0, {}},
+    };
+    for (const Caso& c : casi) {
+        for (bool ok : {false, true}) {
+            BancoLavrendo b(c.prepara);
+            b.edizione = c.edizione;
+            const TDatiAttrezzo prima = *b.lista.Corrente();
+            TFinLavrendo w(b.dip());
+            w.Mostra();
+            EXPECT_EQ(w.DaRimuovere().size(), c.rimossi) << c.cosa;
+            EXPECT_EQ(*b.lista.Corrente(), prima) << c.cosa << ": opening changes nothing";
+            if (!ok) {
+                w.Annulla();
+                EXPECT_EQ(*b.lista.Corrente(), prima) << c.cosa;
+                EXPECT_TRUE(b.log.empty()) << c.cosa;
+                continue;
+            }
+            EXPECT_TRUE(w.Conferma());
+            EXPECT_EQ(b.log, c.restartOk) << c.cosa;
+            const auto t = b.lista.Corrente();
+            EXPECT_EQ(t->GPSPort_2 + t->GPSPort_3, "") << c.cosa;
+            if (c.rimossi > 0 && c.restartOk == std::vector<std::string>{"sections"})
+                EXPECT_EQ(t->DevAttrezzatura[0], "") << c.cosa;
+            TAttrezzo letto;
+            ToolFileLoadList(b.dir.path(), letto);
+            EXPECT_EQ(*letto.Corrente(), *t) << c.cosa;
+        }
+    }
+}
+
+TEST(FinLavrendo, SprayerCheckPortAndCancel)
+{
+    BancoLavrendo b([](TDatiAttrezzo& t) { t.GPSPort_1 = "COM7"; });
+    TFinLavrendo w(b.dip());
+    w.Mostra();
+    EXPECT_EQ(b.lista.Corrente()->GPSPort_1, "COM4") << "receiver 1's rule: the GNSS port";
+    EXPECT_EQ(w.NomeSprayer(), "Ombrivo - Sprayer 3 - Sections");
+    b.log.clear();
+    w.SprayerClick();
+    EXPECT_EQ(b.lista.Corrente()->DevAttrezzatura[0], w.NomeSprayer());
+    w.SprayerClick();
+    EXPECT_EQ(b.lista.Corrente()->DevAttrezzatura[0], "");
+    EXPECT_EQ(b.log, (std::vector<std::string>{"sections", "sections"}));
+    w.SprayerClick();
+    w.ImpostaDistanzaPtLavoro(-250.0);
+    EXPECT_EQ(b.lista.Corrente()->GPSDistPtLavoro, -100.0);
+    b.log.clear();
+    w.Annulla();
+    EXPECT_EQ(b.lista.Corrente()->GPSPort_1, "COM7");
+    EXPECT_EQ(b.lista.Corrente()->DevAttrezzatura[0], "");
+    EXPECT_EQ(b.log, (std::vector<std::string>{"ch0", "sections"}));
+    EXPECT_FALSE(w.ImpostaSprayerVisibile()) << "the controller does not run";
 }
 
 } // namespace

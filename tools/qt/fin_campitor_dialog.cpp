@@ -37,7 +37,7 @@ QString coloreCss(std::int32_t c)
 
 QString numeroCampitor(double v, int decimali) { return QString::number(v, 'f', decimali); }
 
-QPushButton* bottone(QWidget* parent, const char* nome, const QString& testo)
+QPushButton* bottoneCampitor(QWidget* parent, const char* nome, const QString& testo)
 {
     auto* b = new QPushButton(testo, parent);
     b->setObjectName(QString::fromLatin1(nome));
@@ -45,7 +45,7 @@ QPushButton* bottone(QWidget* parent, const char* nome, const QString& testo)
     return b;
 }
 
-QLabel* etichetta(QWidget* parent, const char* nome, const QString& testo = QString())
+QLabel* etichettaCampitor(QWidget* parent, const char* nome, const QString& testo = QString())
 {
     auto* l = new QLabel(testo, parent);
     l->setObjectName(QString::fromLatin1(nome));
@@ -54,7 +54,7 @@ QLabel* etichetta(QWidget* parent, const char* nome, const QString& testo = QStr
 
 QLabel* valoreBox(QWidget* parent, const char* nome)
 {
-    QLabel* l = etichetta(parent, nome);
+    QLabel* l = etichettaCampitor(parent, nome);
     l->setStyleSheet(QStringLiteral("background-color: %1; padding: 4px").arg(coloreCss(kColoreInfoBk)));
     l->setMinimumWidth(160);
     return l;
@@ -84,23 +84,23 @@ TFinCampitorDialog::TFinCampitorDialog(DipendenzeFinCampitor d, InterazioniCampi
                                           e.Segno, false, p);
         };
 
-    LbPageNum = etichetta(this, "LbPageNum");
-    LbPageTitle = etichetta(this, "LbPageTitle");
+    LbPageNum = etichettaCampitor(this, "LbPageNum");
+    LbPageTitle = etichettaCampitor(this, "LbPageTitle");
     QFont grande = LbPageTitle->font();
     grande.setPointSize(16);
     grande.setBold(true);
     LbPageTitle->setFont(grande);
     LbPageNum->setFont(grande);
-    auto* sx = bottone(this, "ImgPageSx", QStringLiteral("<"));
-    auto* dx = bottone(this, "ImgPageDx", QStringLiteral(">"));
+    auto* sx = bottoneCampitor(this, "ImgPageSx", QStringLiteral("<"));
+    auto* dx = bottoneCampitor(this, "ImgPageDx", QStringLiteral(">"));
     sx->setFixedSize(60, 120);
     dx->setFixedSize(60, 120);
     PGCampitor = new QStackedWidget(this);
     PGCampitor->setObjectName(QStringLiteral("PGCampitor"));
-    ImgToolNumDel = bottone(this, "ImgToolNumDel", QStringLiteral("−"));
-    EdToolNum = bottone(this, "EdToolNum", QString());
-    ImgToolNumAdd = bottone(this, "ImgToolNumAdd", QStringLiteral("+"));
-    auto* ok = bottone(this, "ImgOK", QStringLiteral("OK"));
+    ImgToolNumDel = bottoneCampitor(this, "ImgToolNumDel", QStringLiteral("−"));
+    EdToolNum = bottoneCampitor(this, "EdToolNum", QString());
+    ImgToolNumAdd = bottoneCampitor(this, "ImgToolNumAdd", QStringLiteral("+"));
+    auto* ok = bottoneCampitor(this, "ImgOK", QStringLiteral("OK"));
     for (QPushButton* b : {ImgToolNumDel, ImgToolNumAdd, ok})
         b->setFixedSize(80, 80);
     EdToolNum->setMinimumWidth(160);
@@ -132,13 +132,13 @@ TFinCampitorDialog::TFinCampitorDialog(DipendenzeFinCampitor d, InterazioniCampi
     FrmCalibrazione->setObjectName(QStringLiteral("FrmCalibrazione"));
     FrmCalibrazione->setGeometry(4, 4, width() - 8, height() - 8);
     FrmCalibrazione->setStyleSheet(QStringLiteral("QFrame#FrmCalibrazione { background-color: silver; } QLabel { color: white; }"));
-    LbTesto = etichetta(FrmCalibrazione, "LbTesto");
+    LbTesto = etichettaCampitor(FrmCalibrazione, "LbTesto");
     LbTesto->setWordWrap(true);
     LbTesto->setAlignment(Qt::AlignCenter);
     LbTesto->setFont(grande);
     LbTesto->setGeometry(20, 20, FrmCalibrazione->width() - 40, FrmCalibrazione->height() - 140);
-    FrmImgOK = bottone(FrmCalibrazione, "FrmImgOK", QStringLiteral("OK"));
-    FrmImgCancel = bottone(FrmCalibrazione, "FrmImgCancel", QStringLiteral("X"));
+    FrmImgOK = bottoneCampitor(FrmCalibrazione, "FrmImgOK", QStringLiteral("OK"));
+    FrmImgCancel = bottoneCampitor(FrmCalibrazione, "FrmImgCancel", QStringLiteral("X"));
     for (QPushButton* b : {FrmImgOK, FrmImgCancel})
         b->setFixedSize(TFinCampitor::kAltezzaImmagine, TFinCampitor::kAltezzaImmagine);
     FrmCalibrazione->hide();
@@ -234,11 +234,11 @@ std::vector<QWidget*> TFinCampitorDialog::rigaValore(QWidget* pagina, int riga, 
                                     bool calcola)
 {
     auto* g = static_cast<QGridLayout*>(pagina->layout());
-    auto* num = etichetta(pagina, "", QString::fromLatin1(lettera));
+    auto* num = etichettaCampitor(pagina, "", QString::fromLatin1(lettera));
     num->setStyleSheet(QStringLiteral("color: green; font-weight: bold"));
     QLabel* v = valoreBox(pagina, nome);
     const std::string set = std::string("ImgSet") + (nome + 2);
-    auto* b = bottone(pagina, set.c_str(), QStringLiteral("…"));
+    auto* b = bottoneCampitor(pagina, set.c_str(), QStringLiteral("…"));
     g->addWidget(num, riga, 0);
     g->addWidget(v, riga, 1);
     g->addWidget(b, riga, 2);
@@ -251,7 +251,7 @@ std::vector<QWidget*> TFinCampitorDialog::rigaValore(QWidget* pagina, int riga, 
     });
     if (calcola) {
         const std::string calc = std::string("ImgCalc") + (nome + 2);
-        auto* k = bottone(pagina, calc.c_str(), QStringLiteral("GPS"));
+        auto* k = bottoneCampitor(pagina, calc.c_str(), QStringLiteral("GPS"));
         g->addWidget(k, riga, 3);
         connect(k, &QPushButton::clicked, this, [this, c] {
             if (c == CampoCampitor::GPSAlignAdjAzim)
@@ -277,9 +277,9 @@ void TFinCampitorDialog::costruisciPagine()
     };
     auto slot = [this](QWidget* p, int riga, bool trattore, int box) {
         const std::string nome = std::string(trattore ? "EdDeviceTractor_" : "EdDeviceTool_") + std::to_string(box);
-        auto* b = bottone(p, nome.c_str(), QString());
+        auto* b = bottoneCampitor(p, nome.c_str(), QString());
         const std::string set = std::string(trattore ? "ImgSetDeviceTractor_" : "ImgSetDeviceTool_") + std::to_string(box);
-        auto* s = bottone(p, set.c_str(), QStringLiteral("…"));
+        auto* s = bottoneCampitor(p, set.c_str(), QStringLiteral("…"));
         static_cast<QGridLayout*>(p->layout())->addWidget(b, riga, 1);
         static_cast<QGridLayout*>(p->layout())->addWidget(s, riga, 2);
         (trattore ? EdDeviceTractor : EdDeviceTool)[box - 1] = b;
@@ -294,9 +294,9 @@ void TFinCampitorDialog::costruisciPagine()
 
     // 1. Tractor.
     QWidget* p1 = nuova();
-    EdToolName = bottone(p1, "EdToolName", QString());
-    auto* selName = bottone(p1, "ImgSelToolName", QStringLiteral("…"));
-    static_cast<QGridLayout*>(p1->layout())->addWidget(etichetta(p1, "", QStringLiteral("A")), 0, 0);
+    EdToolName = bottoneCampitor(p1, "EdToolName", QString());
+    auto* selName = bottoneCampitor(p1, "ImgSelToolName", QStringLiteral("…"));
+    static_cast<QGridLayout*>(p1->layout())->addWidget(etichettaCampitor(p1, "", QStringLiteral("A")), 0, 0);
     static_cast<QGridLayout*>(p1->layout())->addWidget(EdToolName, 0, 1);
     static_cast<QGridLayout*>(p1->layout())->addWidget(selName, 0, 2);
     rigaValore(p1, 1, "B", CampoCampitor::GPSDistAsseSterzo, "LbAntSteerDist");
@@ -318,23 +318,23 @@ void TFinCampitorDialog::costruisciPagine()
     // 2. Implement.
     QWidget* p2 = nuova();
     auto* g2 = static_cast<QGridLayout*>(p2->layout());
-    EdToolType = bottone(p2, "EdToolType", QString());
-    auto* selType = bottone(p2, "ImgSelToolType", QStringLiteral("…"));
-    g2->addWidget(etichetta(p2, "", QStringLiteral("A")), 0, 0);
+    EdToolType = bottoneCampitor(p2, "EdToolType", QString());
+    auto* selType = bottoneCampitor(p2, "ImgSelToolType", QStringLiteral("…"));
+    g2->addWidget(etichettaCampitor(p2, "", QStringLiteral("A")), 0, 0);
     g2->addWidget(EdToolType, 0, 1);
     g2->addWidget(selType, 0, 2);
     rigaDistanzaLavoro_ = rigaValore(p2, 1, "B", CampoCampitor::GPSDistPtLavoro, "LbAntDistPtWork");
     LbSections = valoreBox(p2, "LbSections");
-    auto* setSez = bottone(p2, "ImgSetSections", QStringLiteral("…"));
-    auto* letteraC = etichetta(p2, "", QStringLiteral("C"));
+    auto* setSez = bottoneCampitor(p2, "ImgSetSections", QStringLiteral("…"));
+    auto* letteraC = etichettaCampitor(p2, "", QStringLiteral("C"));
     rigaSezioni_ = {letteraC, LbSections, setSez};
     g2->addWidget(letteraC, 2, 0);
     g2->addWidget(LbSections, 2, 1);
     g2->addWidget(setSez, 2, 2);
     slot(p2, 3, false, 1);
     slot(p2, 4, false, 2);
-    auto* su = bottone(p2, "ImgUpDeviceTool", QStringLiteral("▲"));
-    auto* giu = bottone(p2, "ImgDnDeviceTool", QStringLiteral("▼"));
+    auto* su = bottoneCampitor(p2, "ImgUpDeviceTool", QStringLiteral("▲"));
+    auto* giu = bottoneCampitor(p2, "ImgDnDeviceTool", QStringLiteral("▼"));
     g2->addWidget(su, 3, 3);
     g2->addWidget(giu, 4, 3);
     connect(su, &QPushButton::clicked, this, [this] {
@@ -368,7 +368,7 @@ void TFinCampitorDialog::costruisciPagine()
     auto* g3 = static_cast<QGridLayout*>(p3->layout());
     CbGPSModel = new QComboBox(p3);
     CbGPSModel->setObjectName(QStringLiteral("CbGPSModel"));
-    g3->addWidget(etichetta(p3, "", QStringLiteral("A")), 0, 0);
+    g3->addWidget(etichettaCampitor(p3, "", QStringLiteral("A")), 0, 0);
     g3->addWidget(CbGPSModel, 0, 1, 1, 2);
     for (int r = 0; r < 3; ++r) {
         CbGPSPort[r] = new QComboBox(p3);
@@ -379,15 +379,15 @@ void TFinCampitorDialog::costruisciPagine()
             aggiorna();
         });
     }
-    g3->addWidget(etichetta(p3, "", QStringLiteral("B")), 1, 0);
-    g3->addWidget(etichetta(p3, "LbIcoGPSFrequency"), 4, 0);
+    g3->addWidget(etichettaCampitor(p3, "", QStringLiteral("B")), 1, 0);
+    g3->addWidget(etichettaCampitor(p3, "LbIcoGPSFrequency"), 4, 0);
     CbGPSFrequency = new QComboBox(p3);
     CbGPSFrequency->setObjectName(QStringLiteral("CbGPSFrequency"));
     for (std::int32_t f : TFinCampitor::kFrequenze)
         CbGPSFrequency->addItem(QString::number(f));
     g3->addWidget(CbGPSFrequency, 4, 1, 1, 2);
-    LbGPSPosizione = etichetta(p3, "ImgIcoGPSPosTractor");
-    auto* pos = bottone(p3, "ImgIcoGPSPosTool", QStringLiteral("⇄"));
+    LbGPSPosizione = etichettaCampitor(p3, "ImgIcoGPSPosTractor");
+    auto* pos = bottoneCampitor(p3, "ImgIcoGPSPosTool", QStringLiteral("⇄"));
     g3->addWidget(LbGPSPosizione, 5, 1);
     g3->addWidget(pos, 5, 2);
     connect(CbGPSModel, &QComboBox::activated, this, [this](int riga) {
@@ -405,11 +405,11 @@ void TFinCampitorDialog::costruisciPagine()
 
     // 4. Master/Slave.
     QWidget* p4 = nuova();
-    auto* quarto = bottone(p4, "LbDescrAntAlignAdjAzim", QStringLiteral("M ↻"));
+    auto* quarto = bottoneCampitor(p4, "LbDescrAntAlignAdjAzim", QStringLiteral("M ↻"));
     rigaValore(p4, 0, "A", CampoCampitor::GPSAlignAdjAzim, "LbAntAlignAdjAzim", true);
     static_cast<QGridLayout*>(p4->layout())->addWidget(quarto, 0, 4);
     rigaValore(p4, 1, "B", CampoCampitor::GPSAlignAdjSlope, "LbAntAlignAdjSlope", true);
-    ImgActAntApplyCorr = bottone(p4, "ImgActAntApplyCorr", QString());
+    ImgActAntApplyCorr = bottoneCampitor(p4, "ImgActAntApplyCorr", QString());
     ImgActAntApplyCorr->setCheckable(true);
     static_cast<QGridLayout*>(p4->layout())->addWidget(ImgActAntApplyCorr, 2, 1, 1, 2);
     connect(quarto, &QPushButton::clicked, this, [this] {
@@ -445,11 +445,11 @@ void TFinCampitorDialog::costruisciPagine()
 
     // 8. Master 1/Master 3.
     QWidget* p8 = nuova();
-    auto* quarto3 = bottone(p8, "LbDescrAnt3AlignAdjAzim", QStringLiteral("M ↻"));
+    auto* quarto3 = bottoneCampitor(p8, "LbDescrAnt3AlignAdjAzim", QStringLiteral("M ↻"));
     rigaValore(p8, 0, "A", CampoCampitor::GPS3AlignAdjAzim, "LbAnt3AlignAdjAzim", true);
     static_cast<QGridLayout*>(p8->layout())->addWidget(quarto3, 0, 4);
     rigaValore(p8, 1, "B", CampoCampitor::GPS3AlignAdjSlope, "LbAnt3AlignAdjSlope", true);
-    ImgActAnt3ApplyCorr = bottone(p8, "ImgActAnt3ApplyCorr", QString());
+    ImgActAnt3ApplyCorr = bottoneCampitor(p8, "ImgActAnt3ApplyCorr", QString());
     ImgActAnt3ApplyCorr->setCheckable(true);
     static_cast<QGridLayout*>(p8->layout())->addWidget(ImgActAnt3ApplyCorr, 2, 1, 1, 2);
     connect(quarto3, &QPushButton::clicked, this, [this] {
