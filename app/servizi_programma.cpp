@@ -797,9 +797,4 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     CollegaShellLavList(hooks, app);
 }
 
-ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s)
-{
-    return contestoGeometria(app, s);
-}
-
 } // namespace velkor

@@ -230,10 +230,6 @@ void CalcolaPrecPtDistMinProgramma(TApp& app);
 // again): the channel and how long it had been silent.
 std::string TestoRiparazioneCanale(int canale, platform::Tick ultimoDato, platform::Tick ora);
 
-// The machine geometry's context of this moment (tool, settings, running
-// devices, inclinometer readings).
-ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s);
-
 // Saves the open job now (queued on the saver); nothing without the saver.
 void SalvaLavoroCorrente(TApp& app, ServiziProgramma& s, bool copiaSuBuffer);
 
