@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -112,6 +113,7 @@ public:
     // first when needed). False when they could not be written.
     bool scrivi(std::string_view dati)
     {
+        std::lock_guard lock(sorgenteM_);
         if (sorgente_ < 0 && !collegaSorgente())
             return false;
         std::size_t fatto = 0;
@@ -185,18 +187,23 @@ private:
 
     bool collegaSorgente()
     {
+        std::lock_guard lock(sorgenteM_);
         chiudiSorgente();
         sorgente_ = collega(portaSorgente_);
         return sorgente_ >= 0;
     }
 
+    // The source socket is written by a test's thread while the test may
+    // stop the caster: one lock (taken again by the calls inside scrivi).
     void chiudiSorgente()
     {
+        std::lock_guard lock(sorgenteM_);
         if (sorgente_ >= 0)
             ::close(sorgente_);
         sorgente_ = -1;
     }
 
+    std::recursive_mutex sorgenteM_;
     std::string utente_, password_, mount_;
     int portaSorgente_;
     int portaNtrip_;
