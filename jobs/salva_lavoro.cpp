@@ -1,6 +1,7 @@
 #include "jobs/salva_lavoro.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -84,10 +85,15 @@ void CopiaLavoroSenzaTraccia(const TWork& d, TWork& a)
     a.ModPtA = d.ModPtA;
     a.ModPtB = d.ModPtB;
     a.Centro = d.Centro;
-    a.RilMinX = d.RilMinX;
-    a.RilMinY = d.RilMinY;
-    a.RilMaxX = d.RilMaxX;
-    a.RilMaxY = d.RilMaxY;
+    // The drawing thread keeps the extent up to date while it holds the job
+    // lock shared, as this copy does: its four fields are read as atomics.
+    const auto estremo = [](const double& campo) {
+        return std::atomic_ref<double>(const_cast<double&>(campo)).load(std::memory_order_relaxed);
+    };
+    a.RilMinX = estremo(d.RilMinX);
+    a.RilMinY = estremo(d.RilMinY);
+    a.RilMaxX = estremo(d.RilMaxX);
+    a.RilMaxY = estremo(d.RilMaxY);
     a.PausaX = d.PausaX;
     a.PausaY = d.PausaY;
     a.PausaDir = d.PausaDir;

@@ -4,6 +4,7 @@
 // labels: jobfile threads
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -155,6 +156,31 @@ TEST(SalvaLavoro, TheCopyTakesTheReceiverBaseAndLeavesTheLiveJobAlone)
     EXPECT_EQ("101010", letto->BaseRTK.TimeReadStr);
     EXPECT_NE(std::string::npos, LeggiFile(b.par.Cartelle.DirLavori / "base.VKW").find("UTMZONE=33\r\n"));
     EXPECT_FALSE(b.lavoro.Leggi()->BaseRTK.Attiva);
+}
+
+TEST(SalvaLavoro, TheExtentIsCopiedWhileTheDrawingThreadMovesIt)
+{
+    // The drawing thread widens the job's extent while it holds the job lock
+    // shared, writing the four fields as atomics; saves copy the job meanwhile.
+    Banco b;
+    b.apri("estensione", 20);
+    std::atomic<bool> fine{false};
+    std::thread disegno([&] {
+        for (int i = 1; !fine.load(); ++i) {
+            auto letto = b.lavoro.Leggi();
+            auto& w = const_cast<TWork&>(*letto);
+            std::atomic_ref<double>(w.RilMinX).store(-i, std::memory_order_relaxed);
+            std::atomic_ref<double>(w.RilMaxY).store(i, std::memory_order_relaxed);
+        }
+    });
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(b.salva().Ok);
+    fine = true;
+    disegno.join();
+    ASSERT_TRUE(b.salva().Ok);
+    const auto letto = b.carica("estensione");
+    EXPECT_EQ(letto->RilMinX, -letto->RilMaxY);
+    EXPECT_LT(letto->RilMinX, 0.0);
 }
 
 TEST(SalvaLavoro, EachSaveHasTheTrackAsItWasWhenAsked)
