@@ -535,13 +535,16 @@ public:
     // The registered buttons now (listed by the program as <nome>.txt in the
     // output folder), standing at the last fix meanwhile; nullopt when the
     // list did not come.
-    std::optional<ElencoBottoni> Bottoni(Ricevitore& gps, const std::string& nome) const
+    std::optional<ElencoBottoni> Bottoni(Ricevitore& gps, const std::string& nome)
     {
         const fs::path f = uscita_ / (nome + ".txt");
         fs::remove(f);
         Premi("BUTTONS " + nome);
-        for (int i = 0; i < 100 && !fs::exists(f); ++i)
+        for (int i = 0; i < 100 && !fs::exists(f); ++i) {
+            if (!Vivo())
+                return std::nullopt;
             gps.fermo(0.1);
+        }
         return leggiBottoni(f);
     }
     // A touch at the middle of a registered button, as the window passes it.
@@ -569,7 +572,7 @@ public:
     // Stands still until the trace shows the job in `fase`.
     bool AttendiFase(Ricevitore& gps, int fase)
     {
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 60 && Vivo(); ++i) {
             gps.fermo(0.5);
             const auto t = Traccia();
             if (!t.empty() && t.back().fase == fase)
@@ -588,6 +591,22 @@ public:
         prog_.pid = -1;
     }
     pid_t Pid() const { return prog_.pid; }
+    // Whether the program still runs; when it has ended by itself, says how
+    // (a sanitizer stops it with its own exit code) and the waits give up.
+    bool Vivo()
+    {
+        if (prog_.pid <= 0)
+            return false;
+        int stato = 0;
+        if (::waitpid(prog_.pid, &stato, WNOHANG) == 0)
+            return true;
+        if (WIFEXITED(stato))
+            std::fprintf(stderr, "the program ended by itself with code %d\n", WEXITSTATUS(stato));
+        else if (WIFSIGNALED(stato))
+            std::fprintf(stderr, "the program was ended by signal %d\n", WTERMSIG(stato));
+        prog_.pid = -1;
+        return false;
+    }
     // The program folder; its jobs are in Data.
     const fs::path& Cartella() const { return programma_.path(); }
     // SIGTERM, then the exit code (nullopt when it did not end in 60 s).
