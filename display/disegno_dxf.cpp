@@ -59,7 +59,7 @@ bool DisegnoDXF::DisegnaStradeDXF(char categoria, const TWork& w)
     return categoria != 'C' || w.DXFStrade == 1;
 }
 
-void DisegnoDXF::aggiorna(const TWork& w)
+const std::vector<TrattiDXF::Polilinea>& DisegnoDXF::aggiorna(const TWork& w)
 {
     const auto& polilinee = tratti_.Polilinee(w);
     if (tratti_.Analisi() != analisiViste_) {
@@ -79,7 +79,7 @@ void DisegnoDXF::aggiorna(const TWork& w)
     }
     const std::size_t h = improntaListe(w);
     if (letto_ && h == impronta_)
-        return;
+        return polilinee;
     letto_ = true;
     impronta_ = h;
     ++letture_;
@@ -175,13 +175,13 @@ void DisegnoDXF::aggiorna(const TWork& w)
         strisce_.push_back(std::move(st));
     }
     gStrisce_.Costruisci(boxes);
+    return polilinee;
 }
 
 void DisegnoDXF::VKModAutocadDisegnaILDXF(DrawSurface& s, TWork& w, const ContestoScena& c,
                                           const ImpostazioniDXF& imp)
 {
-    aggiorna(w);
-    const auto& polilinee = tratti_.Polilinee(w);
+    const auto& polilinee = aggiorna(w);
 
     // The extent: while a polyline is traced only that polyline counts.
     estensione_.reset();
@@ -216,7 +216,7 @@ void DisegnoDXF::VKModAutocadDisegnaILDXF(DrawSurface& s, TWork& w, const Contes
         h = h * 1000003u ^ std::hash<double>()(imp.SpessLinePassCorr) ^ hs(imp.FontTesti) ^
             std::hash<double>()(imp.AltezzaTesti);
         k.Impronta = h;
-        const auto disegnatore = [&](DrawSurface& ts, std::size_t, std::size_t) { disegnaEntita(ts, w, c, imp); };
+        const auto disegnatore = [&](DrawSurface& ts, std::size_t, std::size_t) { disegnaEntita(ts, w, c, imp, polilinee); };
         // Texts reach past their anchors by their width: every tile counts.
         const auto riquadro = [](std::size_t, std::size_t) {
             constexpr double inf = std::numeric_limits<double>::infinity();
@@ -225,7 +225,7 @@ void DisegnoDXF::VKModAutocadDisegnaILDXF(DrawSurface& s, TWork& w, const Contes
         if (tessere_->Disegna(s, s.Pannelli().Pnl_Disegno.Area, k, 0.0, 0.0, 1, disegnatore, riquadro))
             return;
     }
-    disegnaEntita(s, w, c, imp);
+    disegnaEntita(s, w, c, imp, polilinee);
 }
 
 void DisegnoDXF::UsaTessere(bool si)
@@ -236,9 +236,9 @@ void DisegnoDXF::UsaTessere(bool si)
         tessere_ = std::make_unique<TessereMappa>();
 }
 
-void DisegnoDXF::disegnaEntita(DrawSurface& s, const TWork& w, const ContestoScena& c, const ImpostazioniDXF& imp)
+void DisegnoDXF::disegnaEntita(DrawSurface& s, const TWork& w, const ContestoScena& c, const ImpostazioniDXF& imp,
+                               const std::vector<TrattiDXF::Polilinea>& polilinee)
 {
-    const auto& polilinee = tratti_.Polilinee(w);
     const TVista& v = s.Vista();
     if (!(v.Rapporto > 0.0))
         return;

@@ -78,8 +78,11 @@ public:
     };
 
 private:
-    void aggiorna(const TWork& w);
-    void disegnaEntita(DrawSurface& s, const TWork& w, const ContestoScena& c, const ImpostazioniDXF& imp);
+    // The lists read again when they changed; the traced polylines of the
+    // frame (the vertex list is walked once per frame, not once per use).
+    const std::vector<TrattiDXF::Polilinea>& aggiorna(const TWork& w);
+    void disegnaEntita(DrawSurface& s, const TWork& w, const ContestoScena& c, const ImpostazioniDXF& imp,
+                       const std::vector<TrattiDXF::Polilinea>& polilinee);
 
     TrattiDXF& tratti_;
     std::size_t impronta_ = 0;

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "core/funzioni_math.h"
+#include "display/griglia_box.h"
 
 namespace velkor {
 
@@ -71,8 +72,13 @@ void VKModDrittoContDisegnaPtCont(DrawSurface& s, const ContestoScena& c)
     if (!w.ModPtA.Nota.view().empty() && !w.ModPtB.Nota.view().empty())
         s.TracciaLineaFast1(w.ModPtA.Est, w.ModPtA.Nord, w.ModPtB.Est, w.ModPtB.Nord, 1.0, kRossoContorno, 180);
     const double m = kMezzoLatoCroce * s.Vista().Rapporto;
+    // A recorded contour holds tens of thousands of points: only the crosses
+    // that reach into the view are handed to the canvas.
+    const Extent vista = VistaInPiano(s, c, m);
     for (std::size_t i = 0; i < w.LPunti.size(); ++i) {
         const TPunti& q = w.LPunti[i];
+        if (q.Est < vista.MinX || q.Est > vista.MaxX || q.Nord < vista.MinY || q.Nord > vista.MaxY)
+            continue;
         s.TracciaLineaFast1(q.Est - m, q.Nord - m, q.Est + m, q.Nord + m, 1.0, kNeroContorno, 180);
         s.TracciaLineaFast1(q.Est - m, q.Nord + m, q.Est + m, q.Nord - m, 1.0, kNeroContorno, 180);
     }

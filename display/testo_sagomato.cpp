@@ -95,6 +95,7 @@ struct Sagomatore::Impl {
     hb_font_t* font = nullptr;
     hb_buffer_t* buf = nullptr;
     std::string percorso;
+    std::string rifiutato; // a file FreeType could not open: not read again on every text
     double altezza = 0.0;
 
     ~Impl()
@@ -123,9 +124,12 @@ struct Sagomatore::Impl {
         if (lib == nullptr && FT_Init_FreeType(&lib) != 0)
             return false;
         if (file != percorso) {
+            if (file == rifiutato)
+                return false;
             chiudi();
             if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
                 face = nullptr;
+                rifiutato = file;
                 return false;
             }
             percorso = file;
@@ -154,7 +158,9 @@ Scrittura ScritturaDi(std::u32string_view codes)
     return s;
 }
 
-std::string FontPerScrittura(Scrittura s, bool bold)
+namespace {
+
+std::string sagCercaFont(Scrittura s, bool bold)
 {
     std::vector<std::string> candidati;
     if (s == Scrittura::Araba) {
@@ -169,6 +175,23 @@ std::string FontPerScrittura(Scrittura s, bool bold)
     for (const std::string& c : candidati)
         if (std::filesystem::is_regular_file(c, ec))
             return c;
+    return {};
+}
+
+} // namespace
+
+std::string FontPerScrittura(Scrittura s, bool bold)
+{
+    // Asked for every Arabic or Chinese text the drawing thread measures or
+    // draws: the font folders are looked at once, not on every text.
+    static const std::string trovati[2][2] = {
+        {sagCercaFont(Scrittura::Araba, false), sagCercaFont(Scrittura::Araba, true)},
+        {sagCercaFont(Scrittura::Cjk, false), sagCercaFont(Scrittura::Cjk, true)},
+    };
+    if (s == Scrittura::Araba)
+        return trovati[0][bold ? 1 : 0];
+    if (s == Scrittura::Cjk)
+        return trovati[1][bold ? 1 : 0];
     return {};
 }
 

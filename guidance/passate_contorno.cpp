@@ -312,6 +312,10 @@ void IndiceAnello::Costruisci(const std::vector<TPunti>& anello)
         // band within it is found there too.
         const double lo = std::min(l.y1, l.y2) - 2.0 * kBordoAnello;
         const double hi = std::max(l.y1, l.y2) + 2.0 * kBordoAnello;
+        // An edge without a position (a vertex read as "nan") is neither
+        // border nor crossing for the plain test; it has no band either.
+        if (!std::isfinite(lo) || !std::isfinite(hi))
+            continue;
         const auto da = static_cast<std::size_t>(std::clamp((lo - y0_) / passo_, 0.0, static_cast<double>(n - 1)));
         const auto a = static_cast<std::size_t>(std::clamp((hi - y0_) / passo_, 0.0, static_cast<double>(n - 1)));
         for (std::size_t b = da; b <= a; ++b)

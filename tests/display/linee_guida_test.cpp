@@ -354,6 +354,18 @@ TEST_F(Linee, ContourLayersPlannedSectionsAndContourPoints)
     const auto lines = rec->callsOf("line");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].state.lineColour, coloreWin(0x0000FF, 180));
+    rec->clear();
+    // Only the crosses that reach into the view are drawn: one just left of
+    // it still shows its arm, one far away is not handed to the canvas.
+    TPunti vicino, lontano;
+    vicino.Est = -5;
+    vicino.Nord = 300;
+    lontano.Est = 50000;
+    lontano.Nord = -40000;
+    w.LPunti.push_back(vicino);
+    w.LPunti.push_back(lontano);
+    VKModDrittoContDisegnaPtCont(*s, c);
+    EXPECT_EQ(rec->callsOf("line").size(), 1u + 2u * 3u);
 }
 
 } // namespace

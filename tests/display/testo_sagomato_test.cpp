@@ -100,6 +100,24 @@ TEST(TestoSagomato, ScriptsAndRuns)
     for (const GlifoSagomato& g : t.glifi)
         EXPECT_NE(g.indice, 0u) << "a missing glyph";
     EXPECT_NEAR(t.larghezza, 160.0, 8.0) << "four full-width ideographs";
+
+    // A file that is no font is refused each time it is asked for; a font
+    // asked for after it still shapes. The lookup of a script's font gives
+    // the same file every time.
+    const std::string nonFont = (test::outputDir() / "not_a_font.ttf").string();
+    {
+        std::FILE* f = std::fopen(nonFont.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a font", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(sag.Sagoma(kCinese, nonFont, 40, t));
+    EXPECT_FALSE(sag.Sagoma(kCinese, nonFont, 40, t));
+    EXPECT_TRUE(t.glifi.empty());
+    ASSERT_TRUE(sag.Sagoma(kCinese, cjk, 40, t));
+    EXPECT_EQ(t.glifi.size(), 4u);
+    EXPECT_EQ(FontPerScrittura(Scrittura::Cjk, false), cjk);
+    EXPECT_EQ(FontPerScrittura(Scrittura::Latina, true), "");
 }
 
 TEST(TestoSagomato, DrawnByTheCanvas)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -373,6 +374,26 @@ TEST(PassateContorno, IndexedRingTestMatchesPlainScan)
     }
     const IndiceAnello vuoto(std::vector<TPunti>{});
     EXPECT_FALSE(vuoto.Dentro(0, 0));
+
+    // A ring with a vertex that has no position (a job file's "nan"): the
+    // index is built and asked without a crash (the band of such an edge
+    // was a NaN cast to an index), and a point away from the ring is out.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [e, n] : {std::pair{nan, 5.0}, std::pair{5.0, nan}, std::pair{nan, nan}}) {
+        std::vector<TPunti> r;
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{10.0, 0.0}, std::pair{e, n},
+                                   std::pair{10.0, 10.0}, std::pair{0.0, 10.0}, std::pair{0.0, 0.0}})
+            r.push_back(PuntoContorno(x, y));
+        const IndiceAnello indice(r);
+        int dentro = 0;
+        for (double x = -1.0; x <= 11.0; x += 0.5)
+            for (double y = -1.0; y <= 11.0; y += 0.5)
+                dentro += indice.Dentro(x, y) ? 1 : 0;
+        EXPECT_LT(dentro, 25 * 25) << e << " " << n;
+        EXPECT_FALSE(indice.Dentro(50.0, 5.0)) << e << " " << n;
+        EXPECT_FALSE(indice.Dentro(5.0, -50.0)) << e << " " << n;
+        EXPECT_FALSE(indice.Dentro(nan, 5.0)) << e << " " << n;
+    }
 }
 
 TEST(PassateContorno, SnapToTheTrackWithinTheRadius)
