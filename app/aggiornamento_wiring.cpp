@@ -89,8 +89,15 @@ AggiornamentoHooks HooksAggiornamentoProgramma(TApp& app, ServiziProgramma& s)
                 std::this_thread::sleep_for(std::chrono::seconds(1));
         });
         const ImpostazioniAggiornamento imp = aggImpostazioni(app);
-        *trovato = NomeFileAggiornamento(s.Server.Contesto.Server.Account, imp.NomeDirServerAggiorn,
-                                         kNomeFileUltimoCaricato, lettera);
+        const auto nome = NomeFileAggiornamento(s.Server.Contesto.Server.Account, imp.NomeDirServerAggiorn,
+                                                kNomeFileUltimoCaricato, lettera);
+        if (!nome) {
+            VKSalvaLOGErrori("Update check failed: the server folder " + imp.NomeDirServerAggiorn +
+                             " cannot be listed");
+            trovato->clear();
+            return false;
+        }
+        *trovato = *nome;
         return ControlloFileAggiornamento(*trovato, p.VKVersion, p.VKBuild, false);
     };
     h.DownloadAggiornamento = [&app, &s, trovato](std::stop_token stop) {

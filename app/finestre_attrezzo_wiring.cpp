@@ -20,6 +20,7 @@
 #include "core/suoni.h"
 #include "core/traduzioni.h"
 #include "guidance/crea_sezioni.h"
+#include "guidance/qt/crea_sezioni_dialog.h"
 #include "positioning/allineamento_antenne.h"
 #include "positioning/geometria_macchina.h"
 #include "positioning/liste_porte.h"
@@ -287,6 +288,7 @@ void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
         if (app.Settings.EasyMode.load()) {
             InterazioniLavrendo l;
             l.ApriDosaggio = [&app](QWidget*) { app.Programma.FinestraGestDosaggio.store(true); };
+            l.CreaSezioni = [&app](QWidget* parent) { F_CreaSezioni(*app.Attrezzo, parent); };
             F_SetLavrendo(DipendenzeLavrendoProgramma(app, s), std::move(l));
             return;
         }
@@ -307,6 +309,9 @@ void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
             default: break; // not in the program yet
             }
         };
+        // The section editor changes the current implement in place; the
+        // window shows it again when the editor closes.
+        i.CreaSezioni = [&app](QWidget* parent) { F_CreaSezioni(*app.Attrezzo, parent); };
         i.PulsanteAllineamento = [&s](const std::string& codice) {
             if (s.FinestreAttrezzo.Allineamento)
                 s.FinestreAttrezzo.Allineamento->Pulsante(codice);

@@ -72,7 +72,7 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
         const auto dispositivi = serviziDispositivi();
         DatiVistaRadriz d;
         d.Copertura = coperturaProgramma(app);
-        d.FilaCorrente = [&app, f = datiFilaCorrente(app, d.Copertura)](DrawSurface& sf2, const ContestoScena& c2) {
+        d.FilaCorrente = [f = datiFilaCorrente(app, d.Copertura)](DrawSurface& sf2, const ContestoScena& c2) {
             DisegnaFilaCorrente(sf2, c2, f, true);
         };
         if (c.Work->Modalita == 4) {

@@ -267,9 +267,9 @@ StatoBarra StatoBarraDa(TApp& app)
         st.Agganciato = w.Agganciato;
         st.InPausa = w.InPausa;
         st.FileFatte = w.FileFatte;
-        st.DXFTracciamento = w.DXFTracciamento;
+        st.DXFTracciamento = TracciamentoDXF(w);
         st.DXFStrade = w.DXFStrade;
-        st.DXFNomeTracc = w.DXFNomeTracc;
+        st.DXFNomeTracc = NomeTracciamentoDXF(w);
     });
     if (const auto sd = serviziDispositivi())
         st.PandrelAttivo = ThreadAttivo(sd->DspPandrelGen);

@@ -1,5 +1,8 @@
 #include "core/lavoro.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "core/funzioni_math.h"
 
 namespace velkor {
@@ -190,6 +193,38 @@ void TWork::CurvesClear()
     for (CCurva& c : Curve)
         c.Svuota();
     Curve.clear();
+}
+
+namespace {
+
+// One lock for the stretch name of every job: it is written at most once a
+// frame, and only when the vehicle enters or leaves a stretch.
+std::mutex& lavoroMutexNomeTracc()
+{
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+std::int32_t TracciamentoDXF(const TWork& w)
+{
+    return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(w.DXFTracciamento)).load(std::memory_order_relaxed);
+}
+
+std::string NomeTracciamentoDXF(const TWork& w)
+{
+    const std::lock_guard<std::mutex> g(lavoroMutexNomeTracc());
+    return w.DXFNomeTracc;
+}
+
+void ImpostaTracciamentoDXF(TWork& w, std::int32_t stato, const std::string& nome)
+{
+    std::atomic_ref<std::int32_t>(w.DXFTracciamento).store(stato, std::memory_order_relaxed);
+    if (w.DXFNomeTracc == nome)
+        return;
+    const std::lock_guard<std::mutex> g(lavoroMutexNomeTracc());
+    w.DXFNomeTracc = nome;
 }
 
 } // namespace velkor

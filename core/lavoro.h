@@ -280,6 +280,11 @@ public:
     std::string ExtraPiante;
     std::vector<EntPPali> LstPPali;
     std::array<std::array<double, 2>, 4> Punti_ABPPali{}; // four corners (E, N)
+    // The stretch under the vehicle (mode 7) is set by the drawing thread
+    // while it holds the job only shared: under a shared hold, other threads
+    // read these two through TracciamentoDXF() and NomeTracciamentoDXF(), and
+    // the drawing thread writes them through ImpostaTracciamentoDXF(). Under
+    // the exclusive hold they are plain fields.
     std::int32_t DXFTracciamento = 0;
     std::int32_t DXFStrade = 0;
     std::string DXFNomeTracc;
@@ -303,5 +308,12 @@ public:
     // Releases the curves; Curve stays as an empty list.
     void CurvesClear();
 };
+
+// The DXF stretch fields of a job held shared while the drawing thread may
+// set them (see TWork::DXFTracciamento).
+std::int32_t TracciamentoDXF(const TWork& w);
+std::string NomeTracciamentoDXF(const TWork& w);
+// The drawing thread's write: the name is replaced only when it changes.
+void ImpostaTracciamentoDXF(TWork& w, std::int32_t stato, const std::string& nome);
 
 } // namespace velkor

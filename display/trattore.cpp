@@ -277,8 +277,7 @@ bool TrattiDXF::AttivaTriangolo(TWork& w, double x, double y)
         }
     }
     if (w.DXFTracciamento != 2 && w.Fase != 3) {
-        w.DXFTracciamento = trovato ? -1 : 1;
-        w.DXFNomeTracc = nome;
+        ImpostaTracciamentoDXF(w, trovato ? -1 : 1, nome);
     }
     return trovato;
 }
@@ -316,8 +315,7 @@ bool TrattiDXF::AttivaTriangoloPro(TWork& w, double x, double y)
             break;
     }
     if (std::abs(w.DXFTracciamento) == 1 && w.Fase != 3) {
-        w.DXFTracciamento = nomeA.empty() ? 1 : -1;
-        w.DXFNomeTracc = nomeA;
+        ImpostaTracciamentoDXF(w, nomeA.empty() ? 1 : -1, nomeA);
     }
     return !nomeA.empty() || !nomeC.empty();
 }

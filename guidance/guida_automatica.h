@@ -46,7 +46,7 @@ class TAttrezzo;
 class TWork;
 class GnssState;
 class LavoroCorrente;
-class ProgramState;
+struct ProgramState;
 class TPorteUsate;
 class TGestioneInclinazione;
 

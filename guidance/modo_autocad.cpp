@@ -282,7 +282,7 @@ bool tracciaInCorso(LavoroCorrente* l)
     if (!l)
         return false;
     auto w = l->Leggi();
-    return w && w->DXFTracciamento > 1;
+    return w && TracciamentoDXF(*w) > 1;
 }
 
 } // namespace
@@ -365,7 +365,7 @@ void ModoAutocad::Passo(const CicloCalcoli& ciclo)
             return;
         // Before the polygon is confirmed the mode waits (the drawing
         // looks for the polygon around the machine).
-        if (l->Fase < 2 && l->DXFTracciamento <= 1 && !base_.AttesaInCorso())
+        if (l->Fase < 2 && TracciamentoDXF(*l) <= 1 && !base_.AttesaInCorso())
             return;
     }
     const EsitoPasso e = base_.PassoComune(

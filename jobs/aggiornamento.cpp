@@ -269,13 +269,13 @@ std::string NomeFileAggiornamentoDaLista(const std::vector<std::string>& nomi, s
     return FileTrovatoValido(trovato) && trovato.starts_with(lettera) ? trovato : std::string();
 }
 
-std::string NomeFileAggiornamento(const platform::FtpAccount& account, const std::string& dirServer,
-                                  std::string_view fileDaTrovare, std::string_view lettera)
+std::optional<std::string> NomeFileAggiornamento(const platform::FtpAccount& account, const std::string& dirServer,
+                                                 std::string_view fileDaTrovare, std::string_view lettera)
 {
     TConnServer conn(account);
     std::vector<std::string> nomi;
     if (!conn.DirectoryServerCorrente(dirServer, 0, nomi))
-        return {};
+        return std::nullopt;
     return NomeFileAggiornamentoDaLista(nomi, fileDaTrovare, lettera);
 }
 

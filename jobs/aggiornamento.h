@@ -70,8 +70,9 @@ bool FileTrovatoValido(std::string_view trovato);
 // is none, more than one, or its name part has not the valid form.
 std::string NomeFileAggiornamentoDaLista(const std::vector<std::string>& nomi, std::string_view fileDaTrovare,
                                          std::string_view lettera);
-// The same from the server folder; "" when it cannot be listed.
-std::string NomeFileAggiornamento(const platform::FtpAccount& account, const std::string& dirServer,
+// The same from the server folder; nullopt when the folder cannot be
+// listed (a failure, never "no newer build").
+std::optional<std::string> NomeFileAggiornamento(const platform::FtpAccount& account, const std::string& dirServer,
                                   std::string_view fileDaTrovare, std::string_view lettera);
 
 // True for a newer build: the same version (dots removed) and a higher

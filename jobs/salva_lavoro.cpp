@@ -151,9 +151,9 @@ void CopiaLavoroSenzaTraccia(const TWork& d, TWork& a)
     a.ExtraPiante = d.ExtraPiante;
     a.LstPPali = d.LstPPali;
     a.Punti_ABPPali = d.Punti_ABPPali;
-    a.DXFTracciamento = d.DXFTracciamento;
+    a.DXFTracciamento = TracciamentoDXF(d);
     a.DXFStrade = d.DXFStrade;
-    a.DXFNomeTracc = d.DXFNomeTracc;
+    a.DXFNomeTracc = NomeTracciamentoDXF(d);
     a.DXFDrawList = d.DXFDrawList;
     a.DXFLineList = d.DXFLineList;
     a.DXFVertexPolylineList = d.DXFVertexPolylineList;

@@ -79,6 +79,46 @@ struct Industria40Finta final : TIndustria40Gen {
     std::int32_t ValoreToVerde(std::int32_t, std::int32_t, std::int32_t v) const override { return v; }
 };
 
+TEST(FinCampitorProgramma, TheSectionButtonEditsTheCurrentImplementsSections)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(std::make_unique<TDatiAttrezzo>());
+    attrezzi.back()->LargSezStr = "T3.00";
+    attrezzi.back()->LargMax = 6.0;
+    attrezzi.back()->Sections = 2;
+    test::ServiziInProva prova("campitor_sezioni", 1, "", std::move(attrezzi));
+    TApp& app = *prova.App;
+    ASSERT_TRUE(prova.Hooks.F_SetCampitor);
+
+    // The section editor opens modally over the tool window: a section is
+    // added and confirmed there, then the tool window is closed with OK.
+    bool editor = false;
+    suFinestra([&editor](QWidget* w) {
+        auto* t = new QTimer;
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, &editor] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m == nullptr || m->findChild<QPushButton*>(QStringLiteral("SBSezNuova")) == nullptr)
+                return;
+            t->stop();
+            t->deleteLater();
+            editor = true;
+            figlio<QPushButton>(m, "SBSezNuova")->click();
+            figlio<QPushButton>(m, "SBAvanti")->click();
+        });
+        t->start();
+        figlio<QPushButton>(w, "ImgSetSections")->click();
+        figlio<QPushButton>(w, "ImgOK")->click();
+    });
+    prova.Hooks.F_SetCampitor();
+    EXPECT_TRUE(editor);
+    const auto t = app.Attrezzo->Corrente();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Sections, 3);
+    EXPECT_EQ(t->LargSezStr, "F3.00#3.00");
+    EXPECT_DOUBLE_EQ(t->LargMax, 12.0);
+}
+
 TEST(FinCampitorProgramma, CommitsRestartChannelsAndDevicesInOrder)
 {
     testpeers::PtyPair pty1;

@@ -165,6 +165,19 @@ TEST_F(AggiornamentoFtp, AProvedUpdateIsPlacedAndItsUpdaterStarted)
     EXPECT_FALSE(fs::exists(prog_ / "AggiornaVelkorB"));
 }
 
+TEST_F(AggiornamentoFtp, AFolderThatCannotBeListedIsAFailureNotNoUpdate)
+{
+    const ContestoAggiornamento c = contesto();
+    // Listed, nothing there: no newer build.
+    EXPECT_EQ(NomeFileAggiornamento(c.Account, c.DirServer, kNomeFileUltimoCaricato, "B"), std::optional<std::string>(""));
+    // Not listed at all: a failure the caller sees as such.
+    EXPECT_EQ(NomeFileAggiornamento(c.Account, "/missing/", kNomeFileUltimoCaricato, "B"), std::nullopt);
+    ContestoAggiornamento spento = c;
+    spento.Account.port = 1; // nothing listens there
+    spento.Account.connectTimeout = std::chrono::milliseconds(500);
+    EXPECT_EQ(NomeFileAggiornamento(spento.Account, c.DirServer, kNomeFileUltimoCaricato, "B"), std::nullopt);
+}
+
 TEST_F(AggiornamentoFtp, PackagesThatAreRefused)
 {
     struct Caso {

@@ -183,6 +183,37 @@ TEST(SalvaLavoro, TheExtentIsCopiedWhileTheDrawingThreadMovesIt)
     EXPECT_LT(letto->RilMinX, 0.0);
 }
 
+TEST(SalvaLavoro, TheDxfStretchIsCopiedWhileTheDrawingThreadSetsIt)
+{
+    // In mode 7 the drawing thread sets the stretch under the vehicle while it
+    // holds the job shared; saves copy the job meanwhile and must see a whole
+    // name, never one half written.
+    Banco b;
+    b.apri("tratto", 5);
+    const std::string dentro = "DISEGNO_2026_01_01_A|7";
+    std::atomic<bool> fine{false};
+    std::thread disegno([&] {
+        for (int i = 0; !fine.load(); ++i) {
+            auto letto = b.lavoro.Leggi();
+            auto& w = const_cast<TWork&>(*letto);
+            if (i % 2 == 0)
+                ImpostaTracciamentoDXF(w, -1, dentro);
+            else
+                ImpostaTracciamentoDXF(w, 1, "");
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        auto letto = b.lavoro.Leggi();
+        const std::string nome = NomeTracciamentoDXF(*letto);
+        EXPECT_TRUE(nome.empty() || nome == dentro) << nome;
+        TWork copia;
+        CopiaLavoroSenzaTraccia(*letto, copia);
+        EXPECT_TRUE(copia.DXFNomeTracc.empty() || copia.DXFNomeTracc == dentro) << copia.DXFNomeTracc;
+    }
+    fine = true;
+    disegno.join();
+}
+
 TEST(SalvaLavoro, EachSaveHasTheTrackAsItWasWhenAsked)
 {
     Banco b;
