@@ -55,7 +55,6 @@ void Trad_LoadGestDosaggio(Traduzioni& t)
         {"StrPassword", "Password"},
         {"StrChangeCode", "Change Code"},
         {"StrNewPassword", "New Password"},
-        {"StrPulsesPerLiter", "Pulses per Liter"},
         {"StrCancel", "Cancel"},
         {"StrOK", "OK"},
         {"StrSaveError", "The file could not be written"},
