@@ -1,5 +1,7 @@
 #include "app/finestre_attrezzo_wiring.h"
 
+#include <QApplication>
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -164,6 +166,9 @@ void ApriGestDosaggio(TApp& app, ServiziProgramma& s, bool dallaMappa, QWidget* 
 {
     if (!app.Attrezzo)
         return;
+    // From the map: over the main window.
+    if (dallaMappa && parent == nullptr)
+        parent = QApplication::activeWindow();
     F_SetGestDosaggio(
         DipendenzeDosaggioProgramma(app, s), interazioniDosaggio(app),
         [&s](FinestraTaratura* w) {
@@ -179,13 +184,15 @@ void ApriGestUgelli(TApp& app, ServiziProgramma& s, bool dallaMappa, QWidget* pa
 {
     if (!app.Attrezzo)
         return;
+    if (dallaMappa && parent == nullptr)
+        parent = QApplication::activeWindow();
     F_SetGestUgelli(
         DipendenzeDosaggioProgramma(app, s), interazioniDosaggio(app), app.Programma.DirDrv,
         [&s](FinestraTaratura* w) {
             std::lock_guard lock(s.FinestreAttrezzo.m);
             s.FinestreAttrezzo.Taratura = w;
         },
-        parent);
+        parent, dallaMappa);
     if (dallaMappa)
         dopoFinestraDallaMappa(app, s);
 }

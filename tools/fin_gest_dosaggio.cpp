@@ -420,12 +420,6 @@ void TFinGestDosaggio::IniziaTaratura()
         d_.ImpostaTaratura(1);
 }
 
-void TFinGestDosaggio::TerminaTaratura()
-{
-    if (d_.ImpostaTaratura)
-        d_.ImpostaTaratura(0);
-}
-
 // ---- the calibration dialog
 
 TFinCalibrazioneFlussometro::TFinCalibrazioneFlussometro(DipendenzeFinDosaggio d) : d_(std::move(d))

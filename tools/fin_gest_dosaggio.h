@@ -209,10 +209,11 @@ public:
 
     void Imposta(CampoDosaggio c, double v);
 
-    // The calibration: state 1 (the window then opens the dialog); its end,
-    // told by the link, puts the state back to 0.
+    // The calibration: state 1 (the window then opens the dialog). The link
+    // puts the state back to 0 itself when it ends one and tells the window,
+    // which only refreshes: setting 0 again from the window could end a
+    // calibration started in between.
     void IniziaTaratura();
-    void TerminaTaratura();
 
     // The current configuration (read again at every refresh).
     std::shared_ptr<const TDatiAttrezzo> Corrente() const;

@@ -252,12 +252,6 @@ void TFinGestUgelli::IniziaTaratura()
         d_.ImpostaTaratura(1);
 }
 
-void TFinGestUgelli::TerminaTaratura()
-{
-    if (d_.ImpostaTaratura)
-        d_.ImpostaTaratura(0);
-}
-
 // ---- the description editor
 
 GrigliaUgelli CalcolaGrigliaUgelli(int descrizioni)

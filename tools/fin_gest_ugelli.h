@@ -101,8 +101,8 @@ public:
     bool Sbloccato() const { return sbloccato_; }
     bool CambioConsentito() const { return cambioConsentito_; }
 
+    // As the dosing window's.
     void IniziaTaratura();
-    void TerminaTaratura();
 
 private:
     const TTabellaUgelli& ugelli() const;

@@ -273,14 +273,14 @@ TEST(FinGestDosaggio, CalibrationStatesAndTheWorkedExample)
     ASSERT_TRUE(fine.NuovoImpLitro);
     EXPECT_EQ(*fine.NuovoImpLitro, 650);
     EXPECT_TRUE(fine.Terminata);
-    w.TerminaTaratura();
+    EXPECT_EQ(t.ForzTaratura, 0) << "the link ends it itself";
 
     // A new volume restarts the counting; Cancel abandons.
     c.VolumeScelto(25);
     EXPECT_EQ(b.dev().ImpCalLitri, 25);
     EXPECT_EQ(c.Volume(), "25 Ltr.");
     c.Annulla();
-    EXPECT_EQ(b.taratura, (std::vector<int>{1, 2, 0, 4, 3}));
+    EXPECT_EQ(b.taratura, (std::vector<int>{1, 2, 4, 3}));
 }
 
 // ---- the nozzle window

@@ -445,10 +445,7 @@ void TFinGestDosaggioDialog::TerminaTaratura()
 {
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            modello_.TerminaTaratura();
-            aggiorna();
-        },
+        [this] { aggiorna(); },
         Qt::QueuedConnection);
 }
 

@@ -41,7 +41,8 @@ public:
     virtual ~FinestraTaratura() = default;
     // The calibration dialog's upper text.
     virtual void TestoTaratura(const std::string& testo) = 0;
-    // The calibration ended: state 0, the window refreshed.
+    // The calibration ended (the link has put the state back to 0): the
+    // window shows the new value.
     virtual void TerminaTaratura() = 0;
     // The nozzle window is shown on its test page.
     virtual bool PaginaTestUgelli() const { return false; }

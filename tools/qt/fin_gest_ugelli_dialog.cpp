@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -498,17 +499,20 @@ void TFinGestUgelliDialog::TerminaTaratura()
 {
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            modello_.TerminaTaratura();
-            aggiorna();
-        },
+        [this] { aggiorna(); },
         Qt::QueuedConnection);
 }
 
 int F_SetGestUgelli(DipendenzeFinDosaggio d, InterazioniDosaggio i, const std::filesystem::path& dirDrv,
-                    const std::function<void(FinestraTaratura*)>& apri, QWidget* parent)
+                    const std::function<void(FinestraTaratura*)>& apri, QWidget* parent, bool dallaMappa)
 {
     TFinGestUgelliDialog w(std::move(d), std::move(i), dirDrv, nullptr, nullptr, nullptr, parent);
+    if (dallaMappa && parent != nullptr) {
+        const QWidget* principale = parent->window();
+        if (const QScreen* schermo = principale->screen())
+            w.move(schermo->geometry().x() + (schermo->geometry().width() - w.width()) / 2,
+                   principale->geometry().top());
+    }
     if (apri)
         apri(&w);
     const int r = w.exec();

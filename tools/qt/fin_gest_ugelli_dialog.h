@@ -120,9 +120,12 @@ private:
 };
 
 // Create the window, show it modally, free it. `apri` is told of the open
-// window (nullptr once it closes), for the controller link's calls.
+// window (nullptr once it closes), for the controller link's calls. Opened
+// from the map (`dallaMappa`, the main window as `parent`) it stands centred
+// on the screen with its top at the main window's top.
 int F_SetGestUgelli(DipendenzeFinDosaggio d, InterazioniDosaggio i, const std::filesystem::path& dirDrv,
-                    const std::function<void(FinestraTaratura*)>& apri = {}, QWidget* parent = nullptr);
+                    const std::function<void(FinestraTaratura*)>& apri = {}, QWidget* parent = nullptr,
+                    bool dallaMappa = false);
 // The description editor for the type at `tipo` of the table.
 int F_SettaggiUgelli(TTabellaUgelli& tabella, int tipo, const std::filesystem::path& dirDrv, QWidget* parent = nullptr);
 
