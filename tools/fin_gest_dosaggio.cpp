@@ -434,11 +434,13 @@ std::string TFinCalibrazioneFlussometro::Titolo() const
     return Trad_Fai("StrCalibration") + " " + Trad_Fai("StrFlowmeter");
 }
 
-std::string TFinCalibrazioneFlussometro::Volume() const
+std::int32_t TFinCalibrazioneFlussometro::Litri() const
 {
     const auto t = d_.Attrezzo ? d_.Attrezzo->Corrente() : nullptr;
-    return (t ? std::to_string(t->GestioneSezioniDev.ImpCalLitri) : std::string("0")) + " Ltr.";
+    return t ? t->GestioneSezioniDev.ImpCalLitri : 0;
 }
+
+std::string TFinCalibrazioneFlussometro::Volume() const { return std::to_string(Litri()) + " Ltr."; }
 
 EditorDosaggio TFinCalibrazioneFlussometro::EditorVolume() const
 {

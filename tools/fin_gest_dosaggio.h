@@ -240,8 +240,9 @@ public:
     // The upper text: ImpLitro at first, then what the link writes.
     const std::string& Testo() const { return testo_; }
     void TestoTaratura(std::string t) { testo_ = std::move(t); }
-    // "<ImpCalLitri> Ltr.".
+    // "<ImpCalLitri> Ltr.", and the number alone.
     std::string Volume() const;
+    std::int32_t Litri() const;
     EditorDosaggio EditorVolume() const;
     // A new volume restarts the counting (state 4).
     void VolumeScelto(double v);

@@ -103,8 +103,7 @@ TFinCalibrazioneFlussometroDialog::TFinCalibrazioneFlussometroDialog(const Dipen
     layout->addLayout(tasti);
 
     connect(EdVolume, &QPushButton::clicked, this, [this] {
-        const auto t = modello_.Volume();
-        const double attuale = std::strtod(t.c_str(), nullptr);
+        const double attuale = modello_.Litri();
         const double v = i_.Valore(attuale, modello_.EditorVolume(), this);
         if (v == attuale)
             return; // cancelled, or the same volume: the counting goes on
