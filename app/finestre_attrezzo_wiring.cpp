@@ -1,5 +1,7 @@
 #include "app/finestre_attrezzo_wiring.h"
 
+#include <QApplication>
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -25,10 +27,16 @@
 #include "positioning/geometria_macchina.h"
 #include "positioning/liste_porte.h"
 #include "positioning/ricevitore.h"
+#include "app/new_job_wiring.h"
+#include "core/log_errori.h"
 #include "tools/pick_lists.h"
 #include "tools/qt/fin_campitor_dialog.h"
+#include "tools/qt/fin_gest_dosaggio_dialog.h"
 #include "tools/qt/fin_gest_sezioni_dialog.h"
+#include "tools/qt/fin_gest_ugelli_dialog.h"
 #include "tools/qt/fin_lavrendo_dialog.h"
+#include "tools/tool_file.h"
+#include "tools/ugelli.h"
 
 namespace velkor {
 
@@ -73,7 +81,53 @@ std::vector<std::string> nomiLista(bool macchine)
     return v;
 }
 
-DipendenzeFinSezioni dipendenzeSezioni(TApp& a, ServiziProgramma& s)
+// The serial port rows of a box's port: every driver, the tool's GNSS
+// ports left out, the program's logical port names; the index of `porta`.
+int righeSerialiProgramma(const TApp& a, std::vector<std::string>& righe, const std::string& porta)
+{
+    IniFile ini;
+    ini.load(a.Programma.fileImpostazioni());
+    SorgentePorte sorgente;
+    sorgente.config = LeggiConfigPorte(ini);
+    std::vector<std::string> gps;
+    if (const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr)
+        gps = {t->GPSPort_1, t->GPSPort_2, t->GPSPort_3};
+    return CreaListaSeriali(righe, porta, true, true, false, gps, sorgente);
+}
+
+// After a window opened from the map: the tool into the open job (its
+// strips rebuilt), then the tool file written.
+void dopoFinestraDallaMappa(TApp& a, ServiziProgramma& s)
+{
+    if (!a.Attrezzo)
+        return;
+    if (const auto t = a.Attrezzo->Corrente()) {
+        auto w = a.Lavoro.Scrivi();
+        if (w) {
+            w->Campitor.CopiaDa(*t);
+            StatoUgelli ugelli;
+            ugelli.ThreadAttivo = s.Sezioni.ThreadAttivo();
+            ugelli.ModUgelli = s.Sezioni.ModUgelli();
+            ToolExtensionPre(w->Campitor, ugelli, t.get());
+            ToolExtensionCalc(w->Campitor);
+        }
+    }
+    std::string errore;
+    if (!ToolFileSaveList(a.Programma.DirDrv, *a.Attrezzo, &errore))
+        VKSalvaLOGErrori("The tool file could not be written: " + errore);
+}
+
+InterazioniDosaggio interazioniDosaggio(TApp& a)
+{
+    InterazioniDosaggio i;
+    const Impostazioni& st = a.Settings;
+    i.MostraTastiera = [&st] { MostraTastieraProgramma(st); };
+    return i;
+}
+
+} // namespace
+
+DipendenzeFinSezioni DipendenzeSezioniProgramma(TApp& a, ServiziProgramma& s)
 {
     DipendenzeFinSezioni d;
     d.Attrezzo = a.Attrezzo.get();
@@ -86,10 +140,83 @@ DipendenzeFinSezioni dipendenzeSezioni(TApp& a, ServiziProgramma& s)
         if (s.GestioneSezioni)
             s.GestioneSezioni->AttivaThread();
     };
+    d.ListaSeriali = [&a](std::vector<std::string>& righe, const std::string& porta) {
+        return righeSerialiProgramma(a, righe, porta);
+    };
     return d;
 }
 
-} // namespace
+DipendenzeFinDosaggio DipendenzeDosaggioProgramma(TApp& a, ServiziProgramma& s)
+{
+    const DipendenzeFinSezioni sez = DipendenzeSezioniProgramma(a, s);
+    DipendenzeFinDosaggio d;
+    d.Attrezzo = sez.Attrezzo;
+    d.Tipi = sez.Tipi;
+    d.Ferma = sez.Ferma;
+    d.Avvia = sez.Avvia;
+    d.ListaSeriali = sez.ListaSeriali;
+    d.ImpostaTaratura = [&s](int stato) {
+        if (s.GestioneSezioni)
+            s.GestioneSezioni->ImpostaTaratura(stato);
+    };
+    d.SezioniTotali = [&s] { return s.GestioneSezioni ? s.GestioneSezioni->SezioniTotali() : 0; };
+    return d;
+}
+
+void ApriGestDosaggio(TApp& app, ServiziProgramma& s, bool dallaMappa, QWidget* parent)
+{
+    if (!app.Attrezzo)
+        return;
+    // From the map: over the main window.
+    if (dallaMappa && parent == nullptr)
+        parent = QApplication::activeWindow();
+    F_SetGestDosaggio(
+        DipendenzeDosaggioProgramma(app, s), interazioniDosaggio(app),
+        [&s](FinestraTaratura* w) {
+            std::lock_guard lock(s.FinestreAttrezzo.m);
+            s.FinestreAttrezzo.Taratura = w;
+        },
+        parent);
+    if (dallaMappa)
+        dopoFinestraDallaMappa(app, s);
+}
+
+void ApriGestUgelli(TApp& app, ServiziProgramma& s, bool dallaMappa, QWidget* parent)
+{
+    if (!app.Attrezzo)
+        return;
+    if (dallaMappa && parent == nullptr)
+        parent = QApplication::activeWindow();
+    F_SetGestUgelli(
+        DipendenzeDosaggioProgramma(app, s), interazioniDosaggio(app), app.Programma.DirDrv,
+        [&s](FinestraTaratura* w) {
+            std::lock_guard lock(s.FinestreAttrezzo.m);
+            s.FinestreAttrezzo.Taratura = w;
+        },
+        parent, dallaMappa);
+    if (dallaMappa)
+        dopoFinestraDallaMappa(app, s);
+}
+
+bool PaginaTestUgelliProgramma(ServiziProgramma& s)
+{
+    std::lock_guard lock(s.FinestreAttrezzo.m);
+    return s.FinestreAttrezzo.Taratura && s.FinestreAttrezzo.Taratura->PaginaTestUgelli();
+}
+
+void TestoTaraturaProgramma(ServiziProgramma& s, const std::string& testo)
+{
+    std::lock_guard lock(s.FinestreAttrezzo.m);
+    if (s.FinestreAttrezzo.Taratura)
+        s.FinestreAttrezzo.Taratura->TestoTaratura(testo);
+}
+
+void TerminaTaraturaProgramma(ServiziProgramma& s)
+{
+    std::lock_guard lock(s.FinestreAttrezzo.m);
+    if (s.FinestreAttrezzo.Taratura)
+        s.FinestreAttrezzo.Taratura->TerminaTaratura();
+}
 
 void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, bool avvia)
 {
@@ -287,7 +414,7 @@ void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
         // Easy mode: the simplified window instead.
         if (app.Settings.EasyMode.load()) {
             InterazioniLavrendo l;
-            l.ApriDosaggio = [&app](QWidget*) { app.Programma.FinestraGestDosaggio.store(true); };
+            l.ApriDosaggio = [&app, &s](QWidget* parent) { ApriGestDosaggio(app, s, false, parent); };
             l.CreaSezioni = [&app](QWidget* parent) { F_CreaSezioni(*app.Attrezzo, parent); };
             F_SetLavrendo(DipendenzeLavrendoProgramma(app, s), std::move(l));
             return;
@@ -299,11 +426,11 @@ void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
             case FinestraDispositivo::Inclinometro: ApriPaginaInclinometro(app, s, parent); break;
             // Windows of their own owners, asked through the window timer.
             case FinestraDispositivo::GuidaAuto: p.FinestraGuidaAuto.store(true); break;
-            case FinestraDispositivo::GestDosaggio: p.FinestraGestDosaggio.store(true); break;
-            case FinestraDispositivo::GestUgelli: p.FinestraGestUgelli.store(true); break;
+            case FinestraDispositivo::GestDosaggio: ApriGestDosaggio(app, s, false, parent); break;
+            case FinestraDispositivo::GestUgelli: ApriGestUgelli(app, s, false, parent); break;
             case FinestraDispositivo::GestSezioni: {
                 const auto t = app.Attrezzo->Corrente();
-                F_SetGestSezioni(dipendenzeSezioni(app, s), app.Programma.DirDrv, t ? t->Sections : 0, parent);
+                F_SetGestSezioni(DipendenzeSezioniProgramma(app, s), app.Programma.DirDrv, t ? t->Sections : 0, parent);
                 break;
             }
             default: break; // not in the program yet
@@ -321,6 +448,8 @@ void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
             s.FinestreAttrezzo.Aperta = w;
         });
     };
+    hooks.F_SetGestDosaggio = [&app, &s] { ApriGestDosaggio(app, s, true); };
+    hooks.F_SetGestUgelli = [&app, &s] { ApriGestUgelli(app, s, true); };
 }
 
 } // namespace velkor

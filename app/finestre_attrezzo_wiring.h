@@ -9,14 +9,20 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/clock.h"
 #include "tools/fin_campitor.h"
+#include "tools/fin_gest_dosaggio.h"
+#include "tools/fin_gest_sezioni.h"
 #include "tools/fin_lavrendo.h"
+
+class QWidget;
 
 namespace velkor {
 
 class AllineamentoAntenne;
+class FinestraTaratura;
 class RegistroSistema;
 class TFinCampitorDialog;
 struct ServiziProgramma;
@@ -39,6 +45,10 @@ struct ServiziFinestreAttrezzo {
     // reads it under the lock to queue a frame).
     std::mutex m;
     TFinCampitorDialog* Aperta = nullptr;
+    // The open dosing or nozzle window, which the section controller link
+    // tells of its calibration and asks about the nozzle test (link thread,
+    // under the same lock).
+    FinestraTaratura* Taratura = nullptr;
 };
 
 // Stops (ferma) and starts (avvia) the device threads, each in this order:
@@ -53,13 +63,32 @@ DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& app, ServiziProgramma& s
 // What the simplified window of easy mode works with in the program.
 DipendenzeFinLavrendo DipendenzeLavrendoProgramma(TApp& app, ServiziProgramma& s);
 
+// What the section box window works with in the program.
+DipendenzeFinSezioni DipendenzeSezioniProgramma(TApp& app, ServiziProgramma& s);
+
+// What the dosing and nozzle windows work with in the program.
+DipendenzeFinDosaggio DipendenzeDosaggioProgramma(TApp& app, ServiziProgramma& s);
+
+// The dosing window (a sprayer box) or the nozzle window (the nozzle box).
+// Opened from the map, closing it copies the tool into the open job and
+// writes the tool file; from the tool windows, their OK does that.
+void ApriGestDosaggio(TApp& app, ServiziProgramma& s, bool dallaMappa, QWidget* parent = nullptr);
+void ApriGestUgelli(TApp& app, ServiziProgramma& s, bool dallaMappa, QWidget* parent = nullptr);
+
+// The section controller link's calls into the open dosing or nozzle
+// window (its own thread).
+bool PaginaTestUgelliProgramma(ServiziProgramma& s);
+void TestoTaraturaProgramma(ServiziProgramma& s, const std::string& testo);
+void TerminaTaraturaProgramma(ServiziProgramma& s);
+
 // The step "AllineamentoAntenne".
 void RegistraFinestreAttrezzo(RegistroSistema& r, ServiziProgramma& s);
 
 // The computation thread's alignment step of each cycle.
 void AllineamentoProgramma(TApp& app, ServiziProgramma& s, platform::Tick adesso);
 
-// The shell's F_SetCampitor (in easy mode the simplified window).
+// The shell's F_SetCampitor (in easy mode the simplified window),
+// F_SetGestDosaggio and F_SetGestUgelli.
 void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s);
 
 } // namespace velkor

@@ -48,6 +48,7 @@
 #include "positioning/script_ricevitore.h"
 #include "tools/pick_lists.h"
 #include "tools/tool_file.h"
+#include "tools/ugelli.h"
 
 namespace velkor {
 
@@ -259,6 +260,9 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             return;
         ToolFileLoadList(a.Programma.DirDrv, *a.Attrezzo);
         ListePick().ToolFileInfLoadList(a.Programma.DirDrv, ListaTraduzioni());
+        // The nozzle table the nozzle window and the controller link read.
+        if (!ListaUgelli().ToolUgelliLoadList(a.Programma.DirDrv))
+            VKSalvaLOGErrori("The nozzle table could not be read from " + a.Programma.DirDrv.string());
     };
     attrezzi.Salva = [](TApp& a) {
         if (!a.Attrezzo)

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/finestre_attrezzo_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
 #include "core/inizializza.h"
@@ -31,6 +32,10 @@ void RegistraGestioneSezioni(RegistroSistema& r, ServiziProgramma& s)
             c.Modalita = programma.VKModalita;
             return c;
         };
+        // The open dosing or nozzle window: its test page and calibration.
+        d.PaginaTestUgelli = [&s] { return PaginaTestUgelliProgramma(s); };
+        d.TestoTaratura = [&s](const std::string& testo) { TestoTaraturaProgramma(s, testo); };
+        d.TerminaTaratura = [&s] { TerminaTaraturaProgramma(s); };
         s.GestioneSezioni = std::make_unique<TGestioneSezioniGen>(std::move(d));
         s.Sezioni.ImpostaControllore(s.GestioneSezioni.get());
     };

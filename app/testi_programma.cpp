@@ -14,6 +14,7 @@
 #include "jobs/crea_lavoro.h"
 #include "positioning/allineamento_antenne.h"
 #include "tools/fin_campitor.h"
+#include "tools/fin_gest_dosaggio.h"
 #include "tools/fin_gest_sezioni.h"
 
 namespace velkor {
@@ -26,11 +27,12 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     r.Trad_LoadVKLavNew = Trad_LoadVKLavNew;
     r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;
     // The tool windows' unit: the tool settings window, the antenna
-    // alignment and the section box windows.
+    // alignment, the section box, dosing and nozzle windows.
     r.Trad_LoadVKCampitor = [](Traduzioni& t) {
         Trad_LoadFinCampitor(t);
         Trad_LoadAllineamento(t);
         Trad_LoadGestSezioni(t);
+        Trad_LoadGestDosaggio(t);
         Trad_LoadCreaSezioni(t);
     };
     r.Trad_LoadVKImpostazioni = Trad_LoadVKImpostazioni;
