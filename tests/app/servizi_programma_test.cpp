@@ -225,7 +225,7 @@ TEST(ServiziProgramma, NewJobPageCreatesAndResumesAJobInEveryMode)
         int modalita;
         int fase; // the phase the mode's start routine leaves
     };
-    for (const Caso& c : {Caso{1, 0}, Caso{2, 0}, Caso{4, 0}}) {
+    for (const Caso& c : {Caso{1, 0}, Caso{2, 0}, Caso{3, -1}, Caso{4, 0}, Caso{7, 0}}) {
         SCOPED_TRACE(c.modalita);
         std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
         for (const char* nome : {"Seeder", "Sprayer"}) {
@@ -242,10 +242,19 @@ TEST(ServiziProgramma, NewJobPageCreatesAndResumesAJobInEveryMode)
         ASSERT_TRUE(prova.Hooks.InterceptNewJob);
         app.ViewPorta->ImpostaDimensioniClient(1280, 800); // as the window's first resize
 
-        // Code 100 shows the page with a proposed name of this minute.
-        s.Tabella->Esegui(InsiemeBottoni::Buttons, 100, CicloCalcoli{});
-        ASSERT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaNuovoLavoro);
-        EXPECT_EQ(statoShell().NomeLavoro.get().size(), 16u);
+        if (c.modalita == 7) {
+            // The DXF edition reaches the page from the DXF manager's
+            // confirm, which proposes a name after the drawing.
+            app.Programma.FileDXFDisegnato.set("FIELD7");
+            s.NewJob->MostraNewJobVF(true);
+            ASSERT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaNuovoLavoro);
+            EXPECT_EQ(statoShell().NomeLavoro.get().rfind("FIELD7_", 0), 0u) << statoShell().NomeLavoro.get();
+        } else {
+            // Code 100 shows the page with a proposed name of this minute.
+            s.Tabella->Esegui(InsiemeBottoni::Buttons, 100, CicloCalcoli{});
+            ASSERT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaNuovoLavoro);
+            EXPECT_EQ(statoShell().NomeLavoro.get().size(), 16u);
+        }
         auto pagina = s.NewJob->Pagina();
         ASSERT_TRUE(pagina);
         // The operator types a name and steps the work and the tool rows.
