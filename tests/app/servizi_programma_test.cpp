@@ -1,4 +1,4 @@
-// labels: jobs serial
+// labels: jobs serial newjob demo
 //
 // The program's start-up wiring without the window: the registered steps
 // load the tool list and set the datum from the settings, the main
@@ -38,6 +38,7 @@
 #include "core/program_state.h"
 #include "core/stato_shell.h"
 #include "core/view_porta.h"
+#include "guidance/crea_sezioni.h"
 #include "peers/pty_peer.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -333,6 +334,9 @@ TEST(ServiziProgramma, DemoJobReplaysItsTrackAndIsNeverSaved)
 {
     std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
     attrezzi.push_back(std::make_unique<TDatiAttrezzo>());
+    // Two sections of 3 m a side: 12 m (the widths are of the half boom).
+    attrezzi.back()->LargMax = 12.0;
+    attrezzi.back()->LargSezStr = "3#3";
     test::ServiziInProva prova("demo", 1, "[GPS]\r\nSistema=0\r\n", std::move(attrezzi));
     TApp& app = *prova.App;
     ServiziProgramma& s = prova.S;
@@ -362,6 +366,14 @@ TEST(ServiziProgramma, DemoJobReplaysItsTrackAndIsNeverSaved)
     }
     // Four GGA a second.
     s.Demo.Velocita = 4;
+    // The implement now in use: 1 m and 2 m a side, 6 m.
+    {
+        std::vector<std::unique_ptr<TDatiAttrezzo>> altro;
+        altro.push_back(std::make_unique<TDatiAttrezzo>());
+        altro.back()->LargMax = 6.0;
+        altro.back()->LargSezStr = "1#2";
+        app.Attrezzo->Sostituisci(std::move(altro), 0);
+    }
 
     // Resumed: the replay runs and its fixes reach the GNSS state.
     ASSERT_TRUE(app.Settings.VKImpostaUltimoLavoroUsato("DEMO1"));
@@ -375,6 +387,16 @@ TEST(ServiziProgramma, DemoJobReplaysItsTrackAndIsNeverSaved)
         posizione = app.Strumento->Snapshot().StatoGPS.NordGPSLat != 0.0;
     }
     EXPECT_TRUE(posizione) << "no replayed fix reached the GNSS state";
+    // The replayed job's tool took the implement's sections, scaled to the
+    // job's 12 m.
+    {
+        const auto l = app.Lavoro.Leggi();
+        ASSERT_TRUE(l);
+        const std::string sezioni = l->Campitor.LargSezStr;
+        EXPECT_NEAR(ToolDimSection(sezioni, 1), 2.0, 1e-3) << sezioni;
+        EXPECT_NEAR(ToolDimSection(sezioni, 2), 4.0, 1e-3) << sezioni;
+        EXPECT_NEAR(l->Campitor.LargMax, 12.0, 1e-3);
+    }
     // Saving does nothing while the replay is configured.
     prova.Hooks.VKSalvaLavoroCorrente();
     s.Salvatore->Attendi();
