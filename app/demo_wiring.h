@@ -16,4 +16,10 @@ void RegistraLavoriDemo(RegistroSistema& r, ServiziProgramma& s);
 struct ServiziLavoro;
 void CollegaDemoAiLavori(ServiziLavoro& l, ServiziProgramma& s);
 
+// The shell's side: whether the last used job is a demo job (its head
+// read), so that the automatic start replays it again.
+struct ShellHooks;
+struct TApp;
+void CollegaShellDemo(ShellHooks& h, TApp& app);
+
 } // namespace velkor

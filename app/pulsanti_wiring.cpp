@@ -123,9 +123,13 @@ void slotDispositivi(DatiInfo& d, TApp& app, CacheSlot& c)
         d.SlotAttrezzo[i] = c.attrezzo[i].empty() ? 0 : famigliaAttiva(c.famAttrezzo[i], sd.get()) ? 2 : 1;
 }
 
-DatiInfo datiInfo(TApp& app, platform::Tick adesso, CacheSlot& cache)
+DatiInfo datiInfo(TApp& app, const TLavoriDemo& demo, platform::Tick adesso, CacheSlot& cache)
 {
     DatiInfo d;
+    // The demo cell: the operator sees that a replay runs (and nothing is
+    // saved), and its speed.
+    d.DemoAttiva = demo.Attivo.load() > 0;
+    d.VelocitaDemo = demo.Velocita.load();
     const ProgramState& p = app.Programma;
     d.Pagina = app.ViewPorta ? app.ViewPorta->FormVirtual.load() : kPaginaMappa;
     d.VKModalita = p.VKModalita;
@@ -317,7 +321,7 @@ void CollegaPaginaGPS(TApp& app, ServiziProgramma& s)
     s.Pagine.ImpostaPaginaGPS(s.PaginaGPS.get());
 }
 
-void CollegaPulsanti(TDrawDeps& d, TApp& app, ServiziProgramma&)
+void CollegaPulsanti(TDrawDeps& d, TApp& app, ServiziProgramma& s)
 {
     if (!app.ViewPorta)
         return;
@@ -333,12 +337,12 @@ void CollegaPulsanti(TDrawDeps& d, TApp& app, ServiziProgramma&)
     l.DisegnaOffSet = [&app](TDraw& t) {
         DisegnaOffSet(t, app.ViewPorta->Buttons, t.Deps().Immagini.get(), StatoOffsetDa(app));
     };
-    l.ScriviInfo = [&app, stato](TDraw& t) {
-        const DatiInfo dati = datiInfo(app, platform::systemClock().now(), stato->slot);
+    l.ScriviInfo = [&app, &s, stato](TDraw& t) {
+        const DatiInfo dati = datiInfo(app, s.Demo, platform::systemClock().now(), stato->slot);
         stato->velocitaSuBarraLaterale = ScriviInfo(t, dati);
     };
-    l.DisegnaInfo = [&app, stato](TDraw& t) {
-        DatiInfo dati = datiInfo(app, platform::systemClock().now(), stato->slot);
+    l.DisegnaInfo = [&app, &s, stato](TDraw& t) {
+        DatiInfo dati = datiInfo(app, s.Demo, platform::systemClock().now(), stato->slot);
         dati.VelocitaSuBarraLaterale = stato->velocitaSuBarraLaterale;
         DisegnaInfo(t, app.ViewPorta->BtnsInfo, t.Deps().Immagini.get(), dati);
     };

@@ -798,6 +798,7 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     CollegaShellSettaggi(hooks, s);
     CollegaShellAggiornamento(hooks);
     CollegaShellNewJob(hooks, s);
+    CollegaShellDemo(hooks, app);
     CollegaShellLavList(hooks, app);
 }
 

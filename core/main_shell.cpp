@@ -798,8 +798,13 @@ void MainShell::VKGestioneInizioAutomatico()
         return;
     const std::time_t ora = hooks_.OraLocale ? hooks_.OraLocale() : std::time(nullptr);
     const std::string nome = NomeLavoroAutomatico(ora);
-    if (platform::findFileIgnoringCase(p.DirLavori, nome + ".VKW")) {
-        s.VKImpostaUltimoLavoroUsato(nome);
+    // A demo job left as the last one goes on replaying: a new job of the
+    // day would end it at every start.
+    const bool demo = hooks_.UltimoLavoroDemo && hooks_.UltimoLavoroDemo();
+    const bool esiste = !demo && platform::findFileIgnoringCase(p.DirLavori, nome + ".VKW");
+    if (demo || esiste) {
+        if (esiste)
+            s.VKImpostaUltimoLavoroUsato(nome);
         if (hooks_.VKWorkContinua)
             hooks_.VKWorkContinua(2);
         VKCalcolaPrecDistAggancio(s);

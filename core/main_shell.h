@@ -171,6 +171,9 @@ struct ShellHooks {
     std::function<void()> VKCopiaLavoroSuBuffer;
     std::function<void(int modo)> VKWorkContinua;
     std::function<bool(bool checkName)> VKCreaNuovoLavoro;
+    // The last used job ([GENERAL] LastWork) is a demo job (DEMO=1 in its
+    // file). Absent: it never is.
+    std::function<bool()> UltimoLavoroDemo;
     // The local time of the automatic job name.
     std::function<std::time_t()> OraLocale;
 

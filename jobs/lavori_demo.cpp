@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 
 #include "core/log_errori.h"
@@ -50,6 +51,31 @@ std::optional<double> TempoGGA(std::string_view riga)
         dec = FVal("0" + t.substr(6));
     }
     return h * 3600.0 + m * 60.0 + s + dec;
+}
+
+std::string SistemaSezioni(std::string_view testo, double largMaxAttrezzo, double larghezzaLavoro)
+{
+    if (!(largMaxAttrezzo > 0.0) || !std::isfinite(largMaxAttrezzo) || !std::isfinite(larghezzaLavoro))
+        return std::string(testo);
+    std::string prefisso;
+    if (!testo.empty() && (testo[0] < '0' || testo[0] > '9')) {
+        prefisso = testo.substr(0, 1);
+        testo.remove_prefix(1);
+    }
+    std::string risultato;
+    while (!testo.empty()) {
+        const std::size_t fine = testo.find('#');
+        const std::string_view larghezza = testo.substr(0, fine);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.3f", FVal(std::string(larghezza)) * larghezzaLavoro / largMaxAttrezzo);
+        if (!risultato.empty())
+            risultato += '#';
+        risultato += buf;
+        if (fine == std::string_view::npos)
+            break;
+        testo.remove_prefix(fine + 1);
+    }
+    return prefisso + risultato;
 }
 
 ThreadLavoriDemo::ThreadLavoriDemo(Dipendenze d) : d_(std::move(d)) {}

@@ -38,6 +38,13 @@ struct TLavoriDemo {
 // decimals in field 2); nullopt for any other line or a bad time.
 std::optional<double> TempoGGA(std::string_view riga);
 
+// The section text of the replayed job's tool: the current implement's
+// section widths (`testo`, a leading layout letter kept) scaled from its
+// total width `largMaxAttrezzo` to the job's `larghezzaLavoro`, each as
+// "%.3f", "#"-separated. Unchanged when the implement's width is not above
+// 0.
+std::string SistemaSezioni(std::string_view testo, double largMaxAttrezzo, double larghezzaLavoro);
+
 class ThreadLavoriDemo {
 public:
     struct Dipendenze {

@@ -5,9 +5,9 @@
 # Each edition keeps one program folder from one start to the next:
 # $XDG_DATA_HOME/velkor/Velkor_<letter> (~/.local/share/velkor/... when
 # XDG_DATA_HOME is unset), made on the first start with a VELKOR.INI that
-# turns automatic start on, so a job starts by itself when the start page is
-# left. VELKOR_DIRECTORY, when set, names the program folder to use instead
-# (kept as it is).
+# turns automatic start on and the shipped demo job as the last used job, so
+# the demo replays when the start page is left. VELKOR_DIRECTORY, when set,
+# names the program folder to use instead (kept as it is).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 letter=${1:-A}
@@ -36,10 +36,8 @@ if [ -z "${VELKOR_DIRECTORY:-}" ]; then
     data_home="${HOME:?start: neither XDG_DATA_HOME nor HOME is set}/.local/share"
   fi
   VELKOR_DIRECTORY="${data_home}/velkor/Velkor_${letter}"
-  mkdir -p "$VELKOR_DIRECTORY"
-  if [ ! -e "${VELKOR_DIRECTORY}/VELKOR.INI" ]; then
-    printf '[GENERAL]\r\nAutoStart=1\r\n' >"${VELKOR_DIRECTORY}/VELKOR.INI"
-  fi
+  # A new folder starts on the shipped demo job, with automatic start on.
+  bash scripts/prepare_folder.sh "$VELKOR_DIRECTORY" build/release/app
   export VELKOR_DIRECTORY
   echo "start: program folder ${VELKOR_DIRECTORY} (kept between starts; VELKOR_DIRECTORY names another)"
 else

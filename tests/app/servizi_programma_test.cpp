@@ -1,4 +1,4 @@
-// labels: jobs serial
+// labels: jobs serial newjob demo
 //
 // The program's start-up wiring without the window: the registered steps
 // load the tool list and set the datum from the settings, the main
@@ -38,6 +38,7 @@
 #include "core/program_state.h"
 #include "core/stato_shell.h"
 #include "core/view_porta.h"
+#include "guidance/crea_sezioni.h"
 #include "peers/pty_peer.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -225,7 +226,7 @@ TEST(ServiziProgramma, NewJobPageCreatesAndResumesAJobInEveryMode)
         int modalita;
         int fase; // the phase the mode's start routine leaves
     };
-    for (const Caso& c : {Caso{1, 0}, Caso{2, 0}, Caso{4, 0}}) {
+    for (const Caso& c : {Caso{1, 0}, Caso{2, 0}, Caso{3, -1}, Caso{4, 0}, Caso{7, 0}}) {
         SCOPED_TRACE(c.modalita);
         std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
         for (const char* nome : {"Seeder", "Sprayer"}) {
@@ -242,10 +243,19 @@ TEST(ServiziProgramma, NewJobPageCreatesAndResumesAJobInEveryMode)
         ASSERT_TRUE(prova.Hooks.InterceptNewJob);
         app.ViewPorta->ImpostaDimensioniClient(1280, 800); // as the window's first resize
 
-        // Code 100 shows the page with a proposed name of this minute.
-        s.Tabella->Esegui(InsiemeBottoni::Buttons, 100, CicloCalcoli{});
-        ASSERT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaNuovoLavoro);
-        EXPECT_EQ(statoShell().NomeLavoro.get().size(), 16u);
+        if (c.modalita == 7) {
+            // The DXF edition reaches the page from the DXF manager's
+            // confirm, which proposes a name after the drawing.
+            app.Programma.FileDXFDisegnato.set("FIELD7");
+            s.NewJob->MostraNewJobVF(true);
+            ASSERT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaNuovoLavoro);
+            EXPECT_EQ(statoShell().NomeLavoro.get().rfind("FIELD7_", 0), 0u) << statoShell().NomeLavoro.get();
+        } else {
+            // Code 100 shows the page with a proposed name of this minute.
+            s.Tabella->Esegui(InsiemeBottoni::Buttons, 100, CicloCalcoli{});
+            ASSERT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaNuovoLavoro);
+            EXPECT_EQ(statoShell().NomeLavoro.get().size(), 16u);
+        }
         auto pagina = s.NewJob->Pagina();
         ASSERT_TRUE(pagina);
         // The operator types a name and steps the work and the tool rows.
@@ -324,6 +334,9 @@ TEST(ServiziProgramma, DemoJobReplaysItsTrackAndIsNeverSaved)
 {
     std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
     attrezzi.push_back(std::make_unique<TDatiAttrezzo>());
+    // Two sections of 3 m a side: 12 m (the widths are of the half boom).
+    attrezzi.back()->LargMax = 12.0;
+    attrezzi.back()->LargSezStr = "3#3";
     test::ServiziInProva prova("demo", 1, "[GPS]\r\nSistema=0\r\n", std::move(attrezzi));
     TApp& app = *prova.App;
     ServiziProgramma& s = prova.S;
@@ -353,6 +366,14 @@ TEST(ServiziProgramma, DemoJobReplaysItsTrackAndIsNeverSaved)
     }
     // Four GGA a second.
     s.Demo.Velocita = 4;
+    // The implement now in use: 1 m and 2 m a side, 6 m.
+    {
+        std::vector<std::unique_ptr<TDatiAttrezzo>> altro;
+        altro.push_back(std::make_unique<TDatiAttrezzo>());
+        altro.back()->LargMax = 6.0;
+        altro.back()->LargSezStr = "1#2";
+        app.Attrezzo->Sostituisci(std::move(altro), 0);
+    }
 
     // Resumed: the replay runs and its fixes reach the GNSS state.
     ASSERT_TRUE(app.Settings.VKImpostaUltimoLavoroUsato("DEMO1"));
@@ -366,6 +387,16 @@ TEST(ServiziProgramma, DemoJobReplaysItsTrackAndIsNeverSaved)
         posizione = app.Strumento->Snapshot().StatoGPS.NordGPSLat != 0.0;
     }
     EXPECT_TRUE(posizione) << "no replayed fix reached the GNSS state";
+    // The replayed job's tool took the implement's sections, scaled to the
+    // job's 12 m.
+    {
+        const auto l = app.Lavoro.Leggi();
+        ASSERT_TRUE(l);
+        const std::string sezioni = l->Campitor.LargSezStr;
+        EXPECT_NEAR(ToolDimSection(sezioni, 1), 2.0, 1e-3) << sezioni;
+        EXPECT_NEAR(ToolDimSection(sezioni, 2), 4.0, 1e-3) << sezioni;
+        EXPECT_NEAR(l->Campitor.LargMax, 12.0, 1e-3);
+    }
     // Saving does nothing while the replay is configured.
     prova.Hooks.VKSalvaLavoroCorrente();
     s.Salvatore->Attendi();

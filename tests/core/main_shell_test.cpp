@@ -743,7 +743,9 @@ TEST_F(ShellTest, TheNameBoxShowsWithTheNewJobPage)
 TEST_F(ShellTest, AutomaticStartReopensTodaysJobOrCreatesIt)
 {
     std::vector<std::string> chiamate;
+    bool demo = false;
     extra_.push_back([&](ShellHooks& h) {
+        h.UltimoLavoroDemo = [&demo] { return demo; };
         h.OraLocale = [] {
             std::tm t{};
             t.tm_year = 2026 - 1900;
@@ -773,6 +775,18 @@ TEST_F(ShellTest, AutomaticStartReopensTodaysJobOrCreatesIt)
     EXPECT_EQ(s_.VKUltimoLavoroUsato(), "2026_03_05_07_09");
     EXPECT_EQ(valoriDerivati().PrecDistAggancio.load(), 0.0);
     VKCalcolaPrecDistAggancio(Impostazioni{});
+
+    // A demo job left as the last one is resumed instead of today's job,
+    // and stays the last one.
+    chiamate.clear();
+    demo = true;
+    s_.VKImpostaUltimoLavoroUsato("Demo_field");
+    shell_->VKGestioneInizioAutomatico();
+    EXPECT_EQ(chiamate, std::vector<std::string>{"continue 2"});
+    EXPECT_EQ(s_.VKUltimoLavoroUsato(), "Demo_field");
+    demo = false;
+    shell_->VKGestioneInizioAutomatico();
+    EXPECT_EQ(s_.VKUltimoLavoroUsato(), "2026_03_05_07_09");
 
     // The pile and DXF editions never start a job by themselves.
     chiamate.clear();

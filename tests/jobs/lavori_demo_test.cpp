@@ -156,5 +156,24 @@ TEST(LavoriDemo, StopJoinsAWaitingReplay)
     fs::remove(f);
 }
 
+TEST(SistemaSezioni, TheImplementsWidthsScaleToTheReplayedJobsWidth)
+{
+    const struct {
+        const char* testo;
+        double largMax;
+        double lavoro;
+        const char* atteso;
+    } casi[] = {
+        {"2#2#2", 6.0, 12.0, "4.000#4.000#4.000"},       // doubled
+        {"C3#1.5#1.5", 6.0, 3.0, "C1.500#0.750#0.750"},  // the layout letter stays in front
+        {"6", 6.0, 6.0, "6.000"},                        // one section, the same width
+        {"1#2#3", 0.0, 6.0, "1#2#3"},                    // an implement of no width: as it is
+        {"", 6.0, 12.0, ""},                             // no sections
+        {"L", 6.0, 12.0, "L"},                           // a letter and no widths
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(SistemaSezioni(c.testo, c.largMax, c.lavoro), c.atteso) << c.testo;
+}
+
 } // namespace
 } // namespace velkor
