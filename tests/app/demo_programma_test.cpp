@@ -98,7 +98,8 @@ TEST(DemoProgramma, TheShippedDemoReplaysAtStartPaintsCoverageAndSavesNothing)
     const fs::path traccia = uscita / "Velkor_A_trace.txt";
     std::optional<RigaTraccia> ultima;
     bool agganciato = false;
-    for (int i = 0; i < 900 && inEsecuzione(prog.pid); ++i) {
+    // Bounded generously: a sanitizer build starts and draws far slower.
+    for (int i = 0; i < 2400 && inEsecuzione(prog.pid); ++i) {
         std::this_thread::sleep_for(100ms);
         ultima = ultimaRigaTraccia(traccia).first;
         if (ultima && ultima->agganciato == 100 && ultima->n > kN0 + 90.0) {
