@@ -335,8 +335,9 @@ TEST(FinLavrendoQt, EasyModeShowsWhatOkRemovesAndCancelKeepsIt)
             w.grab().save(QString::fromStdString((std::filesystem::path(out) / "FinLavrendo.png").string()));
         figlio<QPushButton>(&w, "ImgActSprayer")->click();
         figlio<QPushButton>(&w, ok ? "ImgOK" : "ImgCancel")->click();
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(*lista.Corrente(), prima) << "Cancel keeps the configuration";
+        }
     }
     EXPECT_EQ(lista.Corrente()->GPSPort_2, "");
     EXPECT_EQ(lista.Corrente()->DevAttrezzatura[0], "Ombrivo - Sprayer 3 - Sections");
