@@ -102,6 +102,16 @@ void GestioneDxfMan::Intercept(int x, int y)
     });
 }
 
+void GestioneDxfMan::ToccoTenuto()
+{
+    if (app_.GraphButton && app_.GraphButton->Visible())
+        return;
+    pagina_.Con([](CDxfManArea& a) {
+        if (const int suono = a.Intercept(a.MouseX, a.MouseY); suono != 0)
+            VKSuona(suono);
+    });
+}
+
 void GestioneDxfMan::JMServer_Dxf()
 {
     VKSuona(200);

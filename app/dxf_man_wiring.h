@@ -32,6 +32,9 @@ public:
     std::string DxfManSelezionato();
     // A touch on the page (window thread); ignored while a question shows.
     void Intercept(int x, int y);
+    // The touch held (computation thread, every 250 ms after 500 ms): the
+    // last touch again, so a held button keeps scrolling.
+    void ToccoTenuto();
     PaginaDxfMan& Pagina() { return pagina_; }
 
     void JMServer_Dxf() override;

@@ -10,7 +10,8 @@
 // the new job; 169 runs the folder chooser on the window thread, and the
 // folder chosen is written to the settings and listed. In the plain form
 // (mode 2) the page lists drawings and job files, and 168 sends the local
-// drawings to the terminal's folder and fetches the server's.
+// drawings to the terminal's folder and fetches the server's, and the
+// drawing chosen makes the new job at once. A held touch keeps scrolling.
 
 #include "app/servizi_programma.h"
 #include "app/support/servizi_in_prova.h"
@@ -120,6 +121,7 @@ TEST(DxfManProgramma, TracingFormFetchesTheGroupsChoosesAndChangesTheFolder)
     TApp& app = *prova.App;
     app.Programma.VKSubModalita = 17;
     ASSERT_TRUE(s.DxfMan && s.Disegni && app.ViewPorta);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768); // as the window sizes it
     const fs::path dxf = app.Programma.DirDXF;
     scriviFile(dxf / "OLD_1_A_X.DXF", "old group");
     scriviFile(dxf / "P1_1_A_X.DXF", "old drawing");
@@ -200,6 +202,7 @@ TEST(DxfManProgramma, PlainFormListsAndSynchronisesTheTerminalFolder)
     ServiziProgramma& s = prova.S;
     TApp& app = *prova.App;
     ASSERT_TRUE(s.DxfMan && s.Disegni && app.ViewPorta);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768); // as the window sizes it
     const fs::path dxf = app.Programma.DirDXF;
     scriviFile(dxf / "LOCAL.DXF", "drawn here");
     scriviFile(dxf / "field.kml", "<kml/>");
@@ -219,8 +222,74 @@ TEST(DxfManProgramma, PlainFormListsAndSynchronisesTheTerminalFolder)
     ASSERT_TRUE(icona);
     EXPECT_EQ(icona->SubTipo, 3);
 
+    // The row of the drawing that arrived, touched, is the file to import.
+    int riga = -1;
+    TRect lista;
+    s.DxfMan->Pagina().Con([&](CDxfManArea& a) {
+        lista = a.AreaDxf1Lst;
+        for (std::size_t i = 0; i < a.LstDxf1.size(); ++i)
+            if (a.LstDxf1[i] == "REMOTE.DXF")
+                riga = static_cast<int>(i);
+    });
+    ASSERT_GE(riga, 0);
+    prova.Hooks.InterceptDxfMan(lista.Left + 20, lista.Top + riga * 50 + 10);
+    EXPECT_EQ(liste(s).Sel, riga);
+    statoShell().NomeLavoro.set("imported 2");
+    codice(181);
+    EXPECT_FALSE(s.DxfMan->Pagina().Aperta());
+    {
+        // The job is made at once, from the drawing chosen.
+        auto w = app.Lavoro.Leggi();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->Nome, "IMPORTED 2");
+        EXPECT_EQ(w->FileDXFImportato, "REMOTE.DXF");
+    }
+    EXPECT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaMappa);
+
+    codice(120);
+    EXPECT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaDxfManager);
     codice(180);
     EXPECT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaMappa);
+    EXPECT_FALSE(s.DxfMan->Pagina().Aperta());
+}
+
+TEST(DxfManProgramma, AHeldTouchKeepsScrolling)
+{
+    test::ServiziInProva prova("dxfman_hold", 2, "", attrezzo());
+    ServiziProgramma& s = prova.S;
+    TApp& app = *prova.App;
+    ASSERT_TRUE(s.DxfMan && app.ViewPorta);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768); // as the window sizes it
+    for (int i = 0; i < 14; ++i)
+        scriviFile(app.Programma.DirDXF / ("F" + std::to_string(i) + ".DXF"), "x");
+    s.Inoltro.Esegui(InsiemeBottoni::Buttons, 120, CicloCalcoli{});
+    TRect prev, next, lista;
+    auto primo = [&s] {
+        int f = -1;
+        s.DxfMan->Pagina().Con([&f](CDxfManArea& a) { f = a.FirstDxf1; });
+        return f;
+    };
+    s.DxfMan->Pagina().Con([&](CDxfManArea& a) {
+        prev = a.AreaDxf1Prev;
+        next = a.AreaDxf1Next;
+        lista = a.AreaDxf1Lst;
+    });
+    // Rows shown; the list goes down to one empty row below the last.
+    const int ultimo = 14 - lista.Height() / 50 + 1;
+    ASSERT_GT(lista.Height() / 50, 4) << "a page of at least five rows";
+    prova.Hooks.InterceptDxfMan(next.Left + 10, next.Top + 10);
+    EXPECT_EQ(primo(), 1);
+    // The computation thread's repeats while the touch is held: one row
+    // each, up to the last.
+    for (int i = 0; i < 12; ++i)
+        InterceptToccoProgramma(s, kPaginaDxfManager, 10);
+    EXPECT_EQ(primo(), ultimo);
+    prova.Hooks.InterceptDxfMan(prev.Left + 10, prev.Top + 10);
+    InterceptToccoProgramma(s, kPaginaDxfManager, 1);
+    EXPECT_EQ(primo(), ultimo - 2);
+    // Another page's repeat leaves the list alone.
+    InterceptToccoProgramma(s, kPaginaSettaggi, 1);
+    EXPECT_EQ(primo(), ultimo - 2);
 }
 
 } // namespace
