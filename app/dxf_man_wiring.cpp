@@ -128,11 +128,12 @@ void GestioneDxfMan::JMServer_Dxf()
     }
     ContestoServer cs = ContestoServerDa(s_.Server);
     const bool tracciamento = Tracciamento();
+    const int modalita = app_.Programma.VKModalita;
     const std::string dirNota = s_.Server.LavoriSuServer ? s_.Server.LavoriSuServer->DirServer() : std::string();
     // The exchange runs on the drawings' worker, after the traced pieces
     // handed over before it: the pieces whose upload failed by then are
     // known when the download starts.
-    s_.Disegni->Accoda([this, vp, cs = std::move(cs), tracciamento, dirNota] {
+    s_.Disegni->Accoda([this, vp, cs = std::move(cs), tracciamento, modalita, dirNota] {
         bool ok = false;
         try {
             if (tracciamento) {
@@ -151,8 +152,7 @@ void GestioneDxfMan::JMServer_Dxf()
         // The lists now hold what arrived.
         if (pagina_.Aperta() && app_.ViewPorta)
             pagina_.Sostituisci(CreaDxfManArea(app_.ViewPorta->Pannelli()->Pnl_Disegno.Area,
-                                               CartellaDxfAttuale(app_, s_), app_.Programma.VKModalita,
-                                               tracciamento));
+                                               CartellaDxfAttuale(app_, s_), modalita, tracciamento));
     });
 }
 
