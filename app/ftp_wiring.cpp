@@ -14,6 +14,8 @@ ContestoServer ContestoServerDa(const ServiziServer& s)
 {
     ContestoServer c = s.Contesto;
     c.IdTerminale = statoShell().IdTerminale.get();
+    if (std::filesystem::path d = s.DirDXF.get(); !d.empty())
+        c.DirDXF = std::move(d);
     return c;
 }
 
@@ -40,6 +42,7 @@ void RegistraServer(RegistroSistema& r, ServiziProgramma& s)
         c.DirLavori = p.DirLavori;
         c.DirLavKML = p.DirLavKML;
         c.DirDXF = p.DirDXF;
+        srv.DirDXF.set(p.DirDXF);
         c.DirDrv = p.DirDrv;
         c.DirLavBuffer = p.DirLavBuffer;
         srv.Contesto = std::move(c);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/credenziali.h"
+#include "core/shared_value.h"
 #include "core/inizializza.h"
 #include "app/job_man_wiring.h"
 #include "jobs/lavori_su_server.h"
@@ -22,6 +23,9 @@ struct ServiziServer {
     // The account, codes and folders as read at start, plus the terminal
     // identifier of the moment.
     ContestoServer Contesto;
+    // The drawing folder now: the settings' at start, then the one the
+    // folder chooser stored (app/dxf_man_wiring.h).
+    SharedValue<std::filesystem::path> DirDXF;
     std::unique_ptr<TLavoriSuServer> LavoriSuServer;
     // The job manager page and its commands.
     std::unique_ptr<GestioneJobMan> JobMan;

@@ -45,7 +45,7 @@ void AltriModiProgramma::VKModAutocadTerminaLavoro()
 ContestoDisegni ContestoDisegniDa(TApp& a, ServiziProgramma& s)
 {
     ContestoDisegni c;
-    c.DirDXF = a.Programma.DirDXF;
+    c.DirDXF = CartellaDxfAttuale(a, s);
     c.Vista = a.ViewPorta.get();
     c.SpessLinea = a.Programma.VKSpessLinePass.load();
     int fuso = 0;

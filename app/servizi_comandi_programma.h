@@ -27,6 +27,7 @@
 
 namespace velkor {
 
+class GestioneDxfMan;
 class GestioneJobMan;
 class GestioneSettaggi;
 
@@ -73,12 +74,15 @@ public:
 // The pages drawn by the drawing thread (new job, job manager, DXF manager,
 // settings, GNSS information). The GNSS information page's owner is set by
 // the drawing's wiring (app/pulsanti_wiring.h), the job manager's by the
-// data server's step (app/ftp_wiring.h); the other pages keep the
-// interface's default until their owners come.
+// data server's step (app/ftp_wiring.h), the DXF manager's by its own step
+// (app/dxf_man_wiring.h); the other pages keep the interface's default
+// until their owners come.
 class PagineProgramma final : public ServiziPagine {
 public:
     void ImpostaPaginaGPS(ServiziPagine* p) { gps_.store(p); }
     void ImpostaJobMan(GestioneJobMan* g) { jobMan_.store(g); }
+    // The DXF manager page (app/dxf_man_wiring.h).
+    void ImpostaDxfMan(GestioneDxfMan* g) { dxfMan_.store(g); }
     // The settings page's owner (app/settaggi_wiring.h).
     void ImpostaSettaggi(GestioneSettaggi* g) { settaggi_.store(g); }
     // The new-job page (app/new_job_wiring.h).
@@ -100,6 +104,9 @@ public:
 
     void MostraJobManFV() override;
     void ChiudiJobManFV() override;
+    void MostraDxfManFV() override;
+    void ChiudiDxfManFV() override;
+    std::string DxfManSelezionato() override;
     void MostraSettaggiGenVF() override;
     void ChiudiSettaggiGenVF() override;
     void GS_ChangeLan() override;
@@ -123,6 +130,7 @@ public:
 private:
     std::atomic<ServiziPagine*> gps_{nullptr};
     std::atomic<GestioneJobMan*> jobMan_{nullptr};
+    std::atomic<GestioneDxfMan*> dxfMan_{nullptr};
     std::atomic<GestioneSettaggi*> settaggi_{nullptr};
     std::atomic<ServiziPagine*> newJob_{nullptr};
 };

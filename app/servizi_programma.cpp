@@ -634,6 +634,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraGestioneSezioni(r, s);
     RegistraFinestreAttrezzo(r, s);
     RegistraServer(r, s);
+    RegistraDxfMan(r, s);
     RegistraTempoLavorazione(r, s);
     RegistraNewJob(r, s);
     RegistraLavoriDemo(r, s);
@@ -716,6 +717,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
     CollegaDisegnoJobMan(d, s);
+    CollegaDisegnoDxfMan(d, s);
     CollegaSovrapposizioniMappa(d.Livelli, app);
     CollegaDisegnoSettaggi(d, app, s);
     CollegaDisegnoNewJob(d, s);
@@ -795,6 +797,7 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     CollegaBluetooth(hooks, s);
     CollegaFinestreAttrezzo(hooks, app, s);
     CollegaShellJobMan(hooks, s);
+    CollegaShellDxfMan(hooks, s);
     CollegaShellSettaggi(hooks, s);
     CollegaShellAggiornamento(hooks);
     CollegaShellNewJob(hooks, s);

@@ -31,6 +31,7 @@
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
 #include "app/finestre_attrezzo_wiring.h"
+#include "app/dxf_man_wiring.h"
 #include "app/ftp_wiring.h"
 #include "app/guida_automatica_wiring.h"
 #include "app/inclinometri_wiring.h"
@@ -72,8 +73,9 @@ private:
     std::atomic<EsecutoreComandi*> e_{nullptr};
 };
 
-// The job routines as the command table reaches them: code 122, and the
-// job manager's commands (forwarded while the job manager exists).
+// The job routines as the command table reaches them: code 122, the job
+// manager's commands (forwarded while the job manager exists) and the DXF
+// manager's (while it exists).
 class LavoriDaComandi final : public ServiziLavori {
 public:
     explicit LavoriDaComandi(std::function<bool(bool)> crea) : crea_(std::move(crea)) {}
@@ -103,6 +105,23 @@ public:
     void JMServer_Vkw() override { inoltra(&ServiziLavori::JMServer_Vkw); }
     void JMDelete_Older() override { inoltra(&ServiziLavori::JMDelete_Older); }
 
+    void ImpostaDxfMan(ServiziLavori* g) { dxfMan_.store(g); }
+    void JMServer_Dxf() override
+    {
+        if (ServiziLavori* g = dxfMan_.load())
+            g->JMServer_Dxf();
+    }
+    std::optional<std::filesystem::path> FinestraCartellaDxf() override
+    {
+        ServiziLavori* g = dxfMan_.load();
+        return g ? g->FinestraCartellaDxf() : std::nullopt;
+    }
+    void AggiornaListaDxf(const std::optional<std::filesystem::path>& cartella) override
+    {
+        if (ServiziLavori* g = dxfMan_.load())
+            g->AggiornaListaDxf(cartella);
+    }
+
 private:
     void inoltra(void (ServiziLavori::*m)())
     {
@@ -112,6 +131,7 @@ private:
 
     std::function<bool(bool)> crea_;
     std::atomic<ServiziLavori*> gestione_{nullptr};
+    std::atomic<ServiziLavori*> dxfMan_{nullptr};
     std::atomic<TLavoriDemo*> demo_{nullptr};
 };
 
@@ -174,6 +194,9 @@ struct ServiziProgramma {
     std::unique_ptr<LavoratoreDisegni> Disegni;
     // The GNSS information page (app/pulsanti_wiring.h), reached through Pagine.
     std::unique_ptr<ServiziPagine> PaginaGPS;
+    // The DXF manager page and its commands (app/dxf_man_wiring.h), reached
+    // through Pagine and LavoriComandi.
+    std::unique_ptr<GestioneDxfMan> DxfMan;
     // The settings page (app/settaggi_wiring.h), reached through Pagine.
     std::unique_ptr<GestioneSettaggi> Settaggi;
     std::unique_ptr<Comandi> Tabella;

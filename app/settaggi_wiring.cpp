@@ -285,6 +285,11 @@ void CollegaShellSettaggi(ShellHooks& hooks, ServiziProgramma& s)
 
 void InterceptToccoProgramma(ServiziProgramma& s, int pagina, int moltiplicatore)
 {
+    if (pagina == kPaginaDxfManager) {
+        if (GestioneDxfMan* g = s.DxfMan.get())
+            g->ToccoTenuto();
+        return;
+    }
     if (pagina != kPaginaSettaggi)
         return;
     if (GestioneSettaggi* g = s.Settaggi.get())

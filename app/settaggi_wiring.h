@@ -58,6 +58,8 @@ void CollegaSettaggi(TApp& app, ServiziProgramma& s);
 // computation thread.
 void CollegaDisegnoSettaggi(TDrawDeps& d, TApp& app, ServiziProgramma& s);
 void CollegaShellSettaggi(ShellHooks& hooks, ServiziProgramma& s);
+// The held touch of the computation thread goes to the page shown: the
+// settings page, or the DXF manager page (app/dxf_man_wiring.h).
 void InterceptToccoProgramma(ServiziProgramma& s, int pagina, int moltiplicatore);
 
 } // namespace velkor

@@ -54,10 +54,15 @@ void DisegnaFilePolilinee(DrawSurface& s, const ContestoScena& c, int Fatte, int
     }
 }
 
-// The pile-row and DXF modes are not in the terminal yet: their passes are
-// drawn once the modes make them.
+// The pile-row mode is not in the terminal yet: its passes are drawn once
+// the mode makes them.
 void VKModPiantaPaliDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
-void VKModAutocadDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
+
+// DXF lines: straight passes cut to the drawing, drawn as straight AB's.
+void VKModAutocadDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)
+{
+    VKModPTABDisegnaFile(s, c, Fatte, DaFare);
+}
 
 // AB inside a contour: every pass its straight line, a done one faint.
 void VKModDrittoContDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)

@@ -124,15 +124,21 @@ TEST_F(Linee, EmptyJobOrNoJobDrawsNothing)
 TEST_F(Linee, EachModeGoesToItsMemberAndTheModesNotBuiltYetDrawNothing)
 {
     pass(1, 100, 0);
-    c.Membro = MembroModo::PTAB;
-    DisegnaFileNord(*s, c, 0, 1);
-    EXPECT_EQ(rec->callsOf("line").size(), 1u);
-    for (const MembroModo m : {MembroModo::PiantaPali, MembroModo::Autocad}) {
+    pass(2, 200, 1);
+    // Straight AB and the DXF lines: the pass to do as a line, the done one
+    // only by its number.
+    for (const MembroModo m : {MembroModo::PTAB, MembroModo::Autocad}) {
         rec->clear();
         c.Membro = m;
-        DisegnaFileNord(*s, c, 1, 1);
-        EXPECT_TRUE(rec->calls().empty()) << static_cast<int>(m);
+        DisegnaFileNord(*s, c, 0, 1);
+        const auto lines = rec->callsOf("line");
+        EXPECT_EQ(lines.size(), 1u) << static_cast<int>(m);
+        EXPECT_EQ(texts(), (std::vector<std::string>{"1", "1", "2", "2"})) << static_cast<int>(m);
     }
+    rec->clear();
+    c.Membro = MembroModo::PiantaPali;
+    DisegnaFileNord(*s, c, 1, 1);
+    EXPECT_TRUE(rec->calls().empty());
 }
 
 TEST_F(Linee, CurvedAndFreePassesAreTheirPolylinesDonePassesGrey)
