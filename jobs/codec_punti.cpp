@@ -7,6 +7,7 @@
 
 #include "core/stringhe.h"
 #include "jobs/formato_file.h"
+#include "jobs/numeri_file.h"
 #include "jobs/uscita_file.h"
 
 namespace velkor {
@@ -112,22 +113,24 @@ void leggiPunto(std::string_view text, TPunti& p, std::string_view sep, Interned
         f[n++] = text.substr(from, at - from);
         from = at + sep.size();
     }
+    using formato::leggiIntero;
+    using formato::leggiReale;
     using formato::realeFloat;
-    p.Est = FVal(f[0]);
-    p.Nord = FVal(f[1]);
-    p.Quota = FVal(f[2]);
-    p.Dir = FVal(f[3]);
+    p.Est = leggiReale(f[0]);
+    p.Nord = leggiReale(f[1]);
+    p.Quota = leggiReale(f[2]);
+    p.Dir = leggiReale(f[3]);
     testoRipetuto(p.Nota, f[4], precedenti ? &precedenti[0] : nullptr);
     testoRipetuto(p.Data, f[5], precedenti ? &precedenti[1] : nullptr);
     p.Ora.assign(f[6]);
-    p.Sat = static_cast<std::uint8_t>(static_cast<std::uint32_t>(LVal(f[7])) & 0xFFu);
-    p.Dop = realeFloat(FVal(f[8]));
-    p.Fila = LVal(f[9]);
-    p.Fase = LVal(f[10]);
+    p.Sat = static_cast<std::uint8_t>(static_cast<std::uint32_t>(leggiIntero(f[7])) & 0xFFu);
+    p.Dop = realeFloat(leggiReale(f[8]));
+    p.Fila = leggiIntero(f[9]);
+    p.Fase = leggiIntero(f[10]);
     testoRipetuto(p.LargAttStr, f[11], precedenti ? &precedenti[2] : nullptr);
-    p.Velocita = FVal(f[13]);
-    p.RunningColor = formato::basso32(lval64(f[14]));
-    p.FinalColor = formato::basso32(lval64(f[15]));
+    p.Velocita = leggiReale(f[13]);
+    p.RunningColor = formato::basso32(formato::leggiIntero64(f[14]));
+    p.FinalColor = formato::basso32(formato::leggiIntero64(f[15]));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/stringhe.h"
 #include "jobs/codec_punti.h"
 #include "jobs/formato_file.h"
+#include "jobs/numeri_file.h"
 #include "jobs/righe_file.h"
 #include "jobs/uscita_file.h"
 #include "platform/file_system.h"
@@ -337,8 +338,8 @@ public:
                         f2 = f2.substr(0, f2.find(','));
                     }
                     TPunti& p = job_.LPunti.Modifica(i);
-                    p.Lat = FVal(f1);
-                    p.Lon = FVal(f2);
+                    p.Lat = formato::leggiReale(f1);
+                    p.Lon = formato::leggiReale(f2);
                     ++riempiti_;
                     prossimo_ = i + 1;
                 }
@@ -357,8 +358,8 @@ public:
             if (b != std::string_view::npos)
                 nome = nome.substr(0, b);
             const std::size_t virgola = nome.find(',');
-            est_ = FVal(nome.substr(0, virgola));
-            nord_ = virgola == std::string_view::npos ? 0.0 : FVal(nome.substr(virgola + 1));
+            est_ = formato::leggiReale(nome.substr(0, virgola));
+            nord_ = virgola == std::string_view::npos ? 0.0 : formato::leggiReale(nome.substr(virgola + 1));
             return;
         }
         if (stato_ == 2 && contiene(riga, "<COORDINATES>"))
