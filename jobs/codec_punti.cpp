@@ -99,20 +99,49 @@ void testoRipetuto(InternedText& campo, std::string_view v, InternedText* preced
     campo = *precedente;
 }
 
+// The fields of a point text: field n runs from the end of the (n-1)-th
+// separator to the start of the n-th, the last one to the end of the text.
+// One walk over the text looking for the separator's last byte (the
+// fields are short, a search call for each would cost more than the walk).
+void dividiCampi(std::string_view text, std::string_view sep, std::array<std::string_view, 16>& f)
+{
+    if (sep.empty() || sep.size() > 2) {
+        std::size_t n = 0;
+        std::size_t from = 0;
+        while (n < f.size()) {
+            const std::size_t at = sep.empty() ? std::string_view::npos : text.find(sep, from);
+            if (at == std::string_view::npos) {
+                f[n++] = text.substr(from);
+                return;
+            }
+            f[n++] = text.substr(from, at - from);
+            from = at + sep.size();
+        }
+        return;
+    }
+    const char ultimo = sep.back();
+    const bool doppio = sep.size() == 2;
+    const char primo = sep.front();
+    const char* inizio = text.data();
+    const char* campo = inizio;
+    const char* const fine = inizio + text.size();
+    std::size_t n = 0;
+    for (const char* c = campo; c < fine; ++c) {
+        if (*c != ultimo || (doppio && (c - 1 < campo || c[-1] != primo)))
+            continue;
+        const char* at = doppio ? c - 1 : c;
+        f[n++] = std::string_view(campo, static_cast<std::size_t>(at - campo));
+        if (n == f.size())
+            return;
+        campo = c + 1;
+    }
+    f[n] = std::string_view(campo, static_cast<std::size_t>(fine - campo));
+}
+
 void leggiPunto(std::string_view text, TPunti& p, std::string_view sep, InternedText* precedenti)
 {
     std::array<std::string_view, 16> f{};
-    std::size_t n = 0;
-    std::size_t from = 0;
-    while (n < f.size()) {
-        const std::size_t at = text.find(sep, from);
-        if (at == std::string_view::npos) {
-            f[n++] = text.substr(from);
-            break;
-        }
-        f[n++] = text.substr(from, at - from);
-        from = at + sep.size();
-    }
+    dividiCampi(text, sep, f);
     using formato::leggiIntero;
     using formato::leggiReale;
     using formato::realeFloat;

@@ -174,27 +174,55 @@ bool VKSalvaLavKML(const TWork& job, const ConversioneKml& conv, const std::file
 
 namespace {
 
-bool contiene(std::string_view riga, std::string_view cosa)
+// The tags the reader looks for, as bits.
+enum TagKml : unsigned {
+    kTagPlacemark = 1u,
+    kTagFinePlacemark = 2u,
+    kTagNome = 4u,
+    kTagCoordinate = 8u,
+    kTagFineCoordinate = 16u,
+};
+
+// `cosa` (upper case) stands at `i` of the line, compared without case.
+bool tagIn(std::string_view riga, std::size_t i, std::string_view cosa)
 {
-    // `cosa` is an upper-case tag starting with "<"; the line is compared
-    // without case, only where a "<" stands.
-    if (cosa.empty() || cosa.size() > riga.size())
+    if (i + cosa.size() > riga.size())
         return false;
-    std::size_t i = riga.find(cosa.front());
-    while (i != std::string_view::npos && i + cosa.size() <= riga.size()) {
-        std::size_t j = 1;
-        for (; j < cosa.size(); ++j) {
-            char c = riga[i + j];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            if (c != cosa[j])
-                break;
-        }
-        if (j == cosa.size())
-            return true;
-        i = riga.find(cosa.front(), i + 1);
+    for (std::size_t j = 1; j < cosa.size(); ++j) {
+        char c = riga[i + j];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != cosa[j])
+            return false;
     }
-    return false;
+    return true;
+}
+
+// Which of the tags the line holds anywhere, found in one walk over its
+// "<"s (a line has one or two of them); the letter after "<" or "</" tells
+// which tag can stand there.
+unsigned tagRiga(std::string_view riga)
+{
+    unsigned tag = 0;
+    for (std::size_t i = riga.find('<'); i != std::string_view::npos; i = riga.find('<', i + 1)) {
+        std::size_t j = i + 1;
+        const bool chiude = j < riga.size() && riga[j] == '/';
+        if (chiude)
+            ++j;
+        if (j >= riga.size())
+            break;
+        const char lettera = static_cast<char>(riga[j] & ~0x20); // upper case, for letters
+        if (lettera == 'P') {
+            if (tagIn(riga, i, chiude ? "</PLACEMARK>" : "<PLACEMARK>"))
+                tag |= chiude ? kTagFinePlacemark : kTagPlacemark;
+        } else if (lettera == 'C') {
+            if (tagIn(riga, i, chiude ? "</COORDINATES>" : "<COORDINATES>"))
+                tag |= chiude ? kTagFineCoordinate : kTagCoordinate;
+        } else if (lettera == 'N' && !chiude && tagIn(riga, i, "<NAME>")) {
+            tag |= kTagNome;
+        }
+    }
+    return tag;
 }
 
 } // namespace
@@ -317,11 +345,12 @@ public:
 
     void riga(std::string_view riga)
     {
-        if (stato_ == 3 && contiene(riga, "</COORDINATES>")) {
+        const unsigned tag = tagRiga(riga);
+        if (stato_ == 3 && (tag & kTagFineCoordinate)) {
             stato_ = 1;
             return;
         }
-        if (contiene(riga, "</PLACEMARK>")) {
+        if (tag & kTagFinePlacemark) {
             stato_ = 0;
             return;
         }
@@ -346,11 +375,11 @@ public:
             }
             return;
         }
-        if (contiene(riga, "<PLACEMARK>")) {
+        if (tag & kTagPlacemark) {
             stato_ = 1;
             return;
         }
-        if (stato_ == 1 && contiene(riga, "<NAME>")) {
+        if (stato_ == 1 && (tag & kTagNome)) {
             stato_ = 2;
             const std::size_t a = riga.find('>');
             std::string_view nome = a == std::string_view::npos ? std::string_view() : riga.substr(a + 1);
@@ -362,7 +391,7 @@ public:
             nord_ = virgola == std::string_view::npos ? 0.0 : formato::leggiReale(nome.substr(virgola + 1));
             return;
         }
-        if (stato_ == 2 && contiene(riga, "<COORDINATES>"))
+        if (stato_ == 2 && (tag & kTagCoordinate))
             stato_ = 3;
     }
 

@@ -146,6 +146,45 @@ TEST(PuntoTesto, TextsWithSeparatorsDoNotShiftTheFields)
     EXPECT_EQ(std::string::npos, Punto2Stringa(p).find('='));
 }
 
+// The sign's second byte A7 also ends other letters ("\xC3\xA7" is "ç"):
+// only the whole sign splits a UTF-8 text, and only the byte A7 an ANSI one.
+TEST(PuntoTesto, SignLikeBytesSplitNothing)
+{
+    TPunti p = puntoCompleto();
+    p.Nota = "gar\xC3\xA7on";
+    p.Data = "\xC3\xA7";
+    p.LargAttStr = "\xC3\xA7L1#R1\xC3\xA7";
+    p.Ora = "\xC2\xC3\xA7";
+    const TPunti letto = Stringa2Punto(Punto2Stringa(p));
+    EXPECT_EQ(p.Nota, letto.Nota.view());
+    EXPECT_EQ(p.Data, letto.Data.view());
+    EXPECT_EQ(p.LargAttStr, letto.LargAttStr.view());
+    EXPECT_EQ(p.Ora, letto.Ora);
+    EXPECT_EQ(p.Sat, letto.Sat);
+    EXPECT_EQ(p.Fila, letto.Fila);
+    EXPECT_EQ(p.FinalColor, letto.FinalColor);
+
+    // The same fields in an ANSI line (E7 is "ç" there), split at the byte A7.
+    std::string ansi;
+    for (const std::string_view campo : {"1.5", "2.5", "3.5", "4.5", "gar\xE7on", "d", "\xC2", "7", "0.8", "9",
+                                         "2", "L1", "", "7.2", "65280", "32768"}) {
+        if (!ansi.empty() || campo != "1.5")
+            ansi += '\xA7';
+        ansi += campo;
+    }
+    LettorePunti lettore;
+    TPunti q;
+    lettore.Leggi(ansi, q, "\xA7");
+    EXPECT_EQ(4.5, q.Dir);
+    EXPECT_EQ("gar\xE7on", q.Nota.str());
+    EXPECT_EQ("\xC2", q.Ora);
+    EXPECT_EQ(7, q.Sat);
+    EXPECT_EQ(9, q.Fila);
+    EXPECT_EQ("L1", q.LargAttStr.str());
+    EXPECT_EQ(7.2, q.Velocita);
+    EXPECT_EQ(32768, q.FinalColor);
+}
+
 TEST(TestoLibero, ReplacesOnlyWhatBreaksTheFile)
 {
     const std::pair<std::string, std::string> casi[] = {
