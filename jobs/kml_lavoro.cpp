@@ -1,5 +1,7 @@
 #include "jobs/kml_lavoro.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -269,33 +271,31 @@ class IndicePunti {
 public:
     explicit IndicePunti(const TListaPunti& punti) : punti_(punti), primo_(punti.size(), false)
     {
+        // At most two slots in three taken; each slot holds the point's
+        // number and the high half of its key's hash, so a probe looks at a
+        // point only when the hashes agree (the points are many megabytes,
+        // each look a miss of the cache).
         const std::size_t n = punti.size();
         std::size_t dim = 16;
-        while (dim < 2 * n)
+        while (dim < n + n / 2)
             dim *= 2;
         slot_.assign(dim, 0);
         maschera_ = dim - 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            const TPunti& p = punti[i];
-            const Chiave k = chiave(p.Est, p.Nord);
-            if (k.numerica) {
-                std::size_t s = mescola(k) & maschera_;
-                bool c = false;
-                while (slot_[s] != 0) {
-                    const TPunti& q = punti[slot_[s] - 1];
-                    if (chiave(q.Est, q.Nord) == k) {
-                        c = true;
-                        break;
-                    }
-                    s = (s + 1) & maschera_;
-                }
-                if (!c) {
-                    slot_[s] = static_cast<std::uint32_t>(i + 1);
-                    primo_[i] = true;
-                }
-            } else {
-                primo_[i] = testuali_.try_emplace(testo(p.Est, p.Nord), i).second;
+        // The keys of a batch of points first, their slots asked of memory
+        // ahead, then put in in the order of the points.
+        constexpr std::size_t kLotto = 32;
+        std::array<Chiave, kLotto> chiavi;
+        std::array<std::uint64_t, kLotto> hash;
+        for (std::size_t base = 0; base < n; base += kLotto) {
+            const std::size_t m = std::min(kLotto, n - base);
+            for (std::size_t j = 0; j < m; ++j) {
+                const TPunti& p = punti[base + j];
+                chiavi[j] = chiave(p.Est, p.Nord);
+                hash[j] = mescola(chiavi[j]);
+                __builtin_prefetch(&slot_[hash[j] & maschera_]);
             }
+            for (std::size_t j = 0; j < m; ++j)
+                aggiungi(base + j, chiavi[j], hash[j]);
         }
     }
 
@@ -313,10 +313,15 @@ public:
             if (chiave(p.Est, p.Nord) == k)
                 return suggerito;
         }
-        for (std::size_t s = mescola(k) & maschera_; slot_[s] != 0; s = (s + 1) & maschera_) {
-            const TPunti& q = punti_[slot_[s] - 1];
+        const std::uint64_t h = mescola(k);
+        const std::uint64_t impronta = h & ~kMaschera32;
+        for (std::size_t s = h & maschera_; slot_[s] != 0; s = (s + 1) & maschera_) {
+            if ((slot_[s] & ~kMaschera32) != impronta)
+                continue;
+            const std::size_t i = (slot_[s] & kMaschera32) - 1;
+            const TPunti& q = punti_[i];
             if (chiave(q.Est, q.Nord) == k)
-                return slot_[s] - 1;
+                return i;
         }
         return npos;
     }
@@ -331,9 +336,33 @@ private:
         return t;
     }
 
+    static constexpr std::uint64_t kMaschera32 = 0xFFFFFFFFull;
+
+    // Point i, of key k hashed to h, becomes the first of its key unless an
+    // earlier point has it.
+    void aggiungi(std::size_t i, const Chiave& k, std::uint64_t h)
+    {
+        if (!k.numerica) {
+            const TPunti& p = punti_[i];
+            primo_[i] = testuali_.try_emplace(testo(p.Est, p.Nord), i).second;
+            return;
+        }
+        const std::uint64_t impronta = h & ~kMaschera32;
+        std::size_t s = h & maschera_;
+        for (; slot_[s] != 0; s = (s + 1) & maschera_) {
+            if ((slot_[s] & ~kMaschera32) != impronta)
+                continue;
+            const TPunti& q = punti_[(slot_[s] & kMaschera32) - 1];
+            if (chiave(q.Est, q.Nord) == k)
+                return;
+        }
+        slot_[s] = impronta | static_cast<std::uint32_t>(i + 1);
+        primo_[i] = true;
+    }
+
     const TListaPunti& punti_;
     std::vector<bool> primo_;
-    std::vector<std::uint32_t> slot_;
+    std::vector<std::uint64_t> slot_; // hash high half | point number + 1; 0 free
     std::size_t maschera_ = 0;
     std::unordered_map<std::string, std::size_t> testuali_;
 };
