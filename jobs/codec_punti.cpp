@@ -1,8 +1,11 @@
 #include "jobs/codec_punti.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/stringhe.h"
@@ -126,15 +129,36 @@ void dividiCampi(std::string_view text, std::string_view sep, std::array<std::st
     const char* campo = inizio;
     const char* const fine = inizio + text.size();
     std::size_t n = 0;
-    for (const char* c = campo; c < fine; ++c) {
-        if (*c != ultimo || (doppio && (c - 1 < campo || c[-1] != primo)))
-            continue;
+    // A separator ending at c: the field before it is complete. False once
+    // every field is filled.
+    auto fineCampo = [&](const char* c) {
+        if (doppio && (c - 1 < campo || c[-1] != primo))
+            return true;
         const char* at = doppio ? c - 1 : c;
         f[n++] = std::string_view(campo, static_cast<std::size_t>(at - campo));
-        if (n == f.size())
-            return;
         campo = c + 1;
+        return n < f.size();
+    };
+    // Eight bytes at a time: the bytes equal to the separator's last one
+    // (exact: a zero byte of x ^ pattern, without borrows between bytes).
+    constexpr std::uint64_t kBassi = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t modello = 0x0101010101010101ull * static_cast<unsigned char>(ultimo);
+    const char* c = inizio;
+    for (; std::endian::native == std::endian::little && fine - c >= 8; c += 8) {
+        std::uint64_t otto;
+        std::memcpy(&otto, c, sizeof otto);
+        const std::uint64_t x = otto ^ modello;
+        std::uint64_t uguali = ~(((x & kBassi) + kBassi) | x | kBassi);
+        while (uguali != 0) {
+            const int bit = __builtin_ctzll(uguali);
+            uguali &= uguali - 1;
+            if (!fineCampo(c + bit / 8))
+                return;
+        }
     }
+    for (; c < fine; ++c)
+        if (*c == ultimo && !fineCampo(c))
+            return;
     f[n] = std::string_view(campo, static_cast<std::size_t>(fine - campo));
 }
 
