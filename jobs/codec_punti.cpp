@@ -245,7 +245,21 @@ bool TestoLiberoPulito(std::string_view text)
     // A blank at an end would not survive the reader's trimming.
     if (!text.empty() && (text.front() == ' ' || text.back() == ' '))
         return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Eight bytes at a time past those that cannot matter: no control
+    // character, no "=", no DEL and no first byte of the sign in the word
+    // (each test exact for "any byte of the word").
+    constexpr std::uint64_t kUni = 0x0101010101010101ull;
+    constexpr std::uint64_t kAlti = 0x8080808080808080ull;
+    auto haZero = [](std::uint64_t v) { return ((v - kUni) & ~v & kAlti) != 0; };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, sizeof w);
+        if (((w - kUni * 0x20) & ~w & kAlti) != 0 || haZero(w ^ (kUni * '=')) || haZero(w ^ (kUni * 0x7F)) ||
+            haZero(w ^ (kUni * 0xC2)))
+            break;
+    }
+    for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '=' || c < 0x20 || c == 0x7F)
             return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,24 @@ TEST(TestoLibero, ReplacesOnlyWhatBreaksTheFile)
         EXPECT_EQ(in == out, TestoLiberoPulito(in)) << in;
     }
     EXPECT_EQ("1;2-3", TestoLiberoSenzaVirgole("1,2=3"));
+}
+
+// The check that a text needs no cleaning agrees with the cleaning itself
+// wherever the troublesome byte stands in a longer text (seeded sweep).
+TEST(TestoLibero, CleanCheckAgreesAtEveryPosition)
+{
+    const unsigned char alfabeto[] = {'a', 'Z', '0', ' ', '=', ',', 0x01, 0x1F, 0x7F, 0x80, 0xA7, 0xC2, 0xC3, 0xFF};
+    std::mt19937 g(23);
+    long diversi = 0;
+    for (int prova = 0; prova < 50'000; ++prova) {
+        std::string t(g() % 41, 'x');
+        // Mostly plain letters, a troublesome byte now and then.
+        for (char& c : t)
+            c = static_cast<char>(g() % 4 ? 'a' + g() % 26 : alfabeto[g() % sizeof alfabeto]);
+        if ((TestoLibero(t) == t) != TestoLiberoPulito(t) && ++diversi <= 10)
+            ADD_FAILURE() << '"' << t << '"';
+    }
+    EXPECT_EQ(0, diversi);
 }
 
 } // namespace
