@@ -1,12 +1,16 @@
 #include "jobs/codec_punti.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/stringhe.h"
 #include "jobs/formato_file.h"
+#include "jobs/numeri_file.h"
 #include "jobs/uscita_file.h"
 
 namespace velkor {
@@ -98,36 +102,88 @@ void testoRipetuto(InternedText& campo, std::string_view v, InternedText* preced
     campo = *precedente;
 }
 
+// The fields of a point text: field n runs from the end of the (n-1)-th
+// separator to the start of the n-th, the last one to the end of the text.
+// One walk over the text looking for the separator's last byte (the
+// fields are short, a search call for each would cost more than the walk).
+void dividiCampi(std::string_view text, std::string_view sep, std::array<std::string_view, 16>& f)
+{
+    if (sep.empty() || sep.size() > 2) {
+        std::size_t n = 0;
+        std::size_t from = 0;
+        while (n < f.size()) {
+            const std::size_t at = sep.empty() ? std::string_view::npos : text.find(sep, from);
+            if (at == std::string_view::npos) {
+                f[n++] = text.substr(from);
+                return;
+            }
+            f[n++] = text.substr(from, at - from);
+            from = at + sep.size();
+        }
+        return;
+    }
+    const char ultimo = sep.back();
+    const bool doppio = sep.size() == 2;
+    const char primo = sep.front();
+    const char* inizio = text.data();
+    const char* campo = inizio;
+    const char* const fine = inizio + text.size();
+    std::size_t n = 0;
+    // A separator ending at c: the field before it is complete. False once
+    // every field is filled.
+    auto fineCampo = [&](const char* c) {
+        if (doppio && (c - 1 < campo || c[-1] != primo))
+            return true;
+        const char* at = doppio ? c - 1 : c;
+        f[n++] = std::string_view(campo, static_cast<std::size_t>(at - campo));
+        campo = c + 1;
+        return n < f.size();
+    };
+    // Eight bytes at a time: the bytes equal to the separator's last one
+    // (exact: a zero byte of x ^ pattern, without borrows between bytes).
+    constexpr std::uint64_t kBassi = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t modello = 0x0101010101010101ull * static_cast<unsigned char>(ultimo);
+    const char* c = inizio;
+    for (; std::endian::native == std::endian::little && fine - c >= 8; c += 8) {
+        std::uint64_t otto;
+        std::memcpy(&otto, c, sizeof otto);
+        const std::uint64_t x = otto ^ modello;
+        std::uint64_t uguali = ~(((x & kBassi) + kBassi) | x | kBassi);
+        while (uguali != 0) {
+            const int bit = __builtin_ctzll(uguali);
+            uguali &= uguali - 1;
+            if (!fineCampo(c + bit / 8))
+                return;
+        }
+    }
+    for (; c < fine; ++c)
+        if (*c == ultimo && !fineCampo(c))
+            return;
+    f[n] = std::string_view(campo, static_cast<std::size_t>(fine - campo));
+}
+
 void leggiPunto(std::string_view text, TPunti& p, std::string_view sep, InternedText* precedenti)
 {
     std::array<std::string_view, 16> f{};
-    std::size_t n = 0;
-    std::size_t from = 0;
-    while (n < f.size()) {
-        const std::size_t at = text.find(sep, from);
-        if (at == std::string_view::npos) {
-            f[n++] = text.substr(from);
-            break;
-        }
-        f[n++] = text.substr(from, at - from);
-        from = at + sep.size();
-    }
+    dividiCampi(text, sep, f);
+    using formato::leggiIntero;
+    using formato::leggiReale;
     using formato::realeFloat;
-    p.Est = FVal(f[0]);
-    p.Nord = FVal(f[1]);
-    p.Quota = FVal(f[2]);
-    p.Dir = FVal(f[3]);
+    p.Est = leggiReale(f[0]);
+    p.Nord = leggiReale(f[1]);
+    p.Quota = leggiReale(f[2]);
+    p.Dir = leggiReale(f[3]);
     testoRipetuto(p.Nota, f[4], precedenti ? &precedenti[0] : nullptr);
     testoRipetuto(p.Data, f[5], precedenti ? &precedenti[1] : nullptr);
     p.Ora.assign(f[6]);
-    p.Sat = static_cast<std::uint8_t>(static_cast<std::uint32_t>(LVal(f[7])) & 0xFFu);
-    p.Dop = realeFloat(FVal(f[8]));
-    p.Fila = LVal(f[9]);
-    p.Fase = LVal(f[10]);
+    p.Sat = static_cast<std::uint8_t>(static_cast<std::uint32_t>(leggiIntero(f[7])) & 0xFFu);
+    p.Dop = realeFloat(leggiReale(f[8]));
+    p.Fila = leggiIntero(f[9]);
+    p.Fase = leggiIntero(f[10]);
     testoRipetuto(p.LargAttStr, f[11], precedenti ? &precedenti[2] : nullptr);
-    p.Velocita = FVal(f[13]);
-    p.RunningColor = formato::basso32(lval64(f[14]));
-    p.FinalColor = formato::basso32(lval64(f[15]));
+    p.Velocita = leggiReale(f[13]);
+    p.RunningColor = formato::basso32(formato::leggiIntero64(f[14]));
+    p.FinalColor = formato::basso32(formato::leggiIntero64(f[15]));
 }
 
 } // namespace
@@ -189,7 +245,21 @@ bool TestoLiberoPulito(std::string_view text)
     // A blank at an end would not survive the reader's trimming.
     if (!text.empty() && (text.front() == ' ' || text.back() == ' '))
         return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Eight bytes at a time past those that cannot matter: no control
+    // character, no "=", no DEL and no first byte of the sign in the word
+    // (each test exact for "any byte of the word").
+    constexpr std::uint64_t kUni = 0x0101010101010101ull;
+    constexpr std::uint64_t kAlti = 0x8080808080808080ull;
+    auto haZero = [](std::uint64_t v) { return ((v - kUni) & ~v & kAlti) != 0; };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, sizeof w);
+        if (((w - kUni * 0x20) & ~w & kAlti) != 0 || haZero(w ^ (kUni * '=')) || haZero(w ^ (kUni * 0x7F)) ||
+            haZero(w ^ (kUni * 0xC2)))
+            break;
+    }
+    for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '=' || c < 0x20 || c == 0x7F)
             return false;

@@ -1,5 +1,6 @@
 #include "jobs/file_lavoro.h"
 
+#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
@@ -543,7 +544,26 @@ public:
         }
         bool soloA7 = true;
         bool ascii = true;
-        for (char c : grezza) {
+        // Eight bytes at a time: which bytes are not ASCII, and which of
+        // those are the section sign.
+        constexpr std::uint64_t kAlti = 0x8080808080808080ull;
+        constexpr std::uint64_t kBassi = 0x7F7F7F7F7F7F7F7Full;
+        std::size_t i = 0;
+        for (; i + 8 <= grezza.size(); i += 8) {
+            std::uint64_t otto;
+            std::memcpy(&otto, grezza.data() + i, sizeof otto);
+            const std::uint64_t alti = otto & kAlti;
+            if (alti == 0)
+                continue;
+            ascii = false;
+            const std::uint64_t x = otto ^ 0xA7A7A7A7A7A7A7A7ull;
+            const std::uint64_t paragrafi = ~(((x & kBassi) + kBassi) | x) & kAlti; // bytes equal to A7
+            if ((alti & ~paragrafi) != 0) {
+                soloA7 = false;
+                break;
+            }
+        }
+        for (char c : soloA7 ? grezza.substr(i) : std::string_view()) {
             const auto u = static_cast<unsigned char>(c);
             if (u >= 0x80) {
                 ascii = false;

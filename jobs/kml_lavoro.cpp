@@ -1,5 +1,7 @@
 #include "jobs/kml_lavoro.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -7,6 +9,7 @@
 #include "core/stringhe.h"
 #include "jobs/codec_punti.h"
 #include "jobs/formato_file.h"
+#include "jobs/numeri_file.h"
 #include "jobs/righe_file.h"
 #include "jobs/uscita_file.h"
 #include "platform/file_system.h"
@@ -173,27 +176,55 @@ bool VKSalvaLavKML(const TWork& job, const ConversioneKml& conv, const std::file
 
 namespace {
 
-bool contiene(std::string_view riga, std::string_view cosa)
+// The tags the reader looks for, as bits.
+enum TagKml : unsigned {
+    kTagPlacemark = 1u,
+    kTagFinePlacemark = 2u,
+    kTagNome = 4u,
+    kTagCoordinate = 8u,
+    kTagFineCoordinate = 16u,
+};
+
+// `cosa` (upper case) stands at `i` of the line, compared without case.
+bool tagIn(std::string_view riga, std::size_t i, std::string_view cosa)
 {
-    // `cosa` is an upper-case tag starting with "<"; the line is compared
-    // without case, only where a "<" stands.
-    if (cosa.empty() || cosa.size() > riga.size())
+    if (i + cosa.size() > riga.size())
         return false;
-    std::size_t i = riga.find(cosa.front());
-    while (i != std::string_view::npos && i + cosa.size() <= riga.size()) {
-        std::size_t j = 1;
-        for (; j < cosa.size(); ++j) {
-            char c = riga[i + j];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            if (c != cosa[j])
-                break;
-        }
-        if (j == cosa.size())
-            return true;
-        i = riga.find(cosa.front(), i + 1);
+    for (std::size_t j = 1; j < cosa.size(); ++j) {
+        char c = riga[i + j];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != cosa[j])
+            return false;
     }
-    return false;
+    return true;
+}
+
+// Which of the tags the line holds anywhere, found in one walk over its
+// "<"s (a line has one or two of them); the letter after "<" or "</" tells
+// which tag can stand there.
+unsigned tagRiga(std::string_view riga)
+{
+    unsigned tag = 0;
+    for (std::size_t i = riga.find('<'); i != std::string_view::npos; i = riga.find('<', i + 1)) {
+        std::size_t j = i + 1;
+        const bool chiude = j < riga.size() && riga[j] == '/';
+        if (chiude)
+            ++j;
+        if (j >= riga.size())
+            break;
+        const char lettera = static_cast<char>(riga[j] & ~0x20); // upper case, for letters
+        if (lettera == 'P') {
+            if (tagIn(riga, i, chiude ? "</PLACEMARK>" : "<PLACEMARK>"))
+                tag |= chiude ? kTagFinePlacemark : kTagPlacemark;
+        } else if (lettera == 'C') {
+            if (tagIn(riga, i, chiude ? "</COORDINATES>" : "<COORDINATES>"))
+                tag |= chiude ? kTagFineCoordinate : kTagCoordinate;
+        } else if (lettera == 'N' && !chiude && tagIn(riga, i, "<NAME>")) {
+            tag |= kTagNome;
+        }
+    }
+    return tag;
 }
 
 } // namespace
@@ -240,33 +271,31 @@ class IndicePunti {
 public:
     explicit IndicePunti(const TListaPunti& punti) : punti_(punti), primo_(punti.size(), false)
     {
+        // At most two slots in three taken; each slot holds the point's
+        // number and the high half of its key's hash, so a probe looks at a
+        // point only when the hashes agree (the points are many megabytes,
+        // each look a miss of the cache).
         const std::size_t n = punti.size();
         std::size_t dim = 16;
-        while (dim < 2 * n)
+        while (dim < n + n / 2)
             dim *= 2;
         slot_.assign(dim, 0);
         maschera_ = dim - 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            const TPunti& p = punti[i];
-            const Chiave k = chiave(p.Est, p.Nord);
-            if (k.numerica) {
-                std::size_t s = mescola(k) & maschera_;
-                bool c = false;
-                while (slot_[s] != 0) {
-                    const TPunti& q = punti[slot_[s] - 1];
-                    if (chiave(q.Est, q.Nord) == k) {
-                        c = true;
-                        break;
-                    }
-                    s = (s + 1) & maschera_;
-                }
-                if (!c) {
-                    slot_[s] = static_cast<std::uint32_t>(i + 1);
-                    primo_[i] = true;
-                }
-            } else {
-                primo_[i] = testuali_.try_emplace(testo(p.Est, p.Nord), i).second;
+        // The keys of a batch of points first, their slots asked of memory
+        // ahead, then put in in the order of the points.
+        constexpr std::size_t kLotto = 32;
+        std::array<Chiave, kLotto> chiavi;
+        std::array<std::uint64_t, kLotto> hash;
+        for (std::size_t base = 0; base < n; base += kLotto) {
+            const std::size_t m = std::min(kLotto, n - base);
+            for (std::size_t j = 0; j < m; ++j) {
+                const TPunti& p = punti[base + j];
+                chiavi[j] = chiave(p.Est, p.Nord);
+                hash[j] = mescola(chiavi[j]);
+                __builtin_prefetch(&slot_[hash[j] & maschera_]);
             }
+            for (std::size_t j = 0; j < m; ++j)
+                aggiungi(base + j, chiavi[j], hash[j]);
         }
     }
 
@@ -284,10 +313,15 @@ public:
             if (chiave(p.Est, p.Nord) == k)
                 return suggerito;
         }
-        for (std::size_t s = mescola(k) & maschera_; slot_[s] != 0; s = (s + 1) & maschera_) {
-            const TPunti& q = punti_[slot_[s] - 1];
+        const std::uint64_t h = mescola(k);
+        const std::uint64_t impronta = h & ~kMaschera32;
+        for (std::size_t s = h & maschera_; slot_[s] != 0; s = (s + 1) & maschera_) {
+            if ((slot_[s] & ~kMaschera32) != impronta)
+                continue;
+            const std::size_t i = (slot_[s] & kMaschera32) - 1;
+            const TPunti& q = punti_[i];
             if (chiave(q.Est, q.Nord) == k)
-                return slot_[s] - 1;
+                return i;
         }
         return npos;
     }
@@ -302,9 +336,33 @@ private:
         return t;
     }
 
+    static constexpr std::uint64_t kMaschera32 = 0xFFFFFFFFull;
+
+    // Point i, of key k hashed to h, becomes the first of its key unless an
+    // earlier point has it.
+    void aggiungi(std::size_t i, const Chiave& k, std::uint64_t h)
+    {
+        if (!k.numerica) {
+            const TPunti& p = punti_[i];
+            primo_[i] = testuali_.try_emplace(testo(p.Est, p.Nord), i).second;
+            return;
+        }
+        const std::uint64_t impronta = h & ~kMaschera32;
+        std::size_t s = h & maschera_;
+        for (; slot_[s] != 0; s = (s + 1) & maschera_) {
+            if ((slot_[s] & ~kMaschera32) != impronta)
+                continue;
+            const TPunti& q = punti_[(slot_[s] & kMaschera32) - 1];
+            if (chiave(q.Est, q.Nord) == k)
+                return;
+        }
+        slot_[s] = impronta | static_cast<std::uint32_t>(i + 1);
+        primo_[i] = true;
+    }
+
     const TListaPunti& punti_;
     std::vector<bool> primo_;
-    std::vector<std::uint32_t> slot_;
+    std::vector<std::uint64_t> slot_; // hash high half | point number + 1; 0 free
     std::size_t maschera_ = 0;
     std::unordered_map<std::string, std::size_t> testuali_;
 };
@@ -316,11 +374,12 @@ public:
 
     void riga(std::string_view riga)
     {
-        if (stato_ == 3 && contiene(riga, "</COORDINATES>")) {
+        const unsigned tag = tagRiga(riga);
+        if (stato_ == 3 && (tag & kTagFineCoordinate)) {
             stato_ = 1;
             return;
         }
-        if (contiene(riga, "</PLACEMARK>")) {
+        if (tag & kTagFinePlacemark) {
             stato_ = 0;
             return;
         }
@@ -337,19 +396,19 @@ public:
                         f2 = f2.substr(0, f2.find(','));
                     }
                     TPunti& p = job_.LPunti.Modifica(i);
-                    p.Lat = FVal(f1);
-                    p.Lon = FVal(f2);
+                    p.Lat = formato::leggiReale(f1);
+                    p.Lon = formato::leggiReale(f2);
                     ++riempiti_;
                     prossimo_ = i + 1;
                 }
             }
             return;
         }
-        if (contiene(riga, "<PLACEMARK>")) {
+        if (tag & kTagPlacemark) {
             stato_ = 1;
             return;
         }
-        if (stato_ == 1 && contiene(riga, "<NAME>")) {
+        if (stato_ == 1 && (tag & kTagNome)) {
             stato_ = 2;
             const std::size_t a = riga.find('>');
             std::string_view nome = a == std::string_view::npos ? std::string_view() : riga.substr(a + 1);
@@ -357,11 +416,11 @@ public:
             if (b != std::string_view::npos)
                 nome = nome.substr(0, b);
             const std::size_t virgola = nome.find(',');
-            est_ = FVal(nome.substr(0, virgola));
-            nord_ = virgola == std::string_view::npos ? 0.0 : FVal(nome.substr(virgola + 1));
+            est_ = formato::leggiReale(nome.substr(0, virgola));
+            nord_ = virgola == std::string_view::npos ? 0.0 : formato::leggiReale(nome.substr(virgola + 1));
             return;
         }
-        if (stato_ == 2 && contiene(riga, "<COORDINATES>"))
+        if (stato_ == 2 && (tag & kTagCoordinate))
             stato_ = 3;
     }
 

@@ -2,6 +2,7 @@
 #include "platform/unique_fd.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <mutex>
 #include <system_error>
@@ -28,6 +29,9 @@ constexpr std::size_t maxNameInTmp = 200;
 // After a power cut a stale temporary file may carry the name a new process
 // with the same pid would pick; try further counters instead of failing.
 constexpr int maxTmpAttempts = 100;
+// A streamed write hands what it has written to the disk every this many
+// bytes.
+constexpr std::uint64_t streamWritebackBytes = std::uint64_t{8} << 20;
 
 std::string errnoText(int err)
 {
@@ -207,8 +211,23 @@ bool writeFileAtomicStreamed(const fs::path& path, const std::function<bool(cons
     return writeAtomic(
         path,
         [&produce](int fd, int& err) {
-            const ByteSink write = [fd, &err](std::string_view bytes) {
-                return err == 0 && writeAll(fd, bytes, err);
+            std::uint64_t written = 0;
+            std::uint64_t started = 0;
+            const ByteSink write = [fd, &err, &written, &started](std::string_view bytes) {
+                if (err != 0 || !writeAll(fd, bytes, err))
+                    return false;
+                written += bytes.size();
+#ifdef __linux__
+                // A big file goes to the disk while the rest is produced, so
+                // the sync at the end waits for the last stretch only. Only a
+                // start: the sync still decides, and reports any failure.
+                if (written - started >= streamWritebackBytes) {
+                    ::sync_file_range(fd, static_cast<off_t>(started), static_cast<off_t>(written - started),
+                                      SYNC_FILE_RANGE_WRITE);
+                    started = written;
+                }
+#endif
+                return true;
             };
             return produce(write) && err == 0;
         },

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,45 @@ TEST(PuntoTesto, TextsWithSeparatorsDoNotShiftTheFields)
     EXPECT_EQ(std::string::npos, Punto2Stringa(p).find('='));
 }
 
+// The sign's second byte A7 also ends other letters ("\xC3\xA7" is "ç"):
+// only the whole sign splits a UTF-8 text, and only the byte A7 an ANSI one.
+TEST(PuntoTesto, SignLikeBytesSplitNothing)
+{
+    TPunti p = puntoCompleto();
+    p.Nota = "gar\xC3\xA7on";
+    p.Data = "\xC3\xA7";
+    p.LargAttStr = "\xC3\xA7L1#R1\xC3\xA7";
+    p.Ora = "\xC2\xC3\xA7";
+    const TPunti letto = Stringa2Punto(Punto2Stringa(p));
+    EXPECT_EQ(p.Nota, letto.Nota.view());
+    EXPECT_EQ(p.Data, letto.Data.view());
+    EXPECT_EQ(p.LargAttStr, letto.LargAttStr.view());
+    EXPECT_EQ(p.Ora, letto.Ora);
+    EXPECT_EQ(p.Sat, letto.Sat);
+    EXPECT_EQ(p.Fila, letto.Fila);
+    EXPECT_EQ(p.FinalColor, letto.FinalColor);
+
+    // The same fields in an ANSI line (E7 is "ç" there), split at the byte A7.
+    std::string ansi;
+    for (const std::string_view campo : {"1.5", "2.5", "3.5", "4.5", "gar\xE7on", "d", "\xC2", "7", "0.8", "9",
+                                         "2", "L1", "", "7.2", "65280", "32768"}) {
+        if (!ansi.empty() || campo != "1.5")
+            ansi += '\xA7';
+        ansi += campo;
+    }
+    LettorePunti lettore;
+    TPunti q;
+    lettore.Leggi(ansi, q, "\xA7");
+    EXPECT_EQ(4.5, q.Dir);
+    EXPECT_EQ("gar\xE7on", q.Nota.str());
+    EXPECT_EQ("\xC2", q.Ora);
+    EXPECT_EQ(7, q.Sat);
+    EXPECT_EQ(9, q.Fila);
+    EXPECT_EQ("L1", q.LargAttStr.str());
+    EXPECT_EQ(7.2, q.Velocita);
+    EXPECT_EQ(32768, q.FinalColor);
+}
+
 TEST(TestoLibero, ReplacesOnlyWhatBreaksTheFile)
 {
     const std::pair<std::string, std::string> casi[] = {
@@ -170,6 +210,24 @@ TEST(TestoLibero, ReplacesOnlyWhatBreaksTheFile)
         EXPECT_EQ(in == out, TestoLiberoPulito(in)) << in;
     }
     EXPECT_EQ("1;2-3", TestoLiberoSenzaVirgole("1,2=3"));
+}
+
+// The check that a text needs no cleaning agrees with the cleaning itself
+// wherever the troublesome byte stands in a longer text (seeded sweep).
+TEST(TestoLibero, CleanCheckAgreesAtEveryPosition)
+{
+    const unsigned char alfabeto[] = {'a', 'Z', '0', ' ', '=', ',', 0x01, 0x1F, 0x7F, 0x80, 0xA7, 0xC2, 0xC3, 0xFF};
+    std::mt19937 g(23);
+    long diversi = 0;
+    for (int prova = 0; prova < 50'000; ++prova) {
+        std::string t(g() % 41, 'x');
+        // Mostly plain letters, a troublesome byte now and then.
+        for (char& c : t)
+            c = static_cast<char>(g() % 4 ? 'a' + g() % 26 : alfabeto[g() % sizeof alfabeto]);
+        if ((TestoLibero(t) == t) != TestoLiberoPulito(t) && ++diversi <= 10)
+            ADD_FAILURE() << '"' << t << '"';
+    }
+    EXPECT_EQ(0, diversi);
 }
 
 } // namespace

@@ -78,6 +78,34 @@ TEST_F(FileSystemTest, WritesAndReplacesExactBytesLeavingNoTemporaryFiles)
     }
 }
 
+// A streamed file far longer than the stretch handed to the disk on the
+// way, in pieces of every size: every byte arrives in order, once.
+TEST_F(FileSystemTest, LongStreamedFileKeepsEveryByte)
+{
+    const fs::path target = dir_ / "GIORNATA.VKW";
+    std::string atteso;
+    std::string error;
+    ASSERT_TRUE(writeFileAtomicStreamed(
+        target,
+        [&atteso](const ByteSink& write) {
+            std::size_t dimensione = 1;
+            while (atteso.size() < 21 * 1024 * 1024 + 5) {
+                std::string pezzo(dimensione, '\0');
+                for (std::size_t i = 0; i < pezzo.size(); ++i)
+                    pezzo[i] = static_cast<char>((atteso.size() + i) * 131u % 251u);
+                if (!write(pezzo))
+                    return false;
+                atteso += pezzo;
+                dimensione = dimensione * 7 % (3 * 1024 * 1024) + 1;
+            }
+            return true;
+        },
+        &error))
+        << error;
+    EXPECT_EQ(readFileBytes(target), atteso);
+    EXPECT_EQ(namesIn(dir_), std::set<std::string>{"GIORNATA.VKW"});
+}
+
 TEST_F(FileSystemTest, PermissionBitsOfNewAndReplacedFiles)
 {
     constexpr auto secret = fs::perms::owner_read | fs::perms::owner_write;
