@@ -25,6 +25,8 @@
 #include "display/fila_corrente.h"
 #include "display/numeri_fila.h"
 #include "display/vista_raddrizzata.h"
+#include "display/sovrapposizioni_raddrizzate.h"
+#include "guidance/guida_automatica.h"
 #include "display/oggetti_mappa.h"
 #include "display/pali_mappa.h"
 #include "display/trattore.h"
@@ -54,6 +56,43 @@ ImpostazioniCopertura coperturaProgramma(TApp& app)
     return imp;
 }
 
+DatiScrittaDistanza datiScrittaDistanza(const DatiVistaRadriz& v)
+{
+    DatiScrittaDistanza d;
+    d.ScrittaDist = v.ScrittaDist;
+    d.DisabledTrackM3 = v.DisabledTrackM3;
+    d.VKSpessLinePassAgganc = v.VKSpessLinePassAgganc;
+    d.SeminatriceParcelle = v.SeminatriceParcelle;
+    if (d.SeminatriceParcelle)
+        d.DistanzaParcellaSuccessiva = [](double x, double y, double dir) -> std::optional<double> {
+            const auto dispositivi = serviziDispositivi();
+            if (!dispositivi || !dispositivi->DspPandrelGen)
+                return std::nullopt;
+            const double dist = dispositivi->DspPandrelGen->DistanzaTrattoreParcellaSuccessiva(x, y, dir);
+            return dist < 1e300 ? std::optional<double>(dist) : std::nullopt;
+        };
+    return d;
+}
+
+// The simulator's lines while the autosteer runs as a simulator.
+std::optional<DatiSimulatore> datiSimulatore(ServiziProgramma& s, double spess)
+{
+    const TGuidaAutomaticaGen* g = s.GuidaAutomatica.Gen.get();
+    if (g == nullptr || !g->ThreadAttivo())
+        return std::nullopt;
+    const StatoGuida st = g->Stato();
+    if (!st.ModSimulator)
+        return std::nullopt;
+    DatiSimulatore d;
+    d.NumFila = st.Target.NumFila;
+    d.DistFilaMin = st.Comando.DistFilaMin;
+    d.DistFilaMax = st.Comando.DistFilaMax;
+    d.DistFilaDir = st.Comando.DistFilaDir;
+    d.TracDestra = st.Comando.TracDestra;
+    d.VKSpessLinePassAgganc = spess;
+    return d;
+}
+
 } // namespace
 
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore)
@@ -66,7 +105,8 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
     // The straightened view, over the coverage strips the north-up view
     // draws too.
     auto raddrizzata = std::make_shared<VistaRaddrizzata>(*s.Copertura);
-    l.VistaRadriz = [&app, raddrizzata](DrawSurface& sf, const ContestoScena& c) {
+    auto interno = std::make_shared<InternoContorno>();
+    l.VistaRadriz = [&app, &s, raddrizzata, interno](DrawSurface& sf, const ContestoScena& c) {
         if (c.Work == nullptr || !app.ViewPorta)
             return;
         const auto dispositivi = serviziDispositivi();
@@ -93,6 +133,27 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
             app.Settings, app.Programma.VKModalita, dispositivi ? dispositivi->PiantaPaliGen.get() : nullptr);
         d.Testata = VKPiantaPaliTestata(stato) == 1;
         d.Copertura.PiantaPaliPassate = VKPiantaPaliPassate(stato) == 1;
+        d.ScrittaDist = app.Settings.ScrittaDist.load();
+        d.ScrittaDistanza = [&app, dd = datiScrittaDistanza(d)](DrawSurface& sf2, const ContestoScena& c2) {
+            const std::string testo = FaiScrittaDistanza(sf2, c2, dd);
+            if (!testo.empty())
+                app.ViewPorta->CounterMsg(testo, 1);
+        };
+        d.InternoBianco = [interno](DrawSurface& sf2, const ContestoScena& c2) {
+            interno->VKModFreeContDisegnaInternoBianco(sf2, c2);
+        };
+        d.FileLaterali = [spess = d.VKSpessLinePassCorr](DrawSurface& sf2, const ContestoScena& c2) {
+            VKModFreeContDisegnaFilaLateraleRaddrizzate(sf2, c2, spess);
+        };
+        d.BordiCont = [](DrawSurface& sf2, const ContestoScena& c2, const std::vector<TPunti>& lista, int tipo) {
+            DisegnaBordiCont(sf2, lista, tipo, &c2.Vista);
+        };
+        if (const auto sim = datiSimulatore(s, d.VKSpessLinePassAgganc))
+            d.LineeSimulatore = [sim = *sim](DrawSurface& sf2, const ContestoScena& c2) {
+                DatiSimulatore k = sim;
+                k.DimFileProlunga = c2.DimFileProlunga;
+                DisegnaLineeSimulatore(sf2, c2, k);
+            };
         raddrizzata->VistaRadriz(sf, c, d);
     };
 

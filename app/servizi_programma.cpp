@@ -35,6 +35,7 @@
 #include "display/barra_led.h"
 #include "display/linee_contorno.h"
 #include "display/numeri_fila.h"
+#include "display/sovrapposizioni_raddrizzate.h"
 #include "guidance/crea_sezioni.h"
 #include "guidance/curve.h"
 #include "guidance/direzioni.h"
@@ -677,7 +678,16 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
                 return;
             auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
             imp.ColoriDaPunti = coloriDaPunti();
-            s.Copertura->DisegnaFileDettNord(sf, *c.Work, imp);
+            // AB inside a contour shows its two contour borders over the
+            // coverage (with the extended mode).
+            imp.BordiContorno = [&sf, w = c.Work] {
+                DisegnaBordiCont(sf, w->LContInt, 1, nullptr);
+                DisegnaBordiCont(sf, w->LContEst, 2, nullptr);
+            };
+            if (c.Membro == MembroModo::DrittoCont)
+                s.Copertura->VKModDrittoContDisegnaFileDettNord(sf, *c.Work, imp);
+            else
+                s.Copertura->DisegnaFileDettNord(sf, *c.Work, imp);
         };
         livelli.DisegnaTrattore = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
             DatiTrattore t;

@@ -469,3 +469,126 @@ TEST(CablaggioProgramma, MapLayersDrawTheJobsDrawingObjectsAndPolygon)
 
 } // namespace
 } // namespace velkor
+
+namespace velkor {
+namespace {
+
+// The straightened view the start-up puts into the scene draws, while a
+// straight pass is followed and not hooked, the red perpendicular from the
+// machine to the pass and posts the distance text; an AB job inside a
+// contour with the extended mode shows its contour borders. Everything
+// stays inside the map panel.
+TEST(CablaggioProgramma, StraightenedViewDrawsTheDistanceAndTheContourBorders)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("", ""));
+    test::ServiziInProva prova("raddrizzata", 1, "", std::move(attrezzi));
+    TApp& app = *prova.App;
+    statoShell().NomeLavoro.set("straightened 1");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro(false));
+    constexpr double E = 500000.0;
+    constexpr double N = 5000000.0;
+    app.Strumento->Scrivi([](GnssRecords& r) {
+        r.Strumento.StatoGPS.EstLav = E;
+        r.Strumento.StatoGPS.NordLav = N;
+        r.Strumento.StatoGPS.EstGPSCentro = E;
+        r.Strumento.StatoGPS.NordGPSCentro = N;
+        r.Strumento.StatoGPS.Direz = 0.0;  // north
+    });
+    const auto passata = [](double e) {
+        TFile f;
+        f.Num = 1;
+        f.PT1.Est = f.PT2.Est = e;
+        f.PT1.Nord = N - 100.0;
+        f.PT2.Nord = N + 100.0;
+        return f;
+    };
+    {
+        auto w = app.Lavoro.Scrivi();
+        ASSERT_TRUE(w);
+        w->Modalita = 1;
+        w->Fase = 2;
+        w->SubFase = 1;
+        w->Agganciato = 0;
+        w->LFile = {passata(E + 3.0)};
+    }
+
+    FramePresenter presenter;
+    HostSenzaFinestra host{presenter, 1024, 768};
+    TDrawDeps d;
+    d.ViewPorta = app.ViewPorta.get();
+    d.GraphButton = app.GraphButton.get();
+    d.Lock = &app.Lavoro.Lock();
+    d.Host = &host;
+    d.Presenter = &presenter;
+    d.MinimoMsFrame = 0;
+    d.CreaCanvas = [] { return std::make_unique<RecordingCanvas>(); };
+    CollegaDisegno(d, app, prova.S);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768);
+    app.ViewPorta->TipoCoord = 1;
+    TDraw t(std::move(d));
+    app.ViewPorta->FormVirtual = kPaginaMappa;
+    std::stop_source stop;
+    auto& rec = dynamic_cast<RecordingCanvas&>(t.VG());
+
+    const auto colore = [](const RecordedCall& c) {
+        const Rgba8 k = c.state.lineColour;
+        return static_cast<std::uint32_t>(k.b) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.r;
+    };
+    const auto dentro = [&t](const RecordedCall& c) {
+        const TRect mappa = t.Pannelli().Pnl_Disegno.Area;
+        const TRect& k = c.state.clip;
+        return k.Left >= mappa.Left && k.Top >= mappa.Top && k.Left + k.Width() <= mappa.Left + mappa.Width() &&
+               k.Top + k.Height() <= mappa.Top + mappa.Height();
+    };
+    const auto linee = [&](std::uint32_t col) {
+        int n = 0;
+        for (const RecordedCall& c : rec.callsOf("line"))
+            if (colore(c) == col) {
+                EXPECT_TRUE(dentro(c));
+                ++n;
+            }
+        return n;
+    };
+    // Two frames: the counter text posted in the first is shown by the next.
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    const int rossePrima = linee(0x0000FF);
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    EXPECT_GE(rossePrima, 1);
+    bool testo = false;
+    for (const RecordedCall& c : rec.callsOf("text"))
+        testo = testo || c.text == "3.00 m >";
+    EXPECT_TRUE(testo);
+
+    // Hooked: no perpendicular with the default setting.
+    app.Lavoro.Scrivi()->Agganciato = 100;
+    rec.clear();
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    EXPECT_EQ(linee(0x0000FF), 0);
+
+    // AB inside a contour, guided, with the extended mode: the inner
+    // (orange) and outer (aquamarine) borders.
+    app.Programma.VKExtendedMode = true;
+    {
+        auto w = app.Lavoro.Scrivi();
+        w->Modalita = 3;
+        w->Fase = 3;
+        w->SubFase = 1;
+        const auto p = [](double e, double n) {
+            TPunti k;
+            k.Est = e;
+            k.Nord = n;
+            return k;
+        };
+        w->LContInt = {p(E - 4, N - 4), p(E - 4, N + 4), p(E + 4, N + 4)};
+        w->LContEst = {p(E - 6, N - 6), p(E - 6, N + 6), p(E + 6, N + 6), p(E + 6, N - 6)};
+    }
+    rec.clear();
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    EXPECT_EQ(linee(0x00A5FF), 2);
+    EXPECT_EQ(linee(0xD4FF7F), 3);
+    app.Programma.VKExtendedMode = false;
+}
+
+} // namespace
+} // namespace velkor
