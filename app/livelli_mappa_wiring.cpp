@@ -26,6 +26,8 @@
 #include "display/numeri_fila.h"
 #include "display/vista_raddrizzata.h"
 #include "display/sovrapposizioni_raddrizzate.h"
+#include "display/facce_speciali.h"
+#include "tools/gestione_sezioni.h"
 #include "guidance/guida_automatica.h"
 #include "display/oggetti_mappa.h"
 #include "display/pali_mappa.h"
@@ -95,12 +97,47 @@ std::optional<DatiSimulatore> datiSimulatore(ServiziProgramma& s, double spess)
 
 } // namespace
 
+void ImpostaFacceSpeciali(ImpostazioniCopertura& imp, DrawSurface& sf, TApp& app, ServiziProgramma& s,
+                          const TWork& w, const RotatedView* vista)
+{
+    imp.FacciaMalattie = nullptr;
+    imp.FacciaPandrel = nullptr;
+    if (const TGestioneSezioniGen* g = s.GestioneSezioni.get(); g && g->ThreadAttivo() && g->ModPointsMarker()) {
+        auto d = std::make_shared<DatiFacciaMalattie>();
+        d->Bordi = BordiSezioni(w.Campitor.LargMax, w.Campitor.LargSezStr);
+        d->SezioneColore = [g](int n) { return g->SezioneColore(n); };
+        d->TraspPass = imp.TraspPass;
+        imp.FacciaMalattie = [&sf, d](const FacciaStriscia& f) { return TracciaFacciaMalattie(sf, f, *d); };
+    }
+    const auto dispositivi = serviziDispositivi();
+    if (dispositivi && ThreadAttivo(dispositivi->DspPandrelGen) && app.Attrezzo) {
+        const auto attrezzo = app.Attrezzo->Corrente();
+        if (attrezzo && attrezzo->DspPandrelDev.Colorazione) {
+            auto d = std::make_shared<DatiFacciaPandrel>();
+            d->Parcelle = dispositivi->DspPandrelGen->Parcelle();
+            d->Vista = vista;
+            d->TraspPass = imp.TraspPass;
+            const int schema = app.Settings.StrColor.load();
+            std::int32_t corrente = 0;
+            std::int32_t finito = 0;
+            VKImpostaColorePassata(schema, corrente, finito);
+            d->ColoreFinito = static_cast<std::uint32_t>(finito) & 0xFFFFFF;
+            VKImpostaColorePassata(SchemaAccoppiato(schema), corrente, finito);
+            d->ColoreBanda = static_cast<std::uint32_t>(finito) & 0xFFFFFF;
+            if (!d->Parcelle.empty())
+                imp.FacciaPandrel = [&sf, d](const FacciaStriscia& f) { return TracciaFacciaPandrel(sf, f, *d); };
+        }
+    }
+}
+
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore)
 {
-    l.DisegnaFilaCorrenteNord = [&app](DrawSurface& sf, const ContestoScena& c) {
+    l.DisegnaFilaCorrenteNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
         if (c.Work == nullptr || !app.ViewPorta)
             return;
-        DisegnaFilaCorrente(sf, c, datiFilaCorrente(app, coperturaProgramma(app)), false);
+        ImpostazioniCopertura imp = coperturaProgramma(app);
+        ImpostaFacceSpeciali(imp, sf, app, s, *c.Work, nullptr);
+        DisegnaFilaCorrente(sf, c, datiFilaCorrente(app, imp), false);
     };
     // The straightened view, over the coverage strips the north-up view
     // draws too.
@@ -112,6 +149,7 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
         const auto dispositivi = serviziDispositivi();
         DatiVistaRadriz d;
         d.Copertura = coperturaProgramma(app);
+        ImpostaFacceSpeciali(d.Copertura, sf, app, s, *c.Work, &c.Vista);
         d.FilaCorrente = [&app, f = datiFilaCorrente(app, d.Copertura)](DrawSurface& sf2, const ContestoScena& c2) {
             DisegnaFilaCorrente(sf2, c2, f, true);
         };

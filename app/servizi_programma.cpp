@@ -678,6 +678,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
                 return;
             auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
             imp.ColoriDaPunti = coloriDaPunti();
+            ImpostaFacceSpeciali(imp, sf, app, s, *c.Work, nullptr);
             // AB inside a contour shows its two contour borders over the
             // coverage (with the extended mode).
             imp.BordiContorno = [&sf, w = c.Work] {
@@ -705,6 +706,16 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             t.FaseLavorazione = c.Work != nullptr && FaseLavorazioneLavoro(*c.Work);
             t.ColoriDaPunti = coloriDaPunti();
             DatiTrattoreGuida(t, s);
+            // The machine's own turned frame (its view angle leaves the
+            // heading view's offset out), for the special faces.
+            const RotatedView vistaMacchina(c.Pos.Pos_LavEst, c.Pos.Pos_LavNord, t.G);
+            if (c.Work != nullptr) {
+                ImpostazioniCopertura facce;
+                facce.TraspPass = t.TraspPass;
+                ImpostaFacceSpeciali(facce, sf, app, s, *c.Work, c.TipoCoord != 0 ? &vistaMacchina : nullptr);
+                t.FacciaPandrel = std::move(facce.FacciaPandrel);
+                t.FacciaMalattie = std::move(facce.FacciaMalattie);
+            }
             s.Trattore->DisegnaTrattore(sf, c.Dati != nullptr ? c.Dati->Work : nullptr, t);
         };
         livelli.DisegnaLed = [&app](DrawSurface& sf, const ContestoScena& c) {

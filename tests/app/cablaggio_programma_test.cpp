@@ -40,6 +40,7 @@
 #include "app/support/servizi_in_prova.h"
 #include "display/draw_thread.h"
 #include "display/recording_canvas.h"
+#include "display/facce_speciali.h"
 #include "core/bottoni.h"
 #include "core/canali.h"
 #include "core/log_errori.h"
@@ -588,6 +589,108 @@ TEST(CablaggioProgramma, StraightenedViewDrawsTheDistanceAndTheContourBorders)
     EXPECT_EQ(linee(0x00A5FF), 2);
     EXPECT_EQ(linee(0xD4FF7F), 3);
     app.Programma.VKExtendedMode = false;
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+// A plot seeder that runs with one plot separator laid.
+class SeminatriceInProva final : public TDspPandrelGen {
+public:
+    explicit SeminatriceInProva(std::vector<Separatore> p) : parcelle_(std::move(p)) {}
+    bool ThreadAttivo() const override { return true; }
+    void AttivaThread() override {}
+    void DisattThread() override {}
+    std::int32_t Automatico() const override { return 0; }
+    void ImpostaAutomatico(std::int32_t) override {}
+    std::int32_t DefaultIntervalRecord() const override { return 0; }
+    void NuovoProgetto() override {}
+    void CreaFile() override {}
+    void DisegnaProgetto() override {}
+    void RicalcolaLarghezzaSezione() override {}
+    void RicalcolaFile(bool) override {}
+    std::vector<Separatore> Parcelle() const override { return parcelle_; }
+
+private:
+    std::vector<Separatore> parcelle_;
+};
+
+// While the plot seeder runs and the tool colours its plots, the program's
+// coverage shows the band around a plot separator in the paired scheme's
+// colour, the two sides in the scheme's own, inside the map panel.
+TEST(CablaggioProgramma, PlotSeederFacesShowTheSeparatorBand)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("", ""));
+    test::ServiziInProva prova("parcelle", 1, "", std::move(attrezzi));
+    TApp& app = *prova.App;
+    statoShell().NomeLavoro.set("plots 1");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro(false));
+    constexpr double E = 500000.0;
+    constexpr double N = 5000000.0;
+    app.Strumento->Scrivi([](GnssRecords& r) {
+        r.Strumento.StatoGPS.EstLav = E;
+        r.Strumento.StatoGPS.NordLav = N;
+    });
+    {
+        auto w = app.Lavoro.Scrivi();
+        ASSERT_TRUE(w);
+        w->Modalita = 1;
+        w->Fase = 3;
+        for (int k = 0; k < 2; ++k) {
+            TPunti p;
+            p.Est = E;
+            p.Nord = N - 5.0 + 10.0 * k;
+            p.Fila = 1;
+            p.LargAttStr = "-3.000;3.000";
+            ASSERT_TRUE(w->LPunti.push_back(p));
+        }
+    }
+    const auto prima = serviziDispositivi();
+    auto insieme = std::make_shared<ServiziDispositivi>(*prima);
+    insieme->DspPandrelGen =
+        std::make_shared<SeminatriceInProva>(std::vector<TDspPandrelGen::Separatore>{{E - 20, N, E + 20, N}});
+    RegistraServiziDispositivi(insieme);
+
+    FramePresenter presenter;
+    HostSenzaFinestra host{presenter, 1024, 768};
+    TDrawDeps d;
+    d.ViewPorta = app.ViewPorta.get();
+    d.GraphButton = app.GraphButton.get();
+    d.Lock = &app.Lavoro.Lock();
+    d.Host = &host;
+    d.Presenter = &presenter;
+    d.MinimoMsFrame = 0;
+    d.CreaCanvas = [] { return std::make_unique<RecordingCanvas>(); };
+    CollegaDisegno(d, app, prova.S);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768);
+    TDraw t(std::move(d));
+    app.ViewPorta->FormVirtual = kPaginaMappa;
+    std::stop_source stop;
+    auto& rec = dynamic_cast<RecordingCanvas&>(t.VG());
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    rec.clear();
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    RegistraServiziDispositivi(prima);
+
+    std::int32_t corrente = 0, finito = 0, banda = 0;
+    VKImpostaColorePassata(app.Settings.StrColor.load(), corrente, finito);
+    VKImpostaColorePassata(SchemaAccoppiato(app.Settings.StrColor.load()), corrente, banda);
+    const TRect mappa = t.Pannelli().Pnl_Disegno.Area;
+    int lati = 0, bande = 0;
+    for (const RecordedCall& c : rec.callsOf("polygon")) {
+        const Rgba8 k = c.state.fillColour;
+        const std::uint32_t col = static_cast<std::uint32_t>(k.b) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.r;
+        const TRect& clip = c.state.clip;
+        const bool dentro = clip.Left >= mappa.Left && clip.Left + clip.Width() <= mappa.Left + mappa.Width();
+        lati += col == static_cast<std::uint32_t>(finito) && dentro ? 1 : 0;
+        bande += col == static_cast<std::uint32_t>(banda) && dentro ? 1 : 0;
+    }
+    EXPECT_EQ(lati, 2);
+    EXPECT_EQ(bande, 1);
 }
 
 } // namespace
