@@ -21,6 +21,7 @@
 #include "display/sovrapposizioni_mappa.h"
 #include "guidance/funzioni_guida.h"
 #include "positioning/ricevitore.h"
+#include "positioning/geometria_macchina.h"
 #include "core/attrezzo.h"
 #include "display/fila_corrente.h"
 #include "display/numeri_fila.h"
@@ -265,7 +266,7 @@ const Image32* iconaAvviso(const TDraw& t)
 
 } // namespace
 
-void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app)
+void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma& s)
 {
     l.DisegnaMessaggioAlto = [](TDraw& t) {
         DisegnaMessaggioAlto(t, MessaggioInquadrato(), platform::systemClock().now(), iconaAvviso(t));
@@ -309,7 +310,20 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app)
             }
         DisegnaBussola(t, d);
     };
-    l.DisegnaAssiInclinati = [](TDraw& t) { DisegnaAssiInclinati(t, DatiAssi{}); };
+    l.DisegnaAssiInclinati = [&app, &s](TDraw& t) {
+        if (!app.Strumento)
+            return;
+        const ContestoGeometria g = ContestoGeometriaProgramma(app, s);
+        DatiAssi d;
+        d.RicevitoreSuAttrezzo = PosizioneSuAttrezzo(g);
+        app.Strumento->Leggi([&](const GnssRecords& r) {
+            VKInclinazioniTracAsseXY(g, r, d.TracX.Gradi, d.TracY.Gradi, d.TracX.Stato, d.TracY.Stato);
+            VKInclinazioniToolAsseXY(g, r, d.ToolX.Gradi, d.ToolY.Gradi, d.ToolX.Stato, d.ToolY.Stato);
+        });
+        // The excavator manager (EscavatoreMcn) is not built yet: Escavatore
+        // stays false until it is and says it is enabled.
+        DisegnaAssiInclinati(t, d);
+    };
     l.DisegnaMacchinaFuoriRaggio = [&app](TDraw& t) {
         if (!app.Lavoro.Lock().HeldByMe() || !app.Strumento)
             return;

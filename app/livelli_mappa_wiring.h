@@ -28,9 +28,10 @@ void ImpostaFacceSpeciali(ImpostazioniCopertura& imp, DrawSurface& sf, TApp& app
 
 // Fills the overlay slots over the map: the framed message, the map
 // buttons (the webcam, offset-panel and server-status inputs are not
-// connected yet: those buttons stay hidden), the compass,
-// the tilt axes (their sources are not connected yet: nothing is drawn) and
-// the out-of-field warning.
-void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app);
+// connected yet: those buttons stay hidden), the compass, the tilt axes of
+// the tractor and the implement (the excavator's pictures replace them
+// once the excavator manager, not built yet, says it is enabled) and the
+// out-of-field warning.
+void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma& s);
 
 } // namespace velkor

@@ -733,7 +733,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
     CollegaDisegnoJobMan(d, s);
-    CollegaSovrapposizioniMappa(d.Livelli, app);
+    CollegaSovrapposizioniMappa(d.Livelli, app, s);
     CollegaDisegnoSettaggi(d, app, s);
     CollegaDisegnoNewJob(d, s);
     d.Livelli.LavoroAperto = [&app] {

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -495,6 +496,11 @@ TEST(CablaggioProgramma, StraightenedViewDrawsTheDistanceAndTheContourBorders)
         r.Strumento.StatoGPS.EstGPSCentro = E;
         r.Strumento.StatoGPS.NordGPSCentro = N;
         r.Strumento.StatoGPS.Direz = 0.0;  // north
+        // A tractor inclinometer reading 10 gon to the side.
+        r.InclinNov.Attivo = true;
+        r.InclinNov.In_InclLater = 10.0;
+        r.InclinNov.In_OkLater = true;
+        r.InclinNov.In_OkAvIn = true;
     });
     const auto passata = [](double e) {
         TFile f;
@@ -556,6 +562,17 @@ TEST(CablaggioProgramma, StraightenedViewDrawsTheDistanceAndTheContourBorders)
     const int rossePrima = linee(0x0000FF);
     ASSERT_TRUE(t.Passo(stop.get_token()));
     EXPECT_GE(rossePrima, 1);
+    // The tractor's lateral tilt axis across the map: 9 degrees, 500 pixels
+    // either side of the panel's middle.
+    bool asse = false;
+    for (const RecordedCall& c : rec.callsOf("line"))
+        if (c.state.lineColour.a == 127 &&
+            std::fabs(c.args[2] - c.args[0] - 2 * std::nearbyint(500 * std::cos(9.0 * M_PI / 180))) < 1 &&
+            std::fabs(c.args[1] - c.args[3] - 2 * std::nearbyint(500 * std::sin(9.0 * M_PI / 180))) < 1) {
+            asse = true;
+            EXPECT_TRUE(dentro(c));
+        }
+    EXPECT_TRUE(asse);
     bool testo = false;
     for (const RecordedCall& c : rec.callsOf("text"))
         testo = testo || c.text == "3.00 m >";
