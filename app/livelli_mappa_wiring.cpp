@@ -21,10 +21,15 @@
 #include "display/sovrapposizioni_mappa.h"
 #include "guidance/funzioni_guida.h"
 #include "positioning/ricevitore.h"
+#include "positioning/geometria_macchina.h"
 #include "core/attrezzo.h"
 #include "display/fila_corrente.h"
 #include "display/numeri_fila.h"
 #include "display/vista_raddrizzata.h"
+#include "display/sovrapposizioni_raddrizzate.h"
+#include "display/facce_speciali.h"
+#include "tools/gestione_sezioni.h"
+#include "guidance/guida_automatica.h"
 #include "display/oggetti_mappa.h"
 #include "display/pali_mappa.h"
 #include "display/trattore.h"
@@ -54,24 +59,98 @@ ImpostazioniCopertura coperturaProgramma(TApp& app)
     return imp;
 }
 
+DatiScrittaDistanza datiScrittaDistanza(const DatiVistaRadriz& v)
+{
+    DatiScrittaDistanza d;
+    d.ScrittaDist = v.ScrittaDist;
+    d.DisabledTrackM3 = v.DisabledTrackM3;
+    d.VKSpessLinePassAgganc = v.VKSpessLinePassAgganc;
+    d.SeminatriceParcelle = v.SeminatriceParcelle;
+    if (d.SeminatriceParcelle)
+        d.DistanzaParcellaSuccessiva = [](double x, double y, double dir) -> std::optional<double> {
+            const auto dispositivi = serviziDispositivi();
+            if (!dispositivi || !dispositivi->DspPandrelGen)
+                return std::nullopt;
+            const double dist = dispositivi->DspPandrelGen->DistanzaTrattoreParcellaSuccessiva(x, y, dir);
+            return dist < 1e300 ? std::optional<double>(dist) : std::nullopt;
+        };
+    return d;
+}
+
+// The simulator's lines while the autosteer runs as a simulator.
+std::optional<DatiSimulatore> datiSimulatore(ServiziProgramma& s, double spess)
+{
+    const TGuidaAutomaticaGen* g = s.GuidaAutomatica.Gen.get();
+    if (g == nullptr || !g->ThreadAttivo())
+        return std::nullopt;
+    const StatoGuida st = g->Stato();
+    if (!st.ModSimulator)
+        return std::nullopt;
+    DatiSimulatore d;
+    d.NumFila = st.Target.NumFila;
+    d.DistFilaMin = st.Comando.DistFilaMin;
+    d.DistFilaMax = st.Comando.DistFilaMax;
+    d.DistFilaDir = st.Comando.DistFilaDir;
+    d.TracDestra = st.Comando.TracDestra;
+    d.VKSpessLinePassAgganc = spess;
+    return d;
+}
+
 } // namespace
+
+void ImpostaFacceSpeciali(ImpostazioniCopertura& imp, DrawSurface& sf, TApp& app, ServiziProgramma& s,
+                          const TWork& w, const RotatedView* vista)
+{
+    imp.FacciaMalattie = nullptr;
+    imp.FacciaPandrel = nullptr;
+    if (const TGestioneSezioniGen* g = s.GestioneSezioni.get(); g && g->ThreadAttivo() && g->ModPointsMarker()) {
+        auto d = std::make_shared<DatiFacciaMalattie>();
+        d->Bordi = BordiSezioni(w.Campitor.LargMax, w.Campitor.LargSezStr);
+        d->SezioneColore = [g](int n) { return g->SezioneColore(n); };
+        d->TraspPass = imp.TraspPass;
+        imp.FacciaMalattie = [&sf, d](const FacciaStriscia& f) { return TracciaFacciaMalattie(sf, f, *d); };
+    }
+    const auto dispositivi = serviziDispositivi();
+    if (dispositivi && ThreadAttivo(dispositivi->DspPandrelGen) && app.Attrezzo) {
+        const auto attrezzo = app.Attrezzo->Corrente();
+        if (attrezzo && attrezzo->DspPandrelDev.Colorazione) {
+            auto d = std::make_shared<DatiFacciaPandrel>();
+            d->Parcelle = dispositivi->DspPandrelGen->Parcelle();
+            d->Vista = vista;
+            d->TraspPass = imp.TraspPass;
+            const int schema = app.Settings.StrColor.load();
+            std::int32_t corrente = 0;
+            std::int32_t finito = 0;
+            VKImpostaColorePassata(schema, corrente, finito);
+            d->ColoreFinito = static_cast<std::uint32_t>(finito) & 0xFFFFFF;
+            VKImpostaColorePassata(SchemaAccoppiato(schema), corrente, finito);
+            d->ColoreBanda = static_cast<std::uint32_t>(finito) & 0xFFFFFF;
+            if (!d->Parcelle.empty())
+                imp.FacciaPandrel = [&sf, d](const FacciaStriscia& f) { return TracciaFacciaPandrel(sf, f, *d); };
+        }
+    }
+}
 
 void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore)
 {
-    l.DisegnaFilaCorrenteNord = [&app](DrawSurface& sf, const ContestoScena& c) {
+    l.DisegnaFilaCorrenteNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
         if (c.Work == nullptr || !app.ViewPorta)
             return;
-        DisegnaFilaCorrente(sf, c, datiFilaCorrente(app, coperturaProgramma(app)), false);
+        ImpostazioniCopertura imp = coperturaProgramma(app);
+        ImpostaFacceSpeciali(imp, sf, app, s, *c.Work, nullptr);
+        DisegnaFilaCorrente(sf, c, datiFilaCorrente(app, imp), false);
     };
     // The straightened view, over the coverage strips the north-up view
     // draws too.
     auto raddrizzata = std::make_shared<VistaRaddrizzata>(*s.Copertura);
-    l.VistaRadriz = [&app, raddrizzata](DrawSurface& sf, const ContestoScena& c) {
+    auto interno = std::make_shared<InternoContorno>();
+    l.VistaRadriz = [&app, &s, raddrizzata, interno](DrawSurface& sf, const ContestoScena& c) {
         if (c.Work == nullptr || !app.ViewPorta)
             return;
         const auto dispositivi = serviziDispositivi();
         DatiVistaRadriz d;
         d.Copertura = coperturaProgramma(app);
+        ImpostaFacceSpeciali(d.Copertura, sf, app, s, *c.Work, &c.Vista);
         d.FilaCorrente = [f = datiFilaCorrente(app, d.Copertura)](DrawSurface& sf2, const ContestoScena& c2) {
             DisegnaFilaCorrente(sf2, c2, f, true);
         };
@@ -93,6 +172,27 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
             app.Settings, app.Programma.VKModalita, dispositivi ? dispositivi->PiantaPaliGen.get() : nullptr);
         d.Testata = VKPiantaPaliTestata(stato) == 1;
         d.Copertura.PiantaPaliPassate = VKPiantaPaliPassate(stato) == 1;
+        d.ScrittaDist = app.Settings.ScrittaDist.load();
+        d.ScrittaDistanza = [&app, dd = datiScrittaDistanza(d)](DrawSurface& sf2, const ContestoScena& c2) {
+            const std::string testo = FaiScrittaDistanza(sf2, c2, dd);
+            if (!testo.empty())
+                app.ViewPorta->CounterMsg(testo, 1);
+        };
+        d.InternoBianco = [interno](DrawSurface& sf2, const ContestoScena& c2) {
+            interno->VKModFreeContDisegnaInternoBianco(sf2, c2);
+        };
+        d.FileLaterali = [spess = d.VKSpessLinePassCorr](DrawSurface& sf2, const ContestoScena& c2) {
+            VKModFreeContDisegnaFilaLateraleRaddrizzate(sf2, c2, spess);
+        };
+        d.BordiCont = [](DrawSurface& sf2, const ContestoScena& c2, const std::vector<TPunti>& lista, int tipo) {
+            DisegnaBordiCont(sf2, lista, tipo, &c2.Vista);
+        };
+        if (const auto sim = datiSimulatore(s, d.VKSpessLinePassAgganc))
+            d.LineeSimulatore = [sim = *sim](DrawSurface& sf2, const ContestoScena& c2) {
+                DatiSimulatore k = sim;
+                k.DimFileProlunga = c2.DimFileProlunga;
+                DisegnaLineeSimulatore(sf2, c2, k);
+            };
         raddrizzata->VistaRadriz(sf, c, d);
     };
 
@@ -166,7 +266,7 @@ const Image32* iconaAvviso(const TDraw& t)
 
 } // namespace
 
-void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app)
+void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma& s)
 {
     l.DisegnaMessaggioAlto = [](TDraw& t) {
         DisegnaMessaggioAlto(t, MessaggioInquadrato(), platform::systemClock().now(), iconaAvviso(t));
@@ -210,7 +310,20 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app)
             }
         DisegnaBussola(t, d);
     };
-    l.DisegnaAssiInclinati = [](TDraw& t) { DisegnaAssiInclinati(t, DatiAssi{}); };
+    l.DisegnaAssiInclinati = [&app, &s](TDraw& t) {
+        if (!app.Strumento)
+            return;
+        const ContestoGeometria g = ContestoGeometriaProgramma(app, s);
+        DatiAssi d;
+        d.RicevitoreSuAttrezzo = PosizioneSuAttrezzo(g);
+        app.Strumento->Leggi([&](const GnssRecords& r) {
+            VKInclinazioniTracAsseXY(g, r, d.TracX.Gradi, d.TracY.Gradi, d.TracX.Stato, d.TracY.Stato);
+            VKInclinazioniToolAsseXY(g, r, d.ToolX.Gradi, d.ToolY.Gradi, d.ToolX.Stato, d.ToolY.Stato);
+        });
+        // The excavator manager (EscavatoreMcn) is not built yet: Escavatore
+        // stays false until it is and says it is enabled.
+        DisegnaAssiInclinati(t, d);
+    };
     l.DisegnaMacchinaFuoriRaggio = [&app](TDraw& t) {
         if (!app.Lavoro.Lock().HeldByMe() || !app.Strumento)
             return;

@@ -35,6 +35,7 @@
 #include "display/barra_led.h"
 #include "display/linee_contorno.h"
 #include "display/numeri_fila.h"
+#include "display/sovrapposizioni_raddrizzate.h"
 #include "guidance/crea_sezioni.h"
 #include "guidance/curve.h"
 #include "guidance/direzioni.h"
@@ -682,7 +683,17 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
                 return;
             auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
             imp.ColoriDaPunti = coloriDaPunti();
-            s.Copertura->DisegnaFileDettNord(sf, *c.Work, imp);
+            ImpostaFacceSpeciali(imp, sf, app, s, *c.Work, nullptr);
+            // AB inside a contour shows its two contour borders over the
+            // coverage (with the extended mode).
+            imp.BordiContorno = [&sf, w = c.Work] {
+                DisegnaBordiCont(sf, w->LContInt, 1, nullptr);
+                DisegnaBordiCont(sf, w->LContEst, 2, nullptr);
+            };
+            if (c.Membro == MembroModo::DrittoCont)
+                s.Copertura->VKModDrittoContDisegnaFileDettNord(sf, *c.Work, imp);
+            else
+                s.Copertura->DisegnaFileDettNord(sf, *c.Work, imp);
         };
         livelli.DisegnaTrattore = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
             DatiTrattore t;
@@ -700,6 +711,16 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
             t.FaseLavorazione = c.Work != nullptr && FaseLavorazioneLavoro(*c.Work);
             t.ColoriDaPunti = coloriDaPunti();
             DatiTrattoreGuida(t, s);
+            // The machine's own turned frame (its view angle leaves the
+            // heading view's offset out), for the special faces.
+            const RotatedView vistaMacchina(c.Pos.Pos_LavEst, c.Pos.Pos_LavNord, t.G);
+            if (c.Work != nullptr) {
+                ImpostazioniCopertura facce;
+                facce.TraspPass = t.TraspPass;
+                ImpostaFacceSpeciali(facce, sf, app, s, *c.Work, c.TipoCoord != 0 ? &vistaMacchina : nullptr);
+                t.FacciaPandrel = std::move(facce.FacciaPandrel);
+                t.FacciaMalattie = std::move(facce.FacciaMalattie);
+            }
             s.Trattore->DisegnaTrattore(sf, c.Dati != nullptr ? c.Dati->Work : nullptr, t);
         };
         livelli.DisegnaLed = [&app](DrawSurface& sf, const ContestoScena& c) {
@@ -718,7 +739,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
     CollegaDisegnoJobMan(d, s);
     CollegaDisegnoDxfMan(d, s);
-    CollegaSovrapposizioniMappa(d.Livelli, app);
+    CollegaSovrapposizioniMappa(d.Livelli, app, s);
     CollegaDisegnoSettaggi(d, app, s);
     CollegaDisegnoNewJob(d, s);
     d.Livelli.LavoroAperto = [&app] {

@@ -80,6 +80,23 @@ public:
     // tool's width. The caller holds no hold of the job lock.
     virtual void RicalcolaLarghezzaSezione() = 0;
     virtual void RicalcolaFile(bool anteprima) = 0;
+
+    // One plot separator of the grid, across A-B (plane metres).
+    struct Separatore {
+        double Est1 = 0.0, Nord1 = 0.0, Est2 = 0.0, Nord2 = 0.0;
+    };
+    // The plot separators of the laid grid (Parcelle); none until a grid is
+    // laid. Read by the drawing thread.
+    virtual std::vector<Separatore> Parcelle() const { return {}; }
+    // The distance (m) from (X, Y) along the heading D (mathematical
+    // radians) to the nearest plot separator ahead; 1e308 when there is none.
+    virtual double DistanzaTrattoreParcellaSuccessiva(double X, double Y, double D) const
+    {
+        (void)X;
+        (void)Y;
+        (void)D;
+        return 1e308;
+    }
 };
 
 // The Industry 4.0 tiller (TIndFresaGen).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "core/colori_vista.h"
 #include "platform/numbers.h"
@@ -235,6 +236,17 @@ void DisegnaBussola(DrawSurface& s, const DatiBussola& d)
 
 void DisegnaAssiInclinati(DrawSurface& s, const DatiAssi& d)
 {
+    // The axes are longer than the map panel is wide: they keep to it.
+    struct ClipPannello {
+        DrawSurface& s;
+        std::optional<TRect> prima;
+        ~ClipPannello() { s.ClipLivello(prima); }
+    } clip{s, s.ClipDelLivello()};
+    s.ClipLivello(s.Pannelli().Pnl_Disegno.Area);
+    if (d.Escavatore) {
+        DisegnaAssiEscavatore(s, d);
+        return;
+    }
     const TRect p = s.Pannelli().Pnl_Disegno.Area;
     const double X = p.Width() / 2.0;
     const double Y = p.Height() / 2.0;
@@ -263,6 +275,125 @@ void DisegnaAssiInclinati(DrawSurface& s, const DatiAssi& d)
     };
     coppia(d.TracX, d.TracY, d.RicevitoreSuAttrezzo);
     coppia(d.ToolX, d.ToolY, !d.RicevitoreSuAttrezzo);
+}
+
+double AngoloEscavatore(double gradi)
+{
+    if (!std::isfinite(gradi))
+        return 0.0;
+    return std::clamp(gradi * kPiSov / 180.0, -kPiSov / 4.0, kPiSov / 4.0);
+}
+
+namespace {
+
+// One part of an excavator picture: four corners (y up), fill and outline.
+struct ParteEscavatore {
+    double xy[8];
+    std::uint32_t riempi;
+    std::uint32_t bordo;
+};
+
+constexpr std::uint32_t kSovMarrone = 0x000080;  // (128, 0, 0)
+constexpr std::uint32_t kSovAcqua = 0xFFFF00;    // (0, 255, 255)
+constexpr std::uint32_t kSovNero = 0x000000;
+constexpr std::uint32_t kSovBianco = 0xFFFFFF;
+
+constexpr ParteEscavatore kEscavatoreDietro[] = {
+    {{-8, -28, -8, 40, 8, 40, 8, -28}, kSovMarrone, kSovNero},      // arm
+    {{-20, -28, -20, 28, 20, 28, 20, -28}, kSovMarrone, kSovNero},  // body
+    {{-12, -4, -12, 20, 12, 20, 12, -4}, kSovAcqua, kSovNero},      // window
+    {{-32, -40, -32, -20, 32, -20, 32, -40}, kSovNero, kSovBianco}, // tracks
+    {{-4, 28, -4, 32, 4, 32, 4, 28}, kSovBianco, kSovNero},         // lamp
+};
+constexpr ParteEscavatore kEscavatoreFianco[] = {
+    {{-4, -20, 4, -28, 24, 32, 16, 40}, kSovMarrone, kSovNero},     // boom
+    {{16, 32, 16, 40, 40, 40, 40, 32}, kSovMarrone, kSovNero},      // arm tip
+    {{-28, -28, -28, 28, 4, 28, 4, -28}, kSovMarrone, kSovNero},    // body
+    {{-20, -4, -20, 20, -4, 20, -4, -4}, kSovAcqua, kSovNero},      // window
+    {{-40, -40, -40, -20, 24, -20, 24, -40}, kSovNero, kSovBianco}, // tracks
+    {{-16, 28, -16, 32, -8, 32, -8, 28}, kSovBianco, kSovNero},     // lamp
+};
+
+// A local point (y up) turned by b about (cx, cy), in pixels.
+void escRuota(double cx, double cy, double b, double x, double y, double& px, double& py)
+{
+    px = cx + x * std::cos(b) - y * std::sin(b);
+    py = cy - x * std::sin(b) - y * std::cos(b);
+}
+
+template <std::size_t N>
+void escFigura(DrawSurface& s, const ParteEscavatore (&parti)[N], const AsseInclinato& a, double cx, double cy)
+{
+    if (a.Stato == 0)
+        return;
+    const double b = AngoloEscavatore(a.Gradi);
+    for (const ParteEscavatore& p : parti) {
+        double xy[8];
+        for (int k = 0; k < 4; ++k)
+            escRuota(cx, cy, b, p.xy[2 * k], p.xy[2 * k + 1], xy[2 * k], xy[2 * k + 1]);
+        if (!s.Attacca())
+            return;
+        Canvas& vg = s.VG();
+        vg.lineWidth(1.0);
+        vg.lineColor(p.bordo, 127);
+        vg.fillColor(a.Stato == -1 ? rgb(255, 0, 0) : p.riempi, 127);
+        vg.polygon(xy);
+    }
+}
+
+// An implement gauge: a turned segment between two local points, a dot at
+// the first, at the second a dot or an arrow head, and the value.
+void escMisura(DrawSurface& s, const AsseInclinato& a, double cx, double cy, double x1, double y1, double x2,
+               double y2, bool freccia, double tx, double ty)
+{
+    if (a.Stato == 0)
+        return;
+    const ColoriVista& col = s.Colori();
+    const std::uint32_t c = a.Stato == -1 ? col.ColRossoGiallo : col.ColNeroBianco;
+    const double b = AngoloEscavatore(a.Gradi);
+    double ox = 0.0, oy = 0.0, ex = 0.0, ey = 0.0;
+    escRuota(cx, cy, b, x1, y1, ox, oy);
+    escRuota(cx, cy, b, x2, y2, ex, ey);
+    if (!s.Attacca())
+        return;
+    Canvas& vg = s.VG();
+    vg.noFill();
+    vg.lineColor(c, 127);
+    vg.lineWidth(4.0);
+    vg.line(ox, oy, ex, ey);
+    vg.ellipse(ox, oy, 4.0, 4.0);
+    if (freccia) {
+        const double r = std::atan2(ey - oy, ex - ox);
+        vg.lineWidth(1.0);
+        vg.fillColor(c, 127);
+        vg.triangle(ex + 24.0 * std::cos(r), ey + 24.0 * std::sin(r), ex - 8.0 * std::sin(r),
+                    ey + 8.0 * std::cos(r), ex + 8.0 * std::sin(r), ey - 8.0 * std::cos(r));
+    } else {
+        vg.ellipse(ex, ey, 4.0, 4.0);
+    }
+    if (!s.Attacca() || !vg.font("TAHOMA", 60, false, false, 0.0))
+        return;
+    vg.textAlignment(AlignH::Left, AlignV::Top);
+    vg.lineWidth(1.0);
+    vg.lineColor(c, 127);
+    vg.fillColor(c, 127);
+    vg.text(tx, ty, platform::formatFixed(a.Gradi, 1) + "\xC2\xB0");
+}
+
+} // namespace
+
+void DisegnaAssiEscavatore(DrawSurface& s, const DatiAssi& d)
+{
+    try {
+        const TRect p = s.Pannelli().Pnl_Disegno.Area;
+        escFigura(s, kEscavatoreDietro, d.TracX, p.Right - 384.0, p.Top + 64.0);
+        escFigura(s, kEscavatoreFianco, d.TracY, p.Right - 256.0, p.Top + 64.0);
+        const double x = p.Left + 240.0;
+        escMisura(s, d.ToolX, x, 80.0, -64.0, 0.0, 64.0, 0.0, false, x + 80.0, 80.0 - 40.0);
+        escMisura(s, d.ToolY, x, 120.0, 0.0, 0.0, 0.0, -128.0, true, x + 80.0, 120.0);
+    } catch (...) {
+        // The tilt pictures are not worth a frame.
+    }
 }
 
 bool MacchinaFuoriRaggio(double RaggioCampo, double EstCentro, double NordCentro, double lavE, double lavN)

@@ -76,8 +76,19 @@ struct AsseInclinato {
 struct DatiAssi {
     AsseInclinato TracX, TracY, ToolX, ToolY;
     bool RicevitoreSuAttrezzo = false;
+    // The excavator is enabled: its tilt pictures replace the axes.
+    bool Escavatore = false;
 };
+// The tractor's and the implement's tilt axes across the map; with the
+// excavator, DisegnaAssiEscavatore instead.
 void DisegnaAssiInclinati(DrawSurface& s, const DatiAssi& d);
+// The excavator seen from behind (lateral tilt) and from the side
+// (longitudinal tilt), each turned by its tilt (at most 45 degrees), red
+// where the axis reading is poor; the implement's two tilts as turned gauges
+// with their values in degrees. An axis without a reading draws nothing.
+void DisegnaAssiEscavatore(DrawSurface& s, const DatiAssi& d);
+// The turn of an excavator picture: the tilt in radians within +-pi/4.
+double AngoloEscavatore(double gradi);
 
 // ---- out-of-field warning
 

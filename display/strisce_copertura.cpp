@@ -348,6 +348,8 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         if (!xyLinea_.empty())
             svuotaFacce(false);
     };
+    // A special face sends out the shape held so far before it draws.
+    const std::function<void()> svuotaPrimaSpeciale = [&svuotaFacce]() { svuotaFacce(); };
     const auto pixelX = [&v](double x) { return static_cast<double>(v.RXPixel(x)); };
     const auto pixelY = [&v](double y) { return static_cast<double>(v.RYPixel(y)); };
 
@@ -454,6 +456,7 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
                 f.Fine = fine;
                 std::copy(std::begin(c), std::end(c), std::begin(f.Angoli));
                 f.Punto = ue;
+                f.Svuota = &svuotaPrimaSpeciale;
                 if (imp.FacciaPandrel && imp.FacciaPandrel(f))
                     continue;
                 if (imp.FacciaMalattie && imp.FacciaMalattie(f))

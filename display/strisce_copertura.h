@@ -119,6 +119,15 @@ struct FacciaStriscia {
     double Iniz = 0.0, Fine = 0.0;                  // the strip's lateral offsets (m)
     double Angoli[8] = {};                          // the four corners in drawing order
     std::size_t Punto = 0;                          // index of the pair's first point
+    // What the layer holds back to draw as one shape: a special face sends
+    // it out (SvuotaPrima) before it draws, so the held faces cannot paint
+    // over it. Null when the caller holds nothing back.
+    const std::function<void()>* Svuota = nullptr;
+    void SvuotaPrima() const
+    {
+        if (Svuota != nullptr && *Svuota)
+            (*Svuota)();
+    }
 };
 
 // What the layer takes from the settings and the rest of the terminal.

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -40,6 +41,7 @@
 #include "app/support/servizi_in_prova.h"
 #include "display/draw_thread.h"
 #include "display/recording_canvas.h"
+#include "display/facce_speciali.h"
 #include "core/bottoni.h"
 #include "core/canali.h"
 #include "core/log_errori.h"
@@ -465,6 +467,247 @@ TEST(CablaggioProgramma, MapLayersDrawTheJobsDrawingObjectsAndPolygon)
     auto l = app.Lavoro.Leggi();
     EXPECT_DOUBLE_EQ(l->RilMinX, E - 5);
     EXPECT_DOUBLE_EQ(l->RilMaxX, E + 5);
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+// The straightened view the start-up puts into the scene draws, while a
+// straight pass is followed and not hooked, the red perpendicular from the
+// machine to the pass and posts the distance text; an AB job inside a
+// contour with the extended mode shows its contour borders. Everything
+// stays inside the map panel.
+TEST(CablaggioProgramma, StraightenedViewDrawsTheDistanceAndTheContourBorders)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("", ""));
+    test::ServiziInProva prova("raddrizzata", 1, "", std::move(attrezzi));
+    TApp& app = *prova.App;
+    statoShell().NomeLavoro.set("straightened 1");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro(false));
+    constexpr double E = 500000.0;
+    constexpr double N = 5000000.0;
+    app.Strumento->Scrivi([](GnssRecords& r) {
+        r.Strumento.StatoGPS.EstLav = E;
+        r.Strumento.StatoGPS.NordLav = N;
+        r.Strumento.StatoGPS.EstGPSCentro = E;
+        r.Strumento.StatoGPS.NordGPSCentro = N;
+        r.Strumento.StatoGPS.Direz = 0.0;  // north
+        // A tractor inclinometer reading 10 gon to the side.
+        r.InclinNov.Attivo = true;
+        r.InclinNov.In_InclLater = 10.0;
+        r.InclinNov.In_OkLater = true;
+        r.InclinNov.In_OkAvIn = true;
+    });
+    const auto passata = [](double e) {
+        TFile f;
+        f.Num = 1;
+        f.PT1.Est = f.PT2.Est = e;
+        f.PT1.Nord = N - 100.0;
+        f.PT2.Nord = N + 100.0;
+        return f;
+    };
+    {
+        auto w = app.Lavoro.Scrivi();
+        ASSERT_TRUE(w);
+        w->Modalita = 1;
+        w->Fase = 2;
+        w->SubFase = 1;
+        w->Agganciato = 0;
+        w->LFile = {passata(E + 3.0)};
+    }
+
+    FramePresenter presenter;
+    HostSenzaFinestra host{presenter, 1024, 768};
+    TDrawDeps d;
+    d.ViewPorta = app.ViewPorta.get();
+    d.GraphButton = app.GraphButton.get();
+    d.Lock = &app.Lavoro.Lock();
+    d.Host = &host;
+    d.Presenter = &presenter;
+    d.MinimoMsFrame = 0;
+    d.CreaCanvas = [] { return std::make_unique<RecordingCanvas>(); };
+    CollegaDisegno(d, app, prova.S);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768);
+    app.ViewPorta->TipoCoord = 1;
+    TDraw t(std::move(d));
+    app.ViewPorta->FormVirtual = kPaginaMappa;
+    std::stop_source stop;
+    auto& rec = dynamic_cast<RecordingCanvas&>(t.VG());
+
+    const auto colore = [](const RecordedCall& c) {
+        const Rgba8 k = c.state.lineColour;
+        return static_cast<std::uint32_t>(k.b) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.r;
+    };
+    const auto dentro = [&t](const RecordedCall& c) {
+        const TRect mappa = t.Pannelli().Pnl_Disegno.Area;
+        const TRect& k = c.state.clip;
+        return k.Left >= mappa.Left && k.Top >= mappa.Top && k.Left + k.Width() <= mappa.Left + mappa.Width() &&
+               k.Top + k.Height() <= mappa.Top + mappa.Height();
+    };
+    const auto linee = [&](std::uint32_t col) {
+        int n = 0;
+        for (const RecordedCall& c : rec.callsOf("line"))
+            if (colore(c) == col) {
+                EXPECT_TRUE(dentro(c));
+                ++n;
+            }
+        return n;
+    };
+    // Two frames: the counter text posted in the first is shown by the next.
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    const int rossePrima = linee(0x0000FF);
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    EXPECT_GE(rossePrima, 1);
+    // The tractor's lateral tilt axis across the map: 9 degrees, 500 pixels
+    // either side of the panel's middle.
+    bool asse = false;
+    for (const RecordedCall& c : rec.callsOf("line"))
+        if (c.state.lineColour.a == 127 &&
+            std::fabs(c.args[2] - c.args[0] - 2 * std::nearbyint(500 * std::cos(9.0 * M_PI / 180))) < 1 &&
+            std::fabs(c.args[1] - c.args[3] - 2 * std::nearbyint(500 * std::sin(9.0 * M_PI / 180))) < 1) {
+            asse = true;
+            EXPECT_TRUE(dentro(c));
+        }
+    EXPECT_TRUE(asse);
+    bool testo = false;
+    for (const RecordedCall& c : rec.callsOf("text"))
+        testo = testo || c.text == "3.00 m >";
+    EXPECT_TRUE(testo);
+
+    // Hooked: no perpendicular with the default setting.
+    app.Lavoro.Scrivi()->Agganciato = 100;
+    rec.clear();
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    EXPECT_EQ(linee(0x0000FF), 0);
+
+    // AB inside a contour, guided, with the extended mode: the inner
+    // (orange) and outer (aquamarine) borders.
+    app.Programma.VKExtendedMode = true;
+    {
+        auto w = app.Lavoro.Scrivi();
+        w->Modalita = 3;
+        w->Fase = 3;
+        w->SubFase = 1;
+        const auto p = [](double e, double n) {
+            TPunti k;
+            k.Est = e;
+            k.Nord = n;
+            return k;
+        };
+        w->LContInt = {p(E - 4, N - 4), p(E - 4, N + 4), p(E + 4, N + 4)};
+        w->LContEst = {p(E - 6, N - 6), p(E - 6, N + 6), p(E + 6, N + 6), p(E + 6, N - 6)};
+    }
+    rec.clear();
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    EXPECT_EQ(linee(0x00A5FF), 2);
+    EXPECT_EQ(linee(0xD4FF7F), 3);
+    app.Programma.VKExtendedMode = false;
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+// A plot seeder that runs with one plot separator laid.
+class SeminatriceInProva final : public TDspPandrelGen {
+public:
+    explicit SeminatriceInProva(std::vector<Separatore> p) : parcelle_(std::move(p)) {}
+    bool ThreadAttivo() const override { return true; }
+    void AttivaThread() override {}
+    void DisattThread() override {}
+    std::int32_t Automatico() const override { return 0; }
+    void ImpostaAutomatico(std::int32_t) override {}
+    std::int32_t DefaultIntervalRecord() const override { return 0; }
+    void NuovoProgetto() override {}
+    void CreaFile() override {}
+    void DisegnaProgetto() override {}
+    void RicalcolaLarghezzaSezione() override {}
+    void RicalcolaFile(bool) override {}
+    std::vector<Separatore> Parcelle() const override { return parcelle_; }
+
+private:
+    std::vector<Separatore> parcelle_;
+};
+
+// While the plot seeder runs and the tool colours its plots, the program's
+// coverage shows the band around a plot separator in the paired scheme's
+// colour, the two sides in the scheme's own, inside the map panel.
+TEST(CablaggioProgramma, PlotSeederFacesShowTheSeparatorBand)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(attrezzo6m("", ""));
+    test::ServiziInProva prova("parcelle", 1, "", std::move(attrezzi));
+    TApp& app = *prova.App;
+    statoShell().NomeLavoro.set("plots 1");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro(false));
+    constexpr double E = 500000.0;
+    constexpr double N = 5000000.0;
+    app.Strumento->Scrivi([](GnssRecords& r) {
+        r.Strumento.StatoGPS.EstLav = E;
+        r.Strumento.StatoGPS.NordLav = N;
+    });
+    {
+        auto w = app.Lavoro.Scrivi();
+        ASSERT_TRUE(w);
+        w->Modalita = 1;
+        w->Fase = 3;
+        for (int k = 0; k < 2; ++k) {
+            TPunti p;
+            p.Est = E;
+            p.Nord = N - 5.0 + 10.0 * k;
+            p.Fila = 1;
+            p.LargAttStr = "-3.000;3.000";
+            ASSERT_TRUE(w->LPunti.push_back(p));
+        }
+    }
+    const auto prima = serviziDispositivi();
+    auto insieme = std::make_shared<ServiziDispositivi>(*prima);
+    insieme->DspPandrelGen =
+        std::make_shared<SeminatriceInProva>(std::vector<TDspPandrelGen::Separatore>{{E - 20, N, E + 20, N}});
+    RegistraServiziDispositivi(insieme);
+
+    FramePresenter presenter;
+    HostSenzaFinestra host{presenter, 1024, 768};
+    TDrawDeps d;
+    d.ViewPorta = app.ViewPorta.get();
+    d.GraphButton = app.GraphButton.get();
+    d.Lock = &app.Lavoro.Lock();
+    d.Host = &host;
+    d.Presenter = &presenter;
+    d.MinimoMsFrame = 0;
+    d.CreaCanvas = [] { return std::make_unique<RecordingCanvas>(); };
+    CollegaDisegno(d, app, prova.S);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768);
+    TDraw t(std::move(d));
+    app.ViewPorta->FormVirtual = kPaginaMappa;
+    std::stop_source stop;
+    auto& rec = dynamic_cast<RecordingCanvas&>(t.VG());
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    rec.clear();
+    ASSERT_TRUE(t.Passo(stop.get_token()));
+    RegistraServiziDispositivi(prima);
+
+    std::int32_t corrente = 0, finito = 0, banda = 0;
+    VKImpostaColorePassata(app.Settings.StrColor.load(), corrente, finito);
+    VKImpostaColorePassata(SchemaAccoppiato(app.Settings.StrColor.load()), corrente, banda);
+    const TRect mappa = t.Pannelli().Pnl_Disegno.Area;
+    int lati = 0, bande = 0;
+    for (const RecordedCall& c : rec.callsOf("polygon")) {
+        const Rgba8 k = c.state.fillColour;
+        const std::uint32_t col = static_cast<std::uint32_t>(k.b) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.r;
+        const TRect& clip = c.state.clip;
+        const bool dentro = clip.Left >= mappa.Left && clip.Left + clip.Width() <= mappa.Left + mappa.Width();
+        lati += col == static_cast<std::uint32_t>(finito) && dentro ? 1 : 0;
+        bande += col == static_cast<std::uint32_t>(banda) && dentro ? 1 : 0;
+    }
+    EXPECT_EQ(lati, 2);
+    EXPECT_EQ(bande, 1);
 }
 
 } // namespace

@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "app/sezioni_wiring.h"
+#include "app/support/servizi_in_prova.h"
+#include "display/draw_thread.h"
+#include "display/recording_canvas.h"
 #include "core/attrezzo.h"
 #include "core/avvio.h"
 #include "core/gnss_state.h"
@@ -197,6 +200,98 @@ TEST(SezioniProgramma, CommandsJobsGuidanceAndTheCloseDriveTheBox)
 
     app.reset();
     fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+// A points marker on the LAN: the program's map draws the treated strips
+// section by section in the disease colours (never set: green), one face per
+// section instead of one per strip, inside the map panel.
+TEST(SezioniProgramma, PointsMarkerPaintsTheCoverageBySection)
+{
+    testpeers::HttpPeer box;
+    box.answerUnknown(true);
+    std::string marcatore;
+    for (const std::string& n : NomiControlloriSezioni())
+        if (n.find("Points Marker") != std::string::npos)
+            marcatore = n;
+    ASSERT_FALSE(marcatore.empty());
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->Attrezzatura = "Marker";
+    t->DevAttrezzatura[0] = marcatore;
+    t->LargMax = 6.0;
+    t->LargSezStr = "F1#2";  // three sections of 2 m
+    t->Sections = 3;
+    t->GestioneSezioniDev.Indir = "192.168.1.201";
+    attrezzi.push_back(std::move(t));
+    test::ServiziInProva prova("malattie", 1, "[LanBoards]\r\n192.168.1.201=" + box.address() + "\r\n",
+                               std::move(attrezzi));
+    TApp& app = *prova.App;
+    ASSERT_TRUE(prova.S.GestioneSezioni);
+    ASSERT_TRUE(prova.S.GestioneSezioni->ThreadAttivo());
+    ASSERT_TRUE(prova.S.GestioneSezioni->ModPointsMarker());
+    statoShell().NomeLavoro.set("disease 1");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro(false));
+    constexpr double E = 500000.0;
+    constexpr double N = 5000000.0;
+    app.Strumento->Scrivi([](GnssRecords& r) {
+        r.Strumento.StatoGPS.EstLav = E;
+        r.Strumento.StatoGPS.NordLav = N;
+    });
+    {
+        auto w = app.Lavoro.Scrivi();
+        ASSERT_TRUE(w);
+        w->Modalita = 1;
+        w->Fase = 3;  // north up, the coverage only
+        w->Agganciato = 0;
+        w->Campitor.LargMax = 6.0;
+        w->Campitor.LargSezStr = "F1#2";
+        for (int k = 0; k < 2; ++k) {
+            TPunti p;
+            p.Est = E;
+            p.Nord = N - 5.0 + 10.0 * k;
+            p.Dir = 0.0;
+            p.Fila = 1;
+            p.LargAttStr = "-3.000;3.000";
+            ASSERT_TRUE(w->LPunti.push_back(p));
+        }
+    }
+
+    FramePresenter presenter;
+    HostSenzaFinestra host{presenter, 1024, 768};
+    TDrawDeps d;
+    d.ViewPorta = app.ViewPorta.get();
+    d.GraphButton = app.GraphButton.get();
+    d.Lock = &app.Lavoro.Lock();
+    d.Host = &host;
+    d.Presenter = &presenter;
+    d.MinimoMsFrame = 0;
+    d.CreaCanvas = [] { return std::make_unique<RecordingCanvas>(); };
+    CollegaDisegno(d, app, prova.S);
+    app.ViewPorta->ImpostaDimensioniClient(1024, 768);
+    TDraw draw(std::move(d));
+    app.ViewPorta->FormVirtual = kPaginaMappa;
+    std::stop_source stop;
+    auto& rec = dynamic_cast<RecordingCanvas&>(draw.VG());
+    ASSERT_TRUE(draw.Passo(stop.get_token()));
+    rec.clear();
+    ASSERT_TRUE(draw.Passo(stop.get_token()));
+    const TRect mappa = draw.Pannelli().Pnl_Disegno.Area;
+    int sezioni = 0;
+    for (const RecordedCall& c : rec.callsOf("polygon")) {
+        const Rgba8 k = c.state.fillColour;
+        if (!(k.r == 0 && k.g == 255 && k.b == 0) || c.args.size() != 8)
+            continue;
+        const TRect& clip = c.state.clip;
+        EXPECT_TRUE(clip.Left >= mappa.Left && clip.Left + clip.Width() <= mappa.Left + mappa.Width());
+        ++sezioni;
+    }
+    EXPECT_EQ(sezioni, 3);
 }
 
 } // namespace

@@ -27,8 +27,10 @@
 #include "display/image_files.h"
 #include "display/linee_guida.h"
 #include "display/scena_mappa.h"
+#include "display/sovrapposizioni_raddrizzate.h"
 #include "display/strisce_copertura.h"
 #include "display/trattore.h"
+#include "display/vista_raddrizzata.h"
 #include "guidance/crea_sezioni.h"
 
 using namespace velkor;
@@ -358,6 +360,133 @@ TEST(MappaPng, PaintedAreaMatchesTheUnionOfTheStrips)
     const double tolleranza = perimetro * 0.05;
     EXPECT_GT(areaRif, 2500.0);
     EXPECT_NEAR(areaQuadro, areaRif, tolleranza) << "perimeter " << perimetro;
+    if (std::getenv("VELKOR_TEST_OUTPUT") == nullptr)
+        std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The straightened view inside a contour
+
+namespace {
+
+// An AB job inside a 2 km field contour, guided in the straightened view
+// with the machine well inside the field: every contour vertex lies far out
+// of the picture, yet the interior covers it all and is filled.
+TEST(MappaPng, StraightenedViewInsideAContourShowsItsOverlays)
+{
+    const auto dir = cartellaUscita();
+    TViewPorta vp;
+    vp.ImpostaDimensioniClient(1280, 800);
+    vp.Zoom_Type = ZT_Tractor;
+    vp.Zoom_Tractor_Larg = 30.0;
+    vp.TipoCoord = 1;
+    DrawSurface s(vp, std::make_unique<AggCanvas>());
+    s.BmpXVG().resize(1280, 800);
+    s.InizioFrame();
+
+    TWork w;
+    w.Modalita = 3;
+    w.Fase = 3;
+    w.SubFase = 1;
+    w.Campitor.LargMax = 12.0;
+    w.ModPtA.Est = w.ModPtB.Est = kE0 + 5.0;
+    w.ModPtA.Nord = kN0 - 500.0;
+    w.ModPtB.Nord = kN0 + 500.0;
+    TFile f;
+    f.Num = 1;
+    f.PT1 = w.ModPtA;
+    f.PT2 = w.ModPtB;
+    w.LFile.push_back(f);
+    // The contour driven clockwise (the field on the right), 6 m inside the
+    // field's edge at +-1000 m.
+    const double h = 1000.0;
+    const double vertici[][3] = {{-h, -h, 0.0}, {-h, h, 100.0}, {h, h, 200.0}, {h, -h, 300.0}};
+    for (const auto& v : vertici) {
+        TPunti p;
+        p.Est = kE0 + v[0];
+        p.Nord = kN0 + v[1];
+        p.Dir = v[2];
+        p.Fila = -1;
+        w.LPunti.push_back(p);
+    }
+    const auto punto = [](double e, double n) {
+        TPunti p;
+        p.Est = kE0 + e;
+        p.Nord = kN0 + n;
+        return p;
+    };
+    w.LContInt = {punto(-8, -50), punto(-8, 50), punto(30, 50)};
+
+    TPosizioneFrame pos;
+    pos.Pos_Direz = pos.Pos_Direz2 = kPi / 2;
+    pos.Pos_LavEst = pos.Pos_GPSCentEst = pos.Pos_GPSLatEst = kE0;
+    pos.Pos_LavNord = pos.Pos_GPSCentNord = pos.Pos_GPSLatNord = kN0;
+
+    StrisceCopertura copertura;
+    VistaRaddrizzata vista(copertura);
+    InternoContorno interno;
+    std::string scritta;
+    TLivelliScena livelli = LivelliPredefiniti();
+    livelli.VistaRadriz = [&](DrawSurface& sf, const ContestoScena& c) {
+        DatiVistaRadriz d;
+        d.VKExtendedMode = true;
+        d.InternoBianco = [&](DrawSurface& sf2, const ContestoScena& c2) {
+            interno.VKModFreeContDisegnaInternoBianco(sf2, c2);
+        };
+        d.BordiCont = [](DrawSurface& sf2, const ContestoScena& c2, const std::vector<TPunti>& l, int tipo) {
+            DisegnaBordiCont(sf2, l, tipo, &c2.Vista);
+        };
+        d.ScrittaDistanza = [&](DrawSurface& sf2, const ContestoScena& c2) {
+            scritta = FaiScrittaDistanza(sf2, c2, DatiScrittaDistanza{});
+        };
+        vista.VistaRadriz(sf, c, d);
+    };
+    ScenaMappa scena(vp, livelli);
+    TDatiScena dati;
+    dati.Work = &w;
+    dati.Pos = pos;
+    dati.VKModalita = 1;
+    dati.VKExtendedMode = true;
+
+    ASSERT_TRUE(s.Attacca());
+    s.VG().clearAll(0xA0A0A0);  // grey: what the interior does not cover
+    scena.Disegna(s, dati);
+    ASSERT_TRUE(writePng(s.BmpXVG(), dir / "mappa_raddrizzata_contorno.png"));
+    EXPECT_EQ(scritta, "5.00 m >");
+
+    const TVista v = vp.Vista();
+    ASSERT_GT(v.Rapporto, 0.0);
+    const RotatedView fr(kE0, kN0, kPi / 2);
+    const auto px = [&](double e, double n) {
+        const ViewPoint p = fr.DaPiano(kE0 + e, kN0 + n);
+        return leggi(s.BmpXVG(), v.RXPixel(p.x), v.RYPixel(p.y));
+    };
+    // The interior: white where nothing else is drawn.
+    const Pixel bianco = px(-3.0, 8.0);
+    EXPECT_EQ(bianco.r, 255);
+    EXPECT_EQ(bianco.g, 255);
+    EXPECT_EQ(bianco.b, 255);
+    // The red perpendicular to the pass 5 m to the right.
+    const Pixel rosso = px(2.5, 0.0);
+    EXPECT_EQ(rosso.r, 255);
+    EXPECT_LT(rosso.g, 80);
+    EXPECT_LT(rosso.b, 80);
+    // The inner contour border (orange) 8 m to the left.
+    const Pixel arancio = px(-8.0, 10.0);
+    EXPECT_GT(arancio.r, 240);
+    EXPECT_GT(arancio.g, 150);
+    EXPECT_LT(arancio.g, 215);
+    EXPECT_LT(arancio.b, 80);
+    // Nothing of the map outside the map panel: the information column
+    // keeps the background.
+    const TRect p = s.Pannelli().Pnl_Disegno.Area;
+    if (p.Right + 5 < 1280) {
+        const Pixel fuori = leggi(s.BmpXVG(), p.Right + 5, p.Top + p.Height() / 2);
+        EXPECT_EQ(fuori.r, 0xA0);
+    }
+
     if (std::getenv("VELKOR_TEST_OUTPUT") == nullptr)
         std::filesystem::remove_all(dir);
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/colori_vista.h"
 #include "support/banco_livello.h"
@@ -134,6 +136,67 @@ TEST(AssiInclinati, OnlyAxesWithAValueAreDrawn)
     // The lateral axis turned by 10 degrees, 500 pixels either side.
     EXPECT_DOUBLE_EQ(l[0].args[0], p.Width() / 2.0 - std::nearbyint(500 * std::cos(10.0 * 3.14159265358979 / 180)));
     EXPECT_EQ(win(l[1].state.lineColour), b.s->Colori().ColArancioGiallo);
+}
+
+TEST(AssiEscavatore, TiltIsClampedToAQuarterTurnHalf)
+{
+    const double q = 3.14159265358979323846 / 4.0;
+    struct Caso {
+        double gradi, radianti;
+    } casi[] = {{60.0, q}, {-60.0, -q}, {45.0, q}, {10.0, 10.0 * q / 45.0}, {0.0, 0.0}};
+    for (const Caso& k : casi)
+        EXPECT_NEAR(AngoloEscavatore(k.gradi), k.radianti, 1e-12) << k.gradi;
+    EXPECT_EQ(AngoloEscavatore(std::nan("")), 0.0);
+}
+
+TEST(AssiEscavatore, PicturesReplaceTheAxesAndFollowEachAxisState)
+{
+    test::BancoLivello b;
+    const TRect p = b.s->Pannelli().Pnl_Disegno.Area;
+    DatiAssi d;
+    d.Escavatore = true;
+    DisegnaAssiInclinati(*b.s, d);
+    EXPECT_TRUE(b.Di("polygon").empty());
+    EXPECT_TRUE(b.Di("line").empty());
+
+    // The rear view turned by its tilt (60 degrees: 45 at most), five parts.
+    d.TracX = {60.0, 1};
+    DisegnaAssiInclinati(*b.s, d);
+    auto f = b.Di("polygon");
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_TRUE(b.Di("line").empty());  // no tilt axes across the map
+    // The arm's first corner (-8, -28) about (right - 384, top + 64).
+    const double c = std::cos(3.14159265358979323846 / 4.0);
+    EXPECT_NEAR(f[0].args[0], p.Right - 384.0 + (-8.0 + 28.0) * c, 1e-9);
+    EXPECT_NEAR(f[0].args[1], p.Top + 64.0 - (-8.0 - 28.0) * c, 1e-9);
+    EXPECT_EQ(win(f[0].state.fillColour), 0x000080u);  // maroon
+    EXPECT_EQ(win(f[3].state.lineColour), 0xFFFFFFu);  // the tracks outlined white
+
+    // A poor reading turns the side view red; six parts.
+    b.rec->clear();
+    d.TracX = {};
+    d.TracY = {5.0, -1};
+    DisegnaAssiInclinati(*b.s, d);
+    f = b.Di("polygon");
+    ASSERT_EQ(f.size(), 6u);
+    for (const RecordedCall& k : f)
+        EXPECT_EQ(win(k.state.fillColour), 0x0000FFu);
+
+    // The implement's gauges: the lateral one with two dots, the
+    // longitudinal one with a dot and an arrow head, each with its value.
+    b.rec->clear();
+    d.TracY = {};
+    d.ToolX = {12.5, 1};
+    d.ToolY = {-3.0, -1};
+    DisegnaAssiInclinati(*b.s, d);
+    EXPECT_EQ(b.Di("line").size(), 2u);
+    EXPECT_EQ(b.Di("ellipse").size(), 3u);
+    EXPECT_EQ(b.Di("triangle").size(), 1u);
+    std::vector<std::string> testi;
+    for (const RecordedCall& k : b.Di("text"))
+        testi.push_back(k.text);
+    EXPECT_EQ(testi, (std::vector<std::string>{"12.5\u00B0", "-3.0\u00B0"}));
+    EXPECT_EQ(win(b.Di("triangle")[0].state.fillColour), b.s->Colori().ColRossoGiallo);
 }
 
 TEST(FuoriRaggio, DistanceFromTheFieldCentre)

@@ -293,6 +293,27 @@ TEST_F(Copertura, SpecialFacesTakeTheFaceFirst)
     EXPECT_TRUE(chiamate.empty());
 }
 
+// A special face drawn in the middle of a pass: the faces held for one
+// shape (the newer pairs, walked first) go out before it, so they cannot
+// paint over it later.
+TEST_F(Copertura, ASpecialFaceSendsTheHeldShapeOutFirst)
+{
+    for (int k = 0; k < 4; ++k)
+        punto(100 + 10 * k, 100, 100, 1);
+    std::size_t primaDellaSpeciale = 99;
+    imp.FacciaMalattie = [&](const FacciaStriscia& f) {
+        if (f.Punto != 1)
+            return false;
+        f.SvuotaPrima();
+        primaDellaSpeciale = facce().size();
+        return true;
+    };
+    strisce.DisegnaFileDettNord(*s, w, imp);
+    // Pair 2 was held when pair 1 came: it went out first.
+    EXPECT_EQ(primaDellaSpeciale, 1u);
+    EXPECT_EQ(facce().size(), 2u);
+}
+
 // In the straightened frame a point ahead of the origin is drawn at (0, d)
 // and the line settings differ.
 TEST_F(Copertura, StraightenedFrame)
