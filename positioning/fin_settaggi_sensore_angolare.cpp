@@ -12,7 +12,7 @@ namespace {
 
 using I64 = std::int64_t;
 
-std::int32_t limita(std::int32_t v, std::int32_t passo, I64 lo, I64 hi)
+std::int32_t limitaSensore(std::int32_t v, std::int32_t passo, I64 lo, I64 hi)
 {
     return static_cast<std::int32_t>(std::clamp(static_cast<I64>(v) + passo, lo, std::max(lo, hi)));
 }
@@ -36,18 +36,18 @@ TFinSettaggiSensoreAngolare::TFinSettaggiSensoreAngolare(TAttrezzo& attrezzo, in
 
 void TFinSettaggiSensoreAngolare::PassoRot(std::int32_t passo)
 {
-    rot_ = limita(rot_, passo, min_, max_);
-    min_ = limita(min_, passo, 0, rot_);
-    max_ = limita(max_, passo, rot_, kMassimo);
+    rot_ = limitaSensore(rot_, passo, min_, max_);
+    min_ = limitaSensore(min_, passo, 0, rot_);
+    max_ = limitaSensore(max_, passo, rot_, kMassimo);
 }
 
-void TFinSettaggiSensoreAngolare::PassoMin(std::int32_t passo) { min_ = limita(min_, passo, 0, rot_); }
+void TFinSettaggiSensoreAngolare::PassoMin(std::int32_t passo) { min_ = limitaSensore(min_, passo, 0, rot_); }
 
-void TFinSettaggiSensoreAngolare::PassoMax(std::int32_t passo) { max_ = limita(max_, passo, rot_, kMassimo); }
+void TFinSettaggiSensoreAngolare::PassoMax(std::int32_t passo) { max_ = limitaSensore(max_, passo, rot_, kMassimo); }
 
 void TFinSettaggiSensoreAngolare::PassoCanale(std::int32_t passo)
 {
-    cnl_ = limita(cnl_, passo, 0, kMassimoCanaleSensore);
+    cnl_ = limitaSensore(cnl_, passo, 0, kMassimoCanaleSensore);
 }
 
 bool TFinSettaggiSensoreAngolare::CatturaMin()
