@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/inclinometri_wiring.h"
+#include "app/new_job_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
 #include "core/gruppi_dispositivi.h"
@@ -31,6 +32,7 @@
 #include "core/log_errori.h"
 #include "tools/pick_lists.h"
 #include "tools/qt/fin_campitor_dialog.h"
+#include "tools/qt/fin_file_di_testo_dialog.h"
 #include "tools/qt/fin_gest_dosaggio_dialog.h"
 #include "tools/qt/fin_gest_sezioni_dialog.h"
 #include "tools/qt/fin_gest_ugelli_dialog.h"
@@ -439,6 +441,10 @@ void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
         // The section editor changes the current implement in place; the
         // window shows it again when the editor closes.
         i.CreaSezioni = [&app](QWidget* parent) { F_CreaSezioni(*app.Attrezzo, parent); };
+        // The tractor and implement name lists, edited in the pick-list editor.
+        i.ModificaLista = [&app](const std::string& codice, QWidget* parent) {
+            F_FileDiTesto(codice, app.Programma.DirDrv, [&app] { MostraTastieraProgramma(app.Settings); }, parent);
+        };
         i.PulsanteAllineamento = [&s](const std::string& codice) {
             if (s.FinestreAttrezzo.Allineamento)
                 s.FinestreAttrezzo.Allineamento->Pulsante(codice);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -38,6 +39,8 @@
 #include "core/support/finti_dispositivi.h"
 #include "core/traduzioni.h"
 #include "peers/pty_peer.h"
+#include "platform/file_system.h"
+#include "platform/text_encoding.h"
 #include "tools/qt/fin_campitor_dialog.h"
 #include "tools/qt/fin_lavrendo_dialog.h"
 #include "tools/tool_file.h"
@@ -117,6 +120,42 @@ TEST(FinCampitorProgramma, TheSectionButtonEditsTheCurrentImplementsSections)
     EXPECT_EQ(t->Sections, 3);
     EXPECT_EQ(t->LargSezStr, "F3.00#3.00");
     EXPECT_DOUBLE_EQ(t->LargMax, 12.0);
+}
+
+TEST(FinCampitorProgramma, TheNameListButtonEditsTheTractorListInThePickListEditor)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    attrezzi.push_back(std::make_unique<TDatiAttrezzo>());
+    test::ServiziInProva prova("campitor_liste", 1, "", std::move(attrezzi));
+    ASSERT_TRUE(prova.Hooks.F_SetCampitor);
+
+    // The editor opens modally over the tool window; two names are saved.
+    bool editor = false;
+    suFinestra([&editor](QWidget* w) {
+        auto* t = new QTimer;
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, &editor] {
+            QWidget* m = QApplication::activeModalWidget();
+            auto* testo = m == nullptr ? nullptr : m->findChild<QPlainTextEdit*>(QStringLiteral("MFileDiTesto"));
+            if (testo == nullptr)
+                return;
+            t->stop();
+            t->deleteLater();
+            editor = true;
+            testo->setPlainText(QStringLiteral("ROSSO 120\nVERDE 90"));
+            figlio<QPushButton>(m, "ImgSalva")->click();
+        });
+        t->start();
+        figlio<QPushButton>(w, "ImgSelToolName")->click();
+        figlio<QPushButton>(w, "ImgOK")->click();
+    });
+    prova.Hooks.F_SetCampitor();
+    EXPECT_TRUE(editor);
+    const auto bytes = platform::readFileBytes(prova.App->Programma.DirDrv / "MACHINE.INF");
+    ASSERT_TRUE(bytes) << "the list file was not written";
+    const std::string testo = platform::decodeText(*bytes).utf8;
+    EXPECT_NE(testo.find("ROSSO 120"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("VERDE 90"), std::string::npos) << testo;
 }
 
 TEST(FinCampitorProgramma, CommitsRestartChannelsAndDevicesInOrder)
