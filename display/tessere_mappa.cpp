@@ -28,6 +28,21 @@ inline std::uint32_t scala255(std::uint32_t x, std::uint32_t a)
     return (t + (t >> 8)) >> 8;
 }
 
+constexpr int kBloccoPixel = 8;
+
+// One premultiplied pixel p over q.
+inline std::uint32_t fondiPremoltiplicato(std::uint32_t p, std::uint32_t q)
+{
+    const std::uint32_t a = p >> 24;
+    const std::uint32_t resto = 255 - a;
+    const std::uint32_t b = std::min<std::uint32_t>(255, (p & 0xFF) + scala255(q & 0xFF, resto));
+    const std::uint32_t g = std::min<std::uint32_t>(255, ((p >> 8) & 0xFF) + scala255((q >> 8) & 0xFF, resto));
+    const std::uint32_t r = std::min<std::uint32_t>(255, ((p >> 16) & 0xFF) + scala255((q >> 16) & 0xFF, resto));
+    const std::uint32_t aa = std::min<std::uint32_t>(255, a + scala255(q >> 24, resto));
+    const std::uint32_t fuso = (aa << 24) | (r << 16) | (g << 8) | b;
+    return a == 0 ? q : fuso;
+}
+
 } // namespace
 
 void CompositaPremoltiplicata(Image32& frame, const Image32& src, int x, int y, const TRect& clip)
@@ -46,24 +61,24 @@ void CompositaPremoltiplicata(Image32& frame, const Image32& src, int x, int y, 
         const auto* s =
             reinterpret_cast<const std::uint32_t*>(src.bits() + static_cast<std::ptrdiff_t>(r - y) * src.stride()) +
             (left - x);
-        for (int c = left; c < right; ++c, ++d, ++s) {
-            const std::uint32_t p = *s;
-            const std::uint32_t a = p >> 24;
-            if (a == 0)
+        // Eight pixels at a time without branches on the pixel, so that the
+        // compiler can do them together: a transparent pixel keeps the
+        // frame's, an opaque one comes out as it is (the frame's share is
+        // scaled by 0). Eight transparent pixels (most of a tile) are
+        // passed over at once.
+        const int n = right - left;
+        int c = 0;
+        for (; c + kBloccoPixel <= n; c += kBloccoPixel) {
+            std::uint32_t alfa = 0;
+            for (int k = 0; k < kBloccoPixel; ++k)
+                alfa |= s[c + k];
+            if ((alfa >> 24) == 0)
                 continue;
-            if (a == 255) {
-                *d = p;
-                continue;
-            }
-            const std::uint32_t q = *d;
-            const std::uint32_t resto = 255 - a;
-            const std::uint32_t b = std::min<std::uint32_t>(255, (p & 0xFF) + scala255(q & 0xFF, resto));
-            const std::uint32_t g = std::min<std::uint32_t>(255, ((p >> 8) & 0xFF) + scala255((q >> 8) & 0xFF, resto));
-            const std::uint32_t rr =
-                std::min<std::uint32_t>(255, ((p >> 16) & 0xFF) + scala255((q >> 16) & 0xFF, resto));
-            const std::uint32_t aa = std::min<std::uint32_t>(255, a + scala255(q >> 24, resto));
-            *d = (aa << 24) | (rr << 16) | (g << 8) | b;
+            for (int k = 0; k < kBloccoPixel; ++k)
+                d[c + k] = fondiPremoltiplicato(s[c + k], d[c + k]);
         }
+        for (; c < n; ++c)
+            d[c] = fondiPremoltiplicato(s[c], d[c]);
     }
 }
 

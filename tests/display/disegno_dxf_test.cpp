@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/agg_canvas.h"
 #include "display/image_files.h"
+#include "jobs/dxf_lavoro.h"
 #include "support/banco_livello.h"
 #include "support/output_dir.h"
 
@@ -129,6 +134,62 @@ TEST_F(Dxf, TurnedViewDrawsTurnedAndKeepsThePlaneExtent)
     EXPECT_NEAR(l[0].args[0], b.Px(-10.0), 1.0);
     EXPECT_NEAR(l[0].args[1], b.Py(0.0), 1.0);
     EXPECT_EQ(Estensione(), (Extent{50.0, 50.0, 50.0, 70.0}));
+}
+
+// A drawing written by ezdxf (tests/jobs/data/disegni/genera.py), imported
+// into the job as the terminal does: the layer's extent is ezdxf's own
+// bounding box of it, and while its POLYLINE is traced, that polyline's.
+std::array<double, 4> scatolaEzdxf(const std::string& json, const char* chiave)
+{
+    const std::string num = R"(\s*(-?[\d.eE+-]+)\s*)";
+    std::smatch m;
+    const std::regex re(std::string("\"") + chiave + "\"\\s*:\\s*\\[" + num + "," + num + "," + num + "," + num + "\\]");
+    if (!std::regex_search(json, m, re)) {
+        ADD_FAILURE() << "no " << chiave << " in the sample's expect.json";
+        return {};
+    }
+    return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+}
+
+TEST_F(Dxf, ExtentOfAnImportedDrawingIsEzdxfsBoundingBox)
+{
+    const std::filesystem::path dir = std::filesystem::path(VELKOR_SOURCE_DIR) / "tests/jobs/data/disegni";
+    std::ifstream f(dir / "estensione.dxf.expect.json");
+    std::stringstream json;
+    json << f.rdbuf();
+    const auto tutto = scatolaEzdxf(json.str(), "bbox");
+    const auto traccia = scatolaEzdxf(json.str(), "traced");
+    ContestoDisegni cd;
+    cd.DirDXF = dir;
+    VKCaricaContornoDXF(w, "estensione.dxf", cd);
+    ASSERT_EQ(w.DXFLineList.size(), 2u);
+    ASSERT_EQ(w.DXFPointList.size(), 2u);
+    ASSERT_EQ(w.DXFTextList.size(), 2u);
+    ASSERT_EQ(w.DXFVertexPolylineList.size(), 6u);
+    const auto uguale = [](const Extent& e, const std::array<double, 4>& a) {
+        EXPECT_NEAR(e.MinX, a[0], 1e-3);
+        EXPECT_NEAR(e.MinY, a[1], 1e-3);
+        EXPECT_NEAR(e.MaxX, a[2], 1e-3);
+        EXPECT_NEAR(e.MaxY, a[3], 1e-3);
+    };
+    // The working point (50, 50) lies inside: the job's extent is the box.
+    Disegna();
+    ASSERT_TRUE(layer.EstensioneDisegno().has_value());
+    uguale(*layer.EstensioneDisegno(), tutto);
+    uguale(Estensione(), tutto);
+    // The POLYLINE is the drawing's second polyline; the job names it by the
+    // name and number of its entries.
+    const std::string& ultimo = w.DXFVertexPolylineList.back();
+    w.DXFTracciamento = 2;
+    w.DXFNomeTracc = ultimo.substr(0, ultimo.find('|')) + "|" + ultimo.substr(ultimo.rfind('|') + 1);
+    Disegna();
+    ASSERT_TRUE(layer.EstensioneDisegno().has_value());
+    uguale(*layer.EstensioneDisegno(), traccia);
+    // Turned, the extent stays in plane metres.
+    w.DXFTracciamento = 0;
+    b.Ruota(0.7);
+    Disegna();
+    uguale(*layer.EstensioneDisegno(), tutto);
 }
 
 TEST_F(Dxf, ListsAreReadOnceAndOnlyWhatIsInViewIsDrawn)

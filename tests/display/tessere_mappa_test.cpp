@@ -14,7 +14,10 @@
 // current-pass layer), and of a job that was replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -340,6 +343,49 @@ TEST(CompositaPremoltiplicata, LayingATileEqualsDrawingStraight)
     Image32 fuori(64, 64, 0xFF3080C0u);
     CompositaPremoltiplicata(fuori, tessera, 0, 0, {0, 0, 10, 64});
     EXPECT_EQ(fuori.pixel(30, 30), 0xFF3080C0u);
+}
+
+// Pixel by pixel, wherever a pixel falls in a row: a transparent source
+// pixel leaves the frame (whatever its colour bits), an opaque one replaces
+// it, a translucent one adds the frame scaled by what it lets through,
+// rounded, each channel at most 255.
+TEST(CompositaPremoltiplicata, EachPixelByTheRule)
+{
+    const std::uint32_t sorgenti[] = {0x00000000u, 0x00FF00FFu, 0xFF102030u, 0x96406080u,
+                                      0x01010101u, 0x80FFFFFFu, 0x7F000000u, 0xFEFEFEFEu};
+    const std::uint32_t fondo = 0xC8F0783Cu;
+    const auto atteso = [](std::uint32_t p, std::uint32_t q) {
+        const std::uint32_t a = p >> 24;
+        if (a == 0)
+            return q;
+        std::uint32_t out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            const double lascia = static_cast<double>((q >> sh) & 0xFF) * (255 - a) / 255.0;
+            const auto c = std::min<long>(255, static_cast<long>((p >> sh) & 0xFF) + std::lround(lascia));
+            out |= static_cast<std::uint32_t>(c) << sh;
+        }
+        return out;
+    };
+    // Rows of 21 pixels: two blocks of eight and a tail; one row wholly
+    // transparent; laid at a few offsets, some cut by the clip.
+    Image32 src(21, 3, 0);
+    for (int x = 0; x < 21; ++x) {
+        src.setPixel(x, 0, sorgenti[static_cast<std::size_t>(x) % std::size(sorgenti)]);
+        src.setPixel(x, 2, sorgenti[static_cast<std::size_t>(x * 5 + 3) % std::size(sorgenti)]);
+    }
+    for (const int ox : {0, 3, -5, 30}) {
+        SCOPED_TRACE(ox);
+        Image32 frame(40, 4, fondo);
+        const TRect clip{0, 0, 36, 4};
+        CompositaPremoltiplicata(frame, src, ox, 1, clip);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int sx = x - ox;
+                const bool sopra = clip.Contains(x, y) && sx >= 0 && sx < 21 && y >= 1;
+                const std::uint32_t e = sopra ? atteso(src.pixel(sx, y - 1), fondo) : fondo;
+                ASSERT_EQ(frame.pixel(x, y), e) << x << "," << y;
+            }
+    }
 }
 
 } // namespace

@@ -34,6 +34,28 @@ doc.saveas(os.path.join(here, "rettangolo_lw.dxf"))
 expect("rettangolo_lw.dxf", {"contours": 1, "lines": 1, "points": 0, "vertices": 5,
                              "bbox": [500000, 5000000, 500200, 5000100]})
 
+# The DXF layer's extent: lines, an open LWPOLYLINE, a POLYLINE, points and
+# texts (texts well inside: the layer counts a text by its anchor, ezdxf by
+# its glyphs). The oracle is ezdxf's own bounding box of the drawing and, for
+# the tracing-only extent, of the POLYLINE alone.
+import ezdxf.bbox
+doc = ezdxf.new("R2000")
+m = doc.modelspace()
+m.add_line((-12.5, 3, 0), (40, 18.25, 0))
+m.add_line((7, -6.75, 0), (9, 2, 0))
+m.add_lwpolyline([(20, 10), (55.5, 12), (61, 30)])
+traccia = m.add_polyline2d([(-3, 44), (10, 51.5), (25, 47)])
+m.add_point((-20.25, 20, 0))
+m.add_point((30, 60.5, 2))
+m.add_text("GATE", dxfattribs={"insert": (10, 20), "height": 1})
+m.add_text("WELL 2", dxfattribs={"insert": (30, 30), "height": 1})
+doc.saveas(os.path.join(here, "estensione.dxf"))
+def scatola(entita):
+    b = ezdxf.bbox.extents(entita)
+    return [b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y]
+expect("estensione.dxf", {"contours": 2, "lines": 2, "points": 2, "vertices": 6, "bbox": scatola(m),
+                          "traced": scatola([traccia])})
+
 # GeoJSON sources for ogr2ogr: a field with a hole, in lon/lat.
 campo = {"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"name": "f"},
     "geometry": {"type": "Polygon", "coordinates": [
