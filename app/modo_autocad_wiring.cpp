@@ -122,6 +122,8 @@ void CollegaModoAutocad(ServiziProgramma& s, TApp& a, const ContestoAB& c)
     modo->RiprovaPezzi = [&s](TWork& w) {
         if (!s.Disegni)
             return;
+        // The pieces of earlier jobs still waiting in the DXF folder go too;
+        // those failing again go on waiting there, kept from every fetch.
         std::vector<std::string> voci = std::move(w.DXFFailedList);
         w.DXFFailedList.clear();
         s.Disegni->Accoda([&s, voci = std::move(voci)] {
