@@ -259,6 +259,7 @@ std::optional<PezzoDXF> ComponiPezzoDXF(TWork& w, int fuso)
     if (data.empty())
         data = "0";
     PezzoDXF p;
+    p.Disegno = disegno;
     p.Gruppo = f[0];
     p.Base = f[0] + "_" + f[1] + "_B_" + data;
 
@@ -325,12 +326,21 @@ std::optional<PezzoDXF> ComponiPezzoDXF(TWork& w, int fuso)
             copia.Nota = kSegnapostoPezzo;
             riga("PT", Punto2Stringa(copia));
             w.LPunti.Modifica(i).Nota = "$" + disegno;
+            p.Segnati.push_back(i);
         } else if (nota == "POINT_A" || nota == "POINT_B") {
             riga("PT", Punto2Stringa(pt));
         }
     }
     p.Testo = std::move(t);
     return p;
+}
+
+void RestituisciPuntiPezzoDXF(TWork& w, const PezzoDXF& p)
+{
+    const std::string segnato = "$" + p.Disegno;
+    for (const std::size_t i : p.Segnati)
+        if (i < w.LPunti.size() && w.LPunti[i].Nota.str() == segnato)
+            w.LPunti.Modifica(i).Nota = p.Disegno;
 }
 
 EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p, const std::vector<std::string>& falliti)

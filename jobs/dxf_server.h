@@ -59,7 +59,17 @@ struct PezzoDXF {
     std::string Gruppo;   // the drawing group (first "_" field)
     std::string Base;     // the piece name up to its number
     std::string Testo;    // "#" stands where the piece name goes
+    // The traced drawing and the recorded points (their positions in the
+    // job) whose notes became "$" + drawing for this piece: when the piece
+    // cannot even be written, they get their notes back and go with the
+    // next piece.
+    std::string Disegno;
+    std::vector<std::size_t> Segnati;
 };
+
+// Gives the points of `p` their drawing's note back ("$" + drawing still
+// standing there), so that the next piece takes them.
+void RestituisciPuntiPezzoDXF(TWork& w, const PezzoDXF& p);
 
 // The piece of the current trace of `w` (DXFNomeTracc "drawing|n"):
 // [INFO], [DATUM], [STATUS], [STATISTICS], [TOOL] of the job and in

@@ -191,10 +191,11 @@ TEST(DxfManProgramma, TracingFormFetchesTheGroupsChoosesAndChangesTheFolder)
     app.Lavoro.Sostituisci(nullptr);
 }
 
-// A traced piece the server does not take (a folder stands where its
-// upload goes) is still not sent at the job's end (the server is down);
-// the job forgets it, but a fetch leaves it in place and a later job end
-// sends it.
+// A pass ending while the server is down makes no piece, and its traced
+// point goes with the next. A traced piece the server does not take (a
+// folder stands where its upload goes) is still not sent at the job's end
+// (the server is down); the job forgets it, but a fetch leaves it in place
+// and a later job end sends it.
 TEST(DxfManProgramma, ATracedPieceNotSentOutlivesItsJobUntilItGoes)
 {
     if (!FtpPeer::available())
@@ -226,16 +227,28 @@ TEST(DxfManProgramma, ATracedPieceNotSentOutlivesItsJobUntilItGoes)
         w->LPunti.push_back(p);
         app.Lavoro.Sostituisci(std::move(w));
     }
-    {
-        auto w = app.Lavoro.Scrivi();
-        s.AltriModi.Autocad->PezzoFineFila(*w);
-    }
-    s.Disegni->Attendi();
+    auto fineFila = [&] {
+        {
+            auto w = app.Lavoro.Scrivi();
+            s.AltriModi.Autocad->PezzoFineFila(*w);
+        }
+        s.Disegni->Attendi();
+    };
+    const int porta = s.Server.Contesto.Server.Account.port;
+    // A pass ends while the server is down (nothing listens on port 1):
+    // no piece can be numbered, and the traced point waits for the next.
+    s.Server.Contesto.Server.Account.port = 1;
+    fineFila();
+    s.Server.Contesto.Server.Account.port = porta;
+    EXPECT_FALSE(fs::exists(pezzo));
+    EXPECT_EQ(app.Lavoro.Leggi()->LPunti[0].Nota.str(), "P1_1_A_X");
+
+    fineFila();
     const std::string testo = leggiFile(pezzo);
+    EXPECT_NE(testo.find("\xA7P1_1_B_202403051\xA7"), std::string::npos) << "the traced point goes with it";
     ASSERT_NE(testo.find("POLYLINE=P1_1_B_202403051|B|1|2|0|1"), std::string::npos) << testo;
     EXPECT_EQ(app.Lavoro.Leggi()->DXFFailedList.size(), 1u);
-    // The job ends while the server is down (nothing listens on port 1).
-    const int porta = s.Server.Contesto.Server.Account.port;
+    // The job ends while the server is down.
     s.Server.Contesto.Server.Account.port = 1;
     s.AltriModi.VKModAutocadTerminaLavoro();
     s.Disegni->Attendi();
