@@ -110,10 +110,19 @@ void CollegaModoAutocad(ServiziProgramma& s, TApp& a, const ContestoAB& c)
         const auto pezzo = ComponiPezzoDXF(w, fuso);
         if (!pezzo || !s.Disegni)
             return;
-        s.Disegni->Accoda([&a, &s, p = *pezzo, falliti = w.DXFFailedList] {
+        s.Disegni->Accoda([&a, &s, p = *pezzo, falliti = w.DXFFailedList, lavoro = &w] {
             const EsitoPezzo e = VKSalvaPezzoDXFDaCaricare(ContestoServerDa(s.Server), p, falliti);
-            if (e.Caricato || e.Voce.empty())
+            if (e.Caricato)
                 return;
+            if (e.Voce.empty()) {
+                // Not even written (no group folder or no listing): the
+                // traced points go with the next piece of the same job.
+                VKSalvaLOGErrori("The traced piece of " + p.Disegno +
+                                 " could not be written without its server folder; its points go with the next one");
+                if (auto l = a.Lavoro.Scrivi(); l.get() == lavoro)
+                    RestituisciPuntiPezzoDXF(*l, p);
+                return;
+            }
             VKSalvaLOGErrori("The traced piece " + e.Voce + " could not be sent; it is tried again at the job end");
             if (auto l = a.Lavoro.Scrivi())
                 l->DXFFailedList.push_back(e.Voce);
@@ -122,6 +131,8 @@ void CollegaModoAutocad(ServiziProgramma& s, TApp& a, const ContestoAB& c)
     modo->RiprovaPezzi = [&s](TWork& w) {
         if (!s.Disegni)
             return;
+        // The pieces of earlier jobs still waiting in the DXF folder go too;
+        // those failing again go on waiting there, kept from every fetch.
         std::vector<std::string> voci = std::move(w.DXFFailedList);
         w.DXFFailedList.clear();
         s.Disegni->Accoda([&s, voci = std::move(voci)] {

@@ -344,7 +344,7 @@ void ModoAutocad::VKModAutocadTerminaLavoro()
     auto w = c_.Lavoro->Scrivi();
     if (!w)
         return;
-    if (w->SubModalita == kSubModalitaTracciamento && !w->DXFFailedList.empty() && RiprovaPezzi)
+    if (w->SubModalita == kSubModalitaTracciamento && RiprovaPezzi)
         RiprovaPezzi(*w);
     w->DXFTracciamento = 1;
 }

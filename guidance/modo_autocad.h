@@ -98,8 +98,9 @@ public:
 
     // The tracing sub-mode (17): at the end of a traced pass the piece of
     // the trace is handed over (called with the job held exclusively; it
-    // must not wait on the network), and at the end of the job the failed
-    // piece uploads are handed over for their retry. Empty: nothing.
+    // must not wait on the network), and at the end of the job the retry
+    // of the failed piece uploads is handed over (also with none of this
+    // job's: pieces of earlier jobs may still wait). Empty: nothing.
     std::function<void(TWork&)> PezzoFineFila;
     std::function<void(TWork&)> RiprovaPezzi;
 

@@ -4,6 +4,7 @@
 
 #include "core/ini_file.h"
 #include "core/lavoro.h"
+#include "core/log_errori.h"
 #include "core/stringhe.h"
 #include "jobs/codec_punti.h"
 #include "jobs/dxf_lavoro.h"
@@ -62,7 +63,47 @@ std::string f3Pezzo(double v)
     return platform::formatFixed(v, 3);
 }
 
+// The pieces of this terminal still waiting for their upload, kept in the
+// DXF folder beside them ("local file,server path,piece name" a line), so
+// that they outlive the job that traced them and a restart.
+constexpr const char* kRegistroPezziDxf = ".pezzi_in_attesa";
+
+std::vector<std::string> leggiRegistroPezziDxf(const fs::path& dirDXF)
+{
+    std::vector<std::string> out;
+    const auto testo = platform::readFileBytes(dirDXF / kRegistroPezziDxf);
+    if (!testo)
+        return out;
+    for (std::string riga : campiServerDxf(*testo, '\n')) {
+        if (!riga.empty() && riga.back() == '\r')
+            riga.pop_back();
+        if (!riga.empty() && std::find(out.begin(), out.end(), riga) == out.end())
+            out.push_back(std::move(riga));
+    }
+    return out;
+}
+
+bool scriviRegistroPezziDxf(const fs::path& dirDXF, const std::vector<std::string>& voci)
+{
+    const fs::path f = dirDXF / kRegistroPezziDxf;
+    if (voci.empty()) {
+        std::error_code ec;
+        fs::remove(f, ec);
+        return !ec;
+    }
+    std::string testo;
+    for (const std::string& v : voci)
+        testo += v + "\r\n";
+    return platform::writeFileAtomic(f, testo);
+}
+
+std::string nomeLocalePezzoDxf(const std::string& voce)
+{
+    return fs::path(voce.substr(0, voce.find(','))).filename().string();
+}
+
 } // namespace
+
 
 std::vector<std::string> CartelleGruppiDXF(const IniFile& lista, const std::string& nomeDir, const std::string& id,
                                            const std::string& gruppo)
@@ -144,8 +185,13 @@ bool OttieniFileDXFDaScaricare(const ContestoServer& c, const std::vector<std::s
     return !file.empty();
 }
 
-bool ScaricaFileDXFDaServer(const ContestoServer& c, const std::vector<std::string>& tenere)
+bool ScaricaFileDXFDaServer(const ContestoServer& c, const std::vector<std::string>& tenereJob)
 {
+    // Besides the names given, every piece of this terminal not sent yet.
+    std::vector<std::string> tenere = tenereJob;
+    for (const std::string& v : leggiRegistroPezziDxf(c.DirDXF))
+        if (const std::string n = nomeLocalePezzoDxf(v); !n.empty())
+            tenere.push_back(n);
     std::vector<std::string> cartelle;
     std::vector<std::string> file;
     if (!OttieniPercorsoDXFCorretto(c, cartelle, "") || !OttieniFileDXFDaScaricare(c, cartelle, file))
@@ -213,6 +259,7 @@ std::optional<PezzoDXF> ComponiPezzoDXF(TWork& w, int fuso)
     if (data.empty())
         data = "0";
     PezzoDXF p;
+    p.Disegno = disegno;
     p.Gruppo = f[0];
     p.Base = f[0] + "_" + f[1] + "_B_" + data;
 
@@ -279,12 +326,21 @@ std::optional<PezzoDXF> ComponiPezzoDXF(TWork& w, int fuso)
             copia.Nota = kSegnapostoPezzo;
             riga("PT", Punto2Stringa(copia));
             w.LPunti.Modifica(i).Nota = "$" + disegno;
+            p.Segnati.push_back(i);
         } else if (nota == "POINT_A" || nota == "POINT_B") {
             riga("PT", Punto2Stringa(pt));
         }
     }
     p.Testo = std::move(t);
     return p;
+}
+
+void RestituisciPuntiPezzoDXF(TWork& w, const PezzoDXF& p)
+{
+    const std::string segnato = "$" + p.Disegno;
+    for (const std::size_t i : p.Segnati)
+        if (i < w.LPunti.size() && w.LPunti[i].Nota.str() == segnato)
+            w.LPunti.Modifica(i).Nota = p.Disegno;
 }
 
 EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p, const std::vector<std::string>& falliti)
@@ -298,13 +354,30 @@ EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p,
     std::vector<std::string> sulServer;
     if (!conn.DirectoryServerCorrente(dir, 0, sulServer))
         return esito;
+    // A number is taken by a piece on the server, by a failed upload of
+    // this job, and by any piece of this terminal still waiting in the DXF
+    // folder (its local file must not be written over).
+    std::vector<std::string> inAttesa = falliti;
+    for (std::string& v : leggiRegistroPezziDxf(c.DirDXF))
+        inAttesa.push_back(std::move(v));
     auto occupato = [&](const std::string& nome) {
         if (elencatoDxf(sulServer, nome + ".TRK"))
             return true;
-        return std::any_of(falliti.begin(), falliti.end(), [&](const std::string& f) {
+        return std::any_of(inAttesa.begin(), inAttesa.end(), [&](const std::string& f) {
             const auto v = campiServerDxf(f, ',');
             return v.size() > 2 && Upper(v[2]) == Upper(nome);
         });
+    };
+    // From here on a piece written and not sent waits in the register.
+    auto inAttesaSegna = [&c](const EsitoPezzo& e) {
+        if (e.Caricato || e.Voce.empty())
+            return;
+        std::vector<std::string> r = leggiRegistroPezziDxf(c.DirDXF);
+        if (std::find(r.begin(), r.end(), e.Voce) == r.end())
+            r.push_back(e.Voce);
+        if (!scriviRegistroPezziDxf(c.DirDXF, r))
+            VKSalvaLOGErrori("The list of the traced pieces waiting for their upload could not be written in " +
+                             c.DirDXF.string());
     };
     int n = 1;
     for (int tentativi = 0; tentativi < 100; ++tentativi) {
@@ -319,8 +392,10 @@ EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p,
         esito.Voce = locale.string() + "," + remoto + "," + nome;
         // Sent aside, then renamed only onto a name that is still free.
         const std::string aParte = dir + nome + ".TRK.part";
-        if (!conn.UploadAlServer(locale, aParte, true))
+        if (!conn.UploadAlServer(locale, aParte, true)) {
+            inAttesaSegna(esito);
             return esito;
+        }
         if (conn.EsistenzaFileServer(remoto)) {
             conn.CancellaFileServer(aParte);
             std::error_code ec;
@@ -331,22 +406,41 @@ EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p,
         esito.Caricato = conn.RinominaFileServer(aParte, remoto);
         if (!esito.Caricato)
             conn.CancellaFileServer(aParte);
+        inAttesaSegna(esito);
         return esito;
     }
+    inAttesaSegna(esito);
     return esito;
 }
 
 std::vector<std::string> RiprovaPezziDXF(const ContestoServer& c, const std::vector<std::string>& voci)
 {
+    std::vector<std::string> tutte = voci;
+    std::vector<std::string> registro = leggiRegistroPezziDxf(c.DirDXF);
+    for (const std::string& v : registro)
+        if (std::find(tutte.begin(), tutte.end(), v) == tutte.end())
+            tutte.push_back(v);
     std::vector<std::string> ancora;
     TConnServer conn(c.Server.Account);
-    for (const std::string& voce : voci) {
+    for (const std::string& voce : tutte) {
         const auto v = campiServerDxf(voce, ',');
         // Never over a piece another terminal sent meanwhile.
         if (v.size() < 3 || !cartellaServerDxfValida(v[1].substr(0, v[1].rfind('/') + 1)) ||
             !conn.UploadAlServer(v[0], v[1], false))
             ancora.push_back(voce);
     }
+    // The register keeps what is still to go; a piece whose local file is
+    // gone cannot go any more and is said once more, then dropped.
+    std::vector<std::string> resta;
+    for (const std::string& voce : ancora) {
+        std::error_code ec;
+        const std::string locale = voce.substr(0, voce.find(','));
+        if (!locale.empty() && fs::exists(locale, ec))
+            resta.push_back(voce);
+    }
+    if (resta != registro && !scriviRegistroPezziDxf(c.DirDXF, resta))
+        VKSalvaLOGErrori("The list of the traced pieces waiting for their upload could not be written in " +
+                         c.DirDXF.string());
     return ancora;
 }
 

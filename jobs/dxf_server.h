@@ -47,8 +47,8 @@ bool OttieniFileDXFDaScaricare(const ContestoServer& c, const std::vector<std::s
 
 // Replaces the local tracing drawings and pieces by the server's: every
 // file is fetched into a staging folder first; only when all arrived are
-// the local *.DXF and *.TRK files (but not the names in `tenere`, pieces
-// still waiting for their upload) replaced by them. A failure leaves every
+// the local *.DXF and *.TRK files (but not the names in `tenere` nor the
+// pieces of this terminal still waiting for their upload) replaced by them. A failure leaves every
 // local file in place. False when there is no folder, no file, or a
 // download failed.
 bool ScaricaFileDXFDaServer(const ContestoServer& c, const std::vector<std::string>& tenere);
@@ -59,7 +59,17 @@ struct PezzoDXF {
     std::string Gruppo;   // the drawing group (first "_" field)
     std::string Base;     // the piece name up to its number
     std::string Testo;    // "#" stands where the piece name goes
+    // The traced drawing and the recorded points (their positions in the
+    // job) whose notes became "$" + drawing for this piece: when the piece
+    // cannot even be written, they get their notes back and go with the
+    // next piece.
+    std::string Disegno;
+    std::vector<std::size_t> Segnati;
 };
+
+// Gives the points of `p` their drawing's note back ("$" + drawing still
+// standing there), so that the next piece takes them.
+void RestituisciPuntiPezzoDXF(TWork& w, const PezzoDXF& p);
 
 // The piece of the current trace of `w` (DXFNomeTracc "drawing|n"):
 // [INFO], [DATUM], [STATUS], [STATISTICS], [TOOL] of the job and in
@@ -71,10 +81,12 @@ std::optional<PezzoDXF> ComponiPezzoDXF(TWork& w, int fuso);
 
 // Writes the piece into the DXF folder and uploads it into its group's
 // folder under the lowest free number (neither listed there nor taken by a
-// failed upload of this job in `falliti`), never over a piece another
-// terminal sent: the upload goes to a temporary name and is renamed only
-// onto a name that is still free, else the next number is tried. Nothing
-// is written without the group's folder or its listing.
+// failed upload of this job in `falliti` or by a piece of this terminal
+// still waiting for its upload), never over a piece another terminal sent:
+// the upload goes to a temporary name and is renamed only onto a name that
+// is still free, else the next number is tried. Nothing is written without
+// the group's folder or its listing. A piece written and not sent waits in
+// the DXF folder, kept from every fetch, until a retry sends it.
 struct EsitoPezzo {
     bool Caricato = false;
     // "local file,server path,piece name" (the DXFFailedList entry when the
@@ -84,8 +96,9 @@ struct EsitoPezzo {
 EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p,
                                      const std::vector<std::string>& falliti);
 
-// Sends again the pieces of DXFFailedList entries; the entries still
-// failing.
+// Sends again the pieces of DXFFailedList entries and every piece of this
+// terminal waiting in the DXF folder; the entries still failing. Those
+// whose local file is still there go on waiting for the next retry.
 std::vector<std::string> RiprovaPezziDXF(const ContestoServer& c, const std::vector<std::string>& voci);
 
 // One worker for the drawings' server exchanges: the tasks run one after

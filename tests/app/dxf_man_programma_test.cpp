@@ -11,7 +11,9 @@
 // folder chosen is written to the settings and listed. In the plain form
 // (mode 2) the page lists drawings and job files, and 168 sends the local
 // drawings to the terminal's folder and fetches the server's, and the
-// drawing chosen makes the new job at once. A held touch keeps scrolling.
+// drawing chosen makes the new job at once. A traced piece the server
+// refused outlives its job: fetches keep it until a later job end sends it.
+// A held touch keeps scrolling.
 
 #include "app/servizi_programma.h"
 #include "app/support/servizi_in_prova.h"
@@ -186,6 +188,85 @@ TEST(DxfManProgramma, TracingFormFetchesTheGroupsChoosesAndChangesTheFolder)
     codice(180);
     EXPECT_EQ(app.ViewPorta->FormVirtual.load(), kPaginaMappa);
     EXPECT_FALSE(s.DxfMan->Pagina().Aperta());
+    app.Lavoro.Sostituisci(nullptr);
+}
+
+// A pass ending while the server is down makes no piece, and its traced
+// point goes with the next. A traced piece the server does not take (a
+// folder stands where its upload goes) is still not sent at the job's end
+// (the server is down); the job forgets it, but a fetch leaves it in place
+// and a later job end sends it.
+TEST(DxfManProgramma, ATracedPieceNotSentOutlivesItsJobUntilItGoes)
+{
+    if (!FtpPeer::available())
+        GTEST_SKIP() << "pyftpdlib is not installed (scripts/packages.txt: python3-pyftpdlib)";
+    FtpPeer peer(opzioniPeer());
+    scriviFile(peer.root() / "OrValenziaList.INI",
+               std::string("[S]\r\nM_1=x;MAST\r\nT_1=x;") + kIdDxfMan + ";P1\r\n");
+    scriviFile(peer.root() / "MAST/P1/P1_1_A_X.DXF", "drawing");
+    const fs::path blocco = peer.root() / "MAST/P1/P1_1_B_202403051.TRK.part";
+    fs::create_directories(blocco);
+    statoShell().IdTerminale.set(kIdDxfMan);
+
+    test::ServiziInProva prova("dxfpezzo", 7, iniServer(peer), attrezzo());
+    ServiziProgramma& s = prova.S;
+    TApp& app = *prova.App;
+    app.Programma.VKSubModalita = 17;
+    ASSERT_TRUE(s.AltriModi.Autocad && s.AltriModi.Autocad->PezzoFineFila && s.Disegni);
+    const fs::path pezzo = app.Programma.DirDXF / "P1_1_B_202403051.TRK";
+    {
+        auto w = std::make_shared<TWork>();
+        w->Modalita = 7;
+        w->SubModalita = 17;
+        w->DXFNomeTracc = "P1_1_A_X|1";
+        w->DXFVertexPolylineList = {"P1_1_A_X|A|1|2|0|1", "P1_1_A_X|A|3|4|0|1"};
+        TPunti p;
+        p.Est = 2;
+        p.Data = "20240305";
+        p.Nota = "P1_1_A_X";
+        w->LPunti.push_back(p);
+        app.Lavoro.Sostituisci(std::move(w));
+    }
+    auto fineFila = [&] {
+        {
+            auto w = app.Lavoro.Scrivi();
+            s.AltriModi.Autocad->PezzoFineFila(*w);
+        }
+        s.Disegni->Attendi();
+    };
+    const int porta = s.Server.Contesto.Server.Account.port;
+    // A pass ends while the server is down (nothing listens on port 1):
+    // no piece can be numbered, and the traced point waits for the next.
+    s.Server.Contesto.Server.Account.port = 1;
+    fineFila();
+    s.Server.Contesto.Server.Account.port = porta;
+    EXPECT_FALSE(fs::exists(pezzo));
+    EXPECT_EQ(app.Lavoro.Leggi()->LPunti[0].Nota.str(), "P1_1_A_X");
+
+    fineFila();
+    const std::string testo = leggiFile(pezzo);
+    EXPECT_NE(testo.find("\xA7P1_1_B_202403051\xA7"), std::string::npos) << "the traced point goes with it";
+    ASSERT_NE(testo.find("POLYLINE=P1_1_B_202403051|B|1|2|0|1"), std::string::npos) << testo;
+    EXPECT_EQ(app.Lavoro.Leggi()->DXFFailedList.size(), 1u);
+    // The job ends while the server is down.
+    s.Server.Contesto.Server.Account.port = 1;
+    s.AltriModi.VKModAutocadTerminaLavoro();
+    s.Disegni->Attendi();
+    s.Server.Contesto.Server.Account.port = porta;
+    EXPECT_TRUE(app.Lavoro.Leggi()->DXFFailedList.empty());
+    EXPECT_FALSE(fs::exists(peer.root() / "MAST/P1/P1_1_B_202403051.TRK"));
+
+    // Code 168 fetches the group's files: the piece stays.
+    s.Inoltro.Esegui(InsiemeBottoni::Buttons, 168, CicloCalcoli{});
+    s.Disegni->Attendi();
+    EXPECT_EQ(leggiFile(app.Programma.DirDXF / "P1_1_A_X.DXF"), "drawing") << peer.log();
+    EXPECT_EQ(leggiFile(pezzo), testo);
+
+    // The server takes it now: the next job end sends it.
+    fs::remove_all(blocco);
+    s.AltriModi.VKModAutocadTerminaLavoro();
+    s.Disegni->Attendi();
+    EXPECT_EQ(leggiFile(peer.root() / "MAST/P1/P1_1_B_202403051.TRK"), testo) << peer.log();
     app.Lavoro.Sostituisci(nullptr);
 }
 

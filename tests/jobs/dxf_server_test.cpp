@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "core/ini_file.h"
@@ -166,6 +167,71 @@ TEST_F(DxfServerFtp, PieceTakesTheNextFreeNumber)
     const EsitoPezzo f = VKSalvaPezzoDXFDaCaricare(c, *pezzo, {"x,y,P1_03_B_202403054"});
     EXPECT_EQ(f.Voce.substr(f.Voce.rfind(',') + 1), "P1_03_B_202403055");
     EXPECT_EQ(RiprovaPezziDXF(c, {e.Voce}), std::vector<std::string>{e.Voce});
+}
+
+// A piece of the trace of drawing P1_03_A_X (polyline 7) with one traced
+// point, dated 2024-03-05.
+PezzoDXF pezzoTracciatoP1(double est)
+{
+    TWork w;
+    w.DXFNomeTracc = "P1_03_A_X|7";
+    w.DXFVertexPolylineList = {"P1_03_A_X|A|1|2|0|7", "P1_03_A_X|A|3|4|0|7"};
+    TPunti p;
+    p.Est = est;
+    p.Data = "20240305";
+    p.Nota = "P1_03_A_X";
+    w.LPunti.push_back(p);
+    return ComponiPezzoDXF(w, 32).value();
+}
+
+// A piece the server refused, still refused at the job's end, outlives the
+// job: fetches keep it, a later piece does not take its name or write over
+// it, and it goes once the server takes it.
+TEST_F(DxfServerFtp, APieceNotSentWaitsThroughEveryFetchUntilItGoes)
+{
+    FtpPeerOptions o;
+    o.readOnly = {"base/MAST/P1"};
+    auto rifiuta = std::make_unique<FtpPeer>(o);
+    ContestoServer c = contesto(*rifiuta);
+    scrivi(rifiuta->root() / "base/MAST/P1/P1_03_A_X.DXF", "drawing");
+
+    const EsitoPezzo e = VKSalvaPezzoDXFDaCaricare(c, pezzoTracciatoP1(11), {});
+    ASSERT_FALSE(e.Caricato);
+    ASSERT_EQ(e.Voce.substr(e.Voce.rfind(',') + 1), "P1_03_B_202403051");
+    const fs::path primo = c.DirDXF / "P1_03_B_202403051.TRK";
+    const std::string testoPrimo = LeggiFile(primo);
+    ASSERT_NE(testoPrimo.find("P1_03_B_202403051"), std::string::npos);
+    // The job's end: the retry fails too, and the job forgets the piece.
+    EXPECT_EQ(RiprovaPezziDXF(c, {e.Voce}), std::vector<std::string>{e.Voce});
+
+    // Fetches that know of no piece waiting (another job is open, or the
+    // program started again) leave it in place.
+    ASSERT_TRUE(ScaricaFileDXFDaServer(c, {}));
+    EXPECT_EQ(LeggiFile(c.DirDXF / "P1_03_A_X.DXF"), "drawing");
+    EXPECT_EQ(LeggiFile(primo), testoPrimo);
+
+    // A later trace of the same day takes the next number.
+    const EsitoPezzo f = VKSalvaPezzoDXFDaCaricare(c, pezzoTracciatoP1(12), {});
+    EXPECT_FALSE(f.Caricato);
+    EXPECT_EQ(f.Voce.substr(f.Voce.rfind(',') + 1), "P1_03_B_202403052");
+    EXPECT_EQ(LeggiFile(primo), testoPrimo);
+    ASSERT_TRUE(ScaricaFileDXFDaServer(c, {}));
+    EXPECT_TRUE(fs::exists(c.DirDXF / "P1_03_B_202403052.TRK"));
+
+    // The server takes pieces again: a retry with nothing of its own job
+    // sends both, and from then on they are the server's like any other.
+    rifiuta.reset();
+    FtpPeer accetta;
+    c = contesto(accetta);
+    scrivi(accetta.root() / "base/MAST/P1/P1_03_A_X.DXF", "drawing");
+    EXPECT_TRUE(RiprovaPezziDXF(c, {}).empty());
+    EXPECT_EQ(LeggiFile(accetta.root() / "base/MAST/P1/P1_03_B_202403051.TRK"), testoPrimo);
+    EXPECT_TRUE(fs::exists(accetta.root() / "base/MAST/P1/P1_03_B_202403052.TRK"));
+    EXPECT_TRUE(RiprovaPezziDXF(c, {}).empty()) << "nothing is sent twice";
+    scrivi(accetta.root() / "base/MAST/P1/P1_03_B_202403052.TRK", "changed on the server");
+    ASSERT_TRUE(ScaricaFileDXFDaServer(c, {}));
+    EXPECT_EQ(LeggiFile(c.DirDXF / "P1_03_B_202403052.TRK"), "changed on the server");
+    EXPECT_EQ(LeggiFile(primo), testoPrimo);
 }
 
 } // namespace
