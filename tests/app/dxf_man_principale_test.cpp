@@ -18,6 +18,7 @@
 #include "app/support/lancio_programma.h"
 #include "app/support/turno_programmi.h"
 #include "core/avvio.h"
+#include "core/bottoni.h"
 #include "core/view_porta.h"
 #include "peers/pty_peer.h"
 #include "platform/file_system.h"
@@ -94,7 +95,15 @@ TEST(DxfManPrincipale, TheDrawingChosenOnThePageMakesTheNewJob)
     e = attendiPagina(prog, kPaginaMappa);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->pagina, kPaginaMappa);
-    EXPECT_FALSE(e->trova("Buttons", 181));
+    // Once a frame of the map has drawn its bar, the page's buttons are
+    // gone or hidden (a page switch hides the cells of the page behind).
+    for (int i = 0; i < 50 && e && e->trova("Buttons", 100) == nullptr; ++i) {
+        std::this_thread::sleep_for(200ms);
+        e = attendiPagina(prog, kPaginaMappa);
+    }
+    ASSERT_TRUE(e && e->trova("Buttons", 100)) << "the map's bar was not drawn";
+    const BottoneRegistrato* scegli = e->trova("Buttons", 181);
+    EXPECT_TRUE(scegli == nullptr || scegli->state == kBtnNascosto) << "181 still touchable";
 
     // The first row chosen by touch; back on the new-job page with it.
     prog.Premi("Buttons 120");
