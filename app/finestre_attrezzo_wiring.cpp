@@ -14,6 +14,7 @@
 #include "core/gruppi_dispositivi.h"
 #include "core/impostazioni.h"
 #include "core/ini_file.h"
+#include "core/machine_password.h"
 #include "core/inizializza.h"
 #include "core/interruttori_pianta_pali.h"
 #include "core/main_shell.h"
@@ -117,6 +118,25 @@ void dopoFinestraDallaMappa(TApp& a, ServiziProgramma& s)
     std::string errore;
     if (!ToolFileSaveList(a.Programma.DirDrv, *a.Attrezzo, &errore))
         VKSalvaLOGErrori("The tool file could not be written: " + errore);
+}
+
+// The machine-area presets of the settings, in force for the password
+// checks of the dosing and nozzle windows. An old scrambled value is read
+// this once: its hash takes its place in VELKOR.INI. The values are secrets:
+// the log names the key, never what it holds.
+std::string presetAreaMacchinaDa(Impostazioni& st, SharedValue<std::string> Impostazioni::*campo,
+                                 std::string_view chiave)
+{
+    const std::string memorizzato = (st.*campo).get();
+    if (memorizzato.empty() || IsHashSegreto(memorizzato))
+        return memorizzato;
+    std::string hash = SegretoDaFile(memorizzato);
+    if (hash.empty())
+        VKSalvaLOGErrori("The setting " + std::string(chiave) +
+                         " is neither a password hash nor a scrambled value: the built-in preset applies");
+    else if (!st.scrivi(campo, hash))
+        VKSalvaLOGErrori("The setting " + std::string(chiave) + " could not be rewritten as a hash");
+    return hash;
 }
 
 InterazioniDosaggio interazioniDosaggio(TApp& a)
@@ -369,6 +389,17 @@ DipendenzeFinLavrendo DipendenzeLavrendoProgramma(TApp& a, ServiziProgramma& s)
 
 void RegistraFinestreAttrezzo(RegistroSistema& r, ServiziProgramma& s)
 {
+    PassoSistema preset;
+    preset.Nome = "PresetAreaMacchina";
+    preset.Posto = PassoCreazione::Impostazioni;
+    preset.Crea = [](TApp& a) {
+        ImpostaPresetAreaMacchina(presetAreaMacchinaDa(a.Settings, &Impostazioni::PwdSetMacchina, "PwdSetMacchina"),
+                                  presetAreaMacchinaDa(a.Settings, &Impostazioni::CodePwdMacchina, "CodePwdMacchina"));
+    };
+    // The built-in presets again for whatever starts next in this process.
+    preset.Libera = [](TApp&) { ImpostaPresetAreaMacchina("", ""); };
+    r.Registra(std::move(preset));
+
     PassoSistema p;
     p.Nome = "AllineamentoAntenne";
     p.Posto = PassoCreazione::AllineamentiGNSS;

@@ -36,8 +36,8 @@ struct ServiziFinestreAttrezzo {
     // The heading and pitch alignment (made at the tool list's place).
     std::unique_ptr<AllineamentoAntenne> Allineamento;
     // Managers built elsewhere that the restart stops and starts at their
-    // places of the order (the autosteer, the pile driver's indicator
-    // boards); empty while they are not in the program.
+    // places of the order: the autosteer (set by its step, "GuidaAuto") and
+    // the pile driver's indicator boards (empty: not in the program yet).
     std::function<void()> FermaGuidaAuto, AvviaGuidaAuto;
     std::function<void()> FermaPiantaPaliDevice, AvviaPiantaPaliDevice;
 
@@ -81,7 +81,9 @@ bool PaginaTestUgelliProgramma(ServiziProgramma& s);
 void TestoTaraturaProgramma(ServiziProgramma& s, const std::string& testo);
 void TerminaTaraturaProgramma(ServiziProgramma& s);
 
-// The step "AllineamentoAntenne".
+// The steps "PresetAreaMacchina" (the machine-area presets of the settings,
+// handed to the password checks once the settings are loaded) and
+// "AllineamentoAntenne".
 void RegistraFinestreAttrezzo(RegistroSistema& r, ServiziProgramma& s);
 
 // The computation thread's alignment step of each cycle.

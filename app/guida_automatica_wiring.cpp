@@ -159,6 +159,18 @@ void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s)
         s.DispositiviComandi.Autosterzo = [&s] {
             return s.GuidaAutomatica.Gen ? s.GuidaAutomatica.Gen->Commuta() : 0;
         };
+        // The tool window's restart, at the autosteer's place of the order.
+        // The stop is the thread's own: it joins the worker, which sends the
+        // motor's stop frame when it was steering and leaves the autosteer
+        // disengaged, so a restart never resumes steering by itself.
+        s.FinestreAttrezzo.FermaGuidaAuto = [&s] {
+            if (s.GuidaAutomatica.Gen)
+                s.GuidaAutomatica.Gen->DisattThread();
+        };
+        s.FinestreAttrezzo.AvviaGuidaAuto = [&s] {
+            if (s.GuidaAutomatica.Gen)
+                s.GuidaAutomatica.Gen->AttivaThread();
+        };
     };
     p.Ordine = OrdineAvvio::GuidaAutomatica;
     p.Avvia = [&s](TApp&) {
@@ -177,6 +189,8 @@ void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s)
     };
     p.Libera = [&s](TApp&) {
         s.DispositiviComandi.Autosterzo = {};
+        s.FinestreAttrezzo.FermaGuidaAuto = {};
+        s.FinestreAttrezzo.AvviaGuidaAuto = {};
         s.GuidaAutomatica.Gen.reset();
     };
     r.Registra(std::move(p));

@@ -77,6 +77,8 @@ std::vector<SettingKey> buildKeys()
         key("GENERAL", "Pro", B, "0", &I::Pro),
         key("GENERAL", "WinRar", S, "C:\\Program Files\\WinRAR\\WinRAR.exe", &I::WinRar),
         key("GENERAL", "KeyBoard", S, "", &I::KeyBoard),
+        key("GENERAL", "PwdSetMacchina", S, "", &I::PwdSetMacchina),
+        key("GENERAL", "CodePwdMacchina", S, "", &I::CodePwdMacchina),
 
         key("VIEW", "DimZoomNrm", TR, "6.00", &I::ZoomDimNorm),
         key("VIEW", "DimZoomTrk", TR, "2.00", &I::ZoomDimTracc),

@@ -111,6 +111,13 @@ public:
     std::atomic<bool> Pro{false};
     SharedValue<std::string> WinRar{std::string("C:\\Program Files\\WinRAR\\WinRAR.exe")};
     SharedValue<std::string> KeyBoard;
+    // The presets of the section controller's machine-area password and of
+    // its change code (core/machine_password.h), set by whoever delivers the
+    // terminal: a salted hash, or the old scrambled form, which start-up
+    // replaces by its hash. Empty or unusable: the built-in presets. Secrets:
+    // never logged, never shown in a window.
+    SharedValue<std::string> PwdSetMacchina;
+    SharedValue<std::string> CodePwdMacchina;
 
     // [VIEW]
     std::atomic<double> ZoomDimNorm{6.0};   // DimZoomNrm

@@ -9,8 +9,9 @@
 //
 // The preset values (what a new tool configuration has until the operator
 // sets a password of its own) are settings of whoever delivers the terminal.
-// The settings file hands them in at start with ImpostaPresetAreaMacchina;
-// until it does, the built-in defaults below apply.
+// The settings file hands them in at start with ImpostaPresetAreaMacchina
+// (VELKOR.INI [GENERAL] PwdSetMacchina and CodePwdMacchina); until it does,
+// and while those keys are empty, the built-in defaults below apply.
 //
 // The settings window compares the text on every key stroke. A wrong text
 // costs nothing for the first few tries (a password typed key by key fails

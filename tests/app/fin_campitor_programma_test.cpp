@@ -5,7 +5,10 @@
 //    current tool list; its logic, made as the program makes it, commits a
 //    port for receiver 2 and channel 2 reopens on that pseudo-terminal; a
 //    new configuration stops every device thread before any starts, in
-//    order, and writes LastTool;
+//    order, and writes LastTool; an engaged autosteer is stopped at its
+//    place of that order (after the Industry 4.0 devices, before the pile
+//    driver), its motor gets the stop frame, and it starts again
+//    disengaged;
 //  - the window itself: a changed rate committed by OK reaches the tool
 //    file, the alignment frame fed from another thread shows on the window
 //    thread, and every page is rendered (VELKOR_TEST_OUTPUT, when set);
@@ -34,10 +37,15 @@
 #include "app/support/qt_app.h"
 #include "app/support/servizi_in_prova.h"
 #include "core/canali.h"
+#include "core/gruppi_dispositivi.h"
+#include "core/gnss_state.h"
+#include "core/lavoro.h"
 #include "core/ini_file.h"
 #include "core/servizi_dispositivi.h"
 #include "core/support/finti_dispositivi.h"
 #include "core/traduzioni.h"
+#include "guidance/guida_automatica_protocollo.h"
+#include "peers/modbus_peer.h"
 #include "peers/pty_peer.h"
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
@@ -226,6 +234,129 @@ TEST(FinCampitorProgramma, CommitsRestartChannelsAndDevicesInOrder)
     ToolFileLoadList(app.Programma.DirDrv, letto);
     EXPECT_EQ(letto.Count(), 2);
     EXPECT_EQ(letto.Elemento(1)->GPSPort_2, "COM5");
+    RegistraServiziDispositivi(std::make_shared<const ServiziDispositivi>());
+}
+
+// A recording device that also notes, before each of its own starts and
+// stops, whether the program's autosteer runs at that moment.
+template <class Base>
+struct SpiaGuida : test::Finto<Base> {
+    SpiaGuida(std::string nome, std::vector<std::string>* diario, const TGuidaAutomaticaGen& guida)
+        : test::Finto<Base>(std::move(nome), diario, true), guida_(guida)
+    {
+    }
+    void AttivaThread() override
+    {
+        nota();
+        test::Finto<Base>::AttivaThread();
+    }
+    void DisattThread() override
+    {
+        nota();
+        test::Finto<Base>::DisattThread();
+    }
+    void nota() { this->diario_->push_back(guida_.ThreadAttivo() ? "autosteer running" : "autosteer stopped"); }
+    const TGuidaAutomaticaGen& guida_;
+};
+
+struct PiantaPaliSpia final : SpiaGuida<TPiantaPaliGen> {
+    using SpiaGuida::SpiaGuida;
+    bool ModPiantaViti() const override { return false; }
+};
+
+TEST(FinCampitorProgramma, CommitsStopTheEngagedAutosteerInItsPlace)
+{
+    testpeers::PtyPair motore, sensore;
+    testpeers::ModbusPeer driver(motore);
+    testpeers::ModbusPeer angolo(sensore);
+    angolo.ImpostaRegistro(0, 70000 / 256);
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    {
+        auto t = std::make_unique<TDatiAttrezzo>();
+        t->Attrezzatura = "Seeder";
+        t->GPSPort_1 = "COM1";
+        t->GPSModelView = "481-274 B UNICORE RTK"; // a model of the list: the window keeps it
+        t->DevMacchina[0] = "Automatic pilot";
+        TGuidaAutomaticaDev& g = t->GuidaAutomaticaDev;
+        g.Porta = "COM2";
+        g.PortaSensAng = "COM3";
+        g.TypeSensAng = 1;
+        g.BaudRateSensAng = {115200, 115200};
+        g.ComMinimo = 100;
+        g.ComMassimo = 500;
+        attrezzi.push_back(std::move(t));
+    }
+    test::ServiziInProva prova(
+        "campitor_guida", 1,
+        "[SerialPorts]\r\nCOM2=" + motore.slavePath() + "\r\nCOM3=" + sensore.slavePath() + "\r\n",
+        std::move(attrezzi));
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    ASSERT_TRUE(s.GuidaAutomatica.Gen);
+    TGuidaAutomaticaGen& guida = *s.GuidaAutomatica.Gen;
+    ASSERT_TRUE(guida.ThreadAttivo());
+
+    // Steering: a job in its working phase, a fixed RTK position beside
+    // the pass, and code 6111.
+    {
+        auto w = std::make_shared<TWork>();
+        w->Modalita = 1;
+        w->Fase = FaseDiLavoro(1);
+        TFile f;
+        f.Num = 1;
+        f.PT2.Est = 100.0;
+        w->LFile.push_back(f);
+        w->FilaCorr = 1;
+        w->Agganciato = 100;
+        app.Lavoro.Sostituisci(w);
+    }
+    std::jthread ricevitore([&app](std::stop_token st) {
+        while (!st.stop_requested()) {
+            app.Strumento->Scrivi([](GnssRecords& r) {
+                r.Strumento.StatoGPS.EstGPSCentro = 50.0;
+                r.Strumento.StatoGPS.NordGPSCentro = -0.30;
+                r.Strumento.StatoGPS.Direz = 100.0;
+                r.Strumento.StatoGPS.Speed = 2.0;
+                r.Strumento.Precisione.NavValid = 4;
+                r.Strumento.Precisione.IsFixed = true;
+                r.Strumento.ChkCom1_LastValidMessage = platform::systemClock().now();
+            });
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    ASSERT_TRUE(driver.Attendi([&] { return guida.Automatico() == -1; }));
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6111, CicloCalcoli{});
+    ASSERT_EQ(guida.Automatico(), 1);
+    ASSERT_TRUE(driver.Attendi([&] { return driver.Scritture(kRegControllo, kAvvioPercorso0) >= 1; }));
+
+    // The devices around the autosteer in the order, noting its state.
+    std::vector<std::string> diario;
+    auto set = std::make_shared<ServiziDispositivi>();
+    set->DspCaterpillarGen = std::make_shared<test::Finto<DispositivoGen>>("crawler", &diario, true);
+    set->IndBoxTrattore40Gen = std::make_shared<SpiaGuida<DispositivoGen>>("tractor box", &diario, guida);
+    set->Industria40Gen = std::make_shared<Industria40Finta>();
+    set->PiantaPaliGen = std::make_shared<PiantaPaliSpia>("pile driver", &diario, guida);
+    RegistraServiziDispositivi(set);
+
+    DipendenzeFinCampitor d = DipendenzeCampitorProgramma(app, s);
+    d.ListaSeriali = [] { return std::vector<std::string>{"COM1: - GPS (ACM)"}; };
+    TFinCampitor w(d);
+    w.Mostra();
+    ASSERT_EQ(guida.Automatico(), 1) << "opening the window changed nothing";
+    const int stop = driver.Scritture(kRegControllo, kStop);
+    w.Aggiungi();
+    const std::vector<std::string> atteso = {
+        "off crawler", "autosteer running", "off tractor box", "autosteer stopped", "off pile driver",
+        "on crawler",  "autosteer stopped", "on tractor box",  "autosteer running", "on pile driver"};
+    EXPECT_EQ(diario, atteso);
+    EXPECT_TRUE(driver.Attendi([&] { return driver.Scritture(kRegControllo, kStop) > stop; }));
+    EXPECT_EQ(driver.Scritture(kRegControllo, kStop), stop + 1) << "the motor's stop frame, once";
+    EXPECT_EQ(guida.Automatico(), -1) << "started again disengaged";
+    EXPECT_TRUE(guida.ThreadAttivo());
+    EXPECT_EQ(app.Attrezzo->Count(), 2);
+
+    ricevitore.request_stop();
+    ricevitore.join();
     RegistraServiziDispositivi(std::make_shared<const ServiziDispositivi>());
 }
 

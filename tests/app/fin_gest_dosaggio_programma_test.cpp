@@ -12,7 +12,11 @@
 //    runs the nozzle test while the test page shows and stops it when the
 //    page is left or the window closes, the machine page opens when the
 //    password is typed key by key, and the description editor writes
-//    NOZZLES.INF.
+//    NOZZLES.INF;
+//  - the machine-area presets come from the settings: with presets in
+//    VELKOR.INI (one in the old scrambled form, rewritten as its hash) they
+//    open the lock and the built-in ones do not; without, the built-in ones
+//    do.
 // Every page is rendered to VELKOR_TEST_OUTPUT when it is set.
 
 #include <QApplication>
@@ -39,6 +43,9 @@
 #include "app/support/servizi_in_prova.h"
 #include "app/testi_programma.h"
 #include "core/attrezzo.h"
+#include "core/funzioni_varie.h"
+#include "core/ini_file.h"
+#include "core/machine_password.h"
 #include "core/traduzioni.h"
 #include "peers/pty_peer.h"
 #include "tools/device_names.h"
@@ -307,6 +314,90 @@ TEST(FinGestDosaggioProgramma, NozzleWindowRunsTheTestAndOpensTheMachinePage)
     EXPECT_EQ(letto.Corrente()->GestioneSezioniDev.TipoNodo, 2);
     std::error_code ec;
     std::filesystem::remove_all(drv, ec);
+}
+
+// The presets of the lock as the settings give them at start-up: the first
+// case in the settings (the password in the old scrambled form, the change
+// code hashed), the second without any, so the built-in ones apply again.
+TEST(FinGestDosaggioProgramma, TheLockPresetsComeFromTheSettings)
+{
+    struct Caso {
+        const char* nome;
+        std::string ini;
+        const char* pwdRespinta;    // a text that must not open the machine page
+        const char* pwd;            // the preset password
+        const char* codiceRespinto; // a text that must not allow a change
+        const char* codice;         // the preset change code
+    };
+    const std::vector<Caso> casi = {
+        {"dalle impostazioni",
+         "[GENERAL]\r\nPwdSetMacchina=" + scrambleWithBase("5151", 3) + "\r\nCodePwdMacchina=" +
+             HashSegreto("6161") + "\r\n",
+         "1234", "5151", "4321", "6161"},
+        {"predefinite", "", "5151", "1234", "6161", "4321"},
+    };
+    RegistraTestiProgramma(ListaTraduzioni());
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        PortaBox porta;
+        std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+        attrezzi.push_back(irroratrice(static_cast<int>(TipoSezioni::Sprayer4)));
+        test::ServiziInProva prova("preset_ugelli", 1, c.ini + porta.ini(), std::move(attrezzi));
+        TApp& app = *prova.App;
+
+        bool visto = false;
+        suFinestra("FinGestUgelli", [&](QWidget* w) {
+            visto = true;
+            auto* pagine = figlio<QStackedWidget>(w, "PGUgelli");
+            for (int i = 0; i < 4 && pagine->currentIndex() != 3; ++i)
+                figlio<QPushButton>(w, "ImgPageDx")->click();
+            ASSERT_EQ(pagine->currentIndex(), 3) << "the lock page";
+            auto* pwd = figlio<QLineEdit>(w, "EdPassword");
+            auto* codice = figlio<QLineEdit>(w, "EdChangeCode");
+            auto* nuova = figlio<QLineEdit>(w, "EdNewPassword");
+
+            // A wrong change code is checked (and counted) and allows nothing.
+            const int codiciFalliti = GateCodePwdMacchina().Fallimenti();
+            codice->setText(QString::fromLatin1(c.codiceRespinto));
+            EXPECT_TRUE(finoA([&] { return GateCodePwdMacchina().Fallimenti() == codiciFalliti + 1; }));
+            QApplication::processEvents();
+            EXPECT_TRUE(nuova->isReadOnly());
+            codice->setText(QString::fromLatin1(c.codice));
+            EXPECT_TRUE(finoA([&] { return !nuova->isReadOnly(); })) << "the preset change code";
+            figlio<QPushButton>(w, "ImgConfirm")->click(); // nothing typed: the old password stays
+
+            const int pwdFallite = GatePwdSetMacchina().Fallimenti();
+            pwd->setText(QString::fromLatin1(c.pwdRespinta));
+            EXPECT_TRUE(finoA([&] { return GatePwdSetMacchina().Fallimenti() == pwdFallite + 1; }));
+            QApplication::processEvents();
+            EXPECT_EQ(pagine->currentIndex(), 3) << "still locked";
+            pwd->setText(QString::fromLatin1(c.pwd));
+            EXPECT_TRUE(finoA([&] { return pagine->currentIndex() == 4; })) << "the preset password";
+            figlio<QPushButton>(w, "ImgOK")->click();
+        });
+        ASSERT_TRUE(prova.Hooks.F_SetGestUgelli);
+        prova.Hooks.F_SetGestUgelli();
+        ASSERT_TRUE(visto);
+        EXPECT_TRUE(app.Attrezzo->Corrente()->GestioneSezioniDev.PwdSetMacchina.empty())
+            << "the tool keeps no password of its own: the preset applies";
+
+        // The scrambled value was read once: the settings now hold its hash;
+        // a hash stays as it was; no key appears where there was none.
+        IniFile ini;
+        ASSERT_TRUE(ini.load(app.Programma.fileImpostazioni()));
+        const std::string pwdIni = ini.readString("GENERAL", "PwdSetMacchina", "");
+        const std::string codiceIni = ini.readString("GENERAL", "CodePwdMacchina", "");
+        if (c.ini.empty()) {
+            EXPECT_FALSE(ini.valueExists("GENERAL", "PwdSetMacchina"));
+            EXPECT_FALSE(ini.valueExists("GENERAL", "CodePwdMacchina"));
+        } else {
+            EXPECT_TRUE(IsHashSegreto(pwdIni)) << "no scrambled value left";
+            EXPECT_TRUE(VerificaSegreto(c.pwd, pwdIni));
+            EXPECT_TRUE(IsHashSegreto(codiceIni));
+            EXPECT_NE(c.ini.find("CodePwdMacchina=" + codiceIni + "\r\n"), std::string::npos)
+                << "the hash is kept as it was";
+        }
+    }
 }
 
 } // namespace

@@ -138,6 +138,8 @@ const std::vector<Row>& rows()
         {"GENERAL", "Pro", &I::Pro, false, true, "x", false},
         {"GENERAL", "WinRar", &I::WinRar, str("C:\\Program Files\\WinRAR\\WinRAR.exe"), str("/usr/bin/unrar"), nullptr, {}},
         {"GENERAL", "KeyBoard", &I::KeyBoard, str(""), str("/usr/bin/onboard"), nullptr, {}},
+        {"GENERAL", "PwdSetMacchina", &I::PwdSetMacchina, str(""), str("$argon2id$v=19$m=65536$c2FsdA$aGFzaA"), nullptr, {}},
+        {"GENERAL", "CodePwdMacchina", &I::CodePwdMacchina, str(""), str("$argon2id$v=19$m=65536$c2FsdA$Y29kZQ"), nullptr, {}},
 
         {"VIEW", "DimZoomNrm", &I::ZoomDimNorm, 6.0, 7.25, "x", 0.0},
         {"VIEW", "DimZoomTrk", &I::ZoomDimTracc, 2.0, 0.1, "x", 0.0},
