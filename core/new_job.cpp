@@ -15,8 +15,6 @@ namespace {
 
 using T = TipoRigaNJ;
 
-std::string noSi(bool si) { return si ? TestoOppure("StrYes", "Yes") : TestoOppure("StrNo", "No"); }
-
 std::vector<std::string> elencoNoSi() { return {TestoOppure("StrNo", "No"), TestoOppure("StrYes", "Yes")}; }
 
 // A row of choices shown by its text: a text no longer in the list is

@@ -85,7 +85,7 @@ void TTempoLavorazione::Elabora(LavoroCorrente* lavoro)
             }
         }
 
-        char anno[16], mese[16], giorno[16];
+        char anno[32], mese[32], giorno[32];
         std::snprintf(anno, sizeof anno, "%04d", locale.tm_year + 1900);
         std::snprintf(mese, sizeof mese, "%04d%02d", locale.tm_year + 1900, locale.tm_mon + 1);
         std::snprintf(giorno, sizeof giorno, "%04d%02d%02d", locale.tm_year + 1900, locale.tm_mon + 1, locale.tm_mday);

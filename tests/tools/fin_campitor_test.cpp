@@ -465,8 +465,9 @@ TEST(FinLavrendo, SimplifiesOnlyOnConfirmation)
             EXPECT_EQ(b.log, c.restartOk) << c.cosa;
             const auto t = b.lista.Corrente();
             EXPECT_EQ(t->GPSPort_2 + t->GPSPort_3, "") << c.cosa;
-            if (c.rimossi > 0 && c.restartOk == std::vector<std::string>{"sections"})
+            if (c.rimossi > 0 && c.restartOk == std::vector<std::string>{"sections"}) {
                 EXPECT_EQ(t->DevAttrezzatura[0], "") << c.cosa;
+            }
             TAttrezzo letto;
             ToolFileLoadList(b.dir.path(), letto);
             EXPECT_EQ(*letto.Corrente(), *t) << c.cosa;
