@@ -371,6 +371,10 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
                 continue;
             }
         }
+        // A walk that finds the cache shorter than when it began stops
+        // rather than read past its end.
+        if (ue + 1 >= punti_.size())
+            break;
         const PuntoCache& a = punti_[ue];
         const PuntoCache& b = punti_[ue + 1];
         --e;
@@ -548,7 +552,8 @@ void StrisceCopertura::disegna(DrawSurface& s, const TWork& w, const TelaioRaddr
         }
         // A pass ends where the next pair belongs to another: its shape and
         // line go out before the next pass's faces.
-        if (e >= primo && punti_[static_cast<std::size_t>(e)].Fila != a.Fila) {
+        if (e >= primo && static_cast<std::size_t>(e) < punti_.size() &&
+            punti_[static_cast<std::size_t>(e)].Fila != a.Fila) {
             svuotaFacce();
             svuotaLinea();
         }
