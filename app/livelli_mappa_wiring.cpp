@@ -27,7 +27,7 @@
 #include "display/numeri_fila.h"
 #include "display/vista_raddrizzata.h"
 #include "display/sovrapposizioni_raddrizzate.h"
-#include "display/facce_speciali.h"
+#include "display/facce_malattie_parcelle.h"
 #include "tools/gestione_sezioni.h"
 #include "guidance/guida_automatica.h"
 #include "display/oggetti_mappa.h"

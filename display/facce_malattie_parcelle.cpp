@@ -1,4 +1,4 @@
-#include "display/facce_speciali.h"
+#include "display/facce_malattie_parcelle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -41,7 +41,7 @@
 #include "app/support/servizi_in_prova.h"
 #include "display/draw_thread.h"
 #include "display/recording_canvas.h"
-#include "display/facce_speciali.h"
+#include "display/facce_malattie_parcelle.h"
 #include "core/bottoni.h"
 #include "core/canali.h"
 #include "core/log_errori.h"

@@ -1,5 +1,5 @@
 // labels: map layers
-#include "display/facce_speciali.h"
+#include "display/facce_malattie_parcelle.h"
 
 #include <gtest/gtest.h>
 
