@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFont>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +56,7 @@ TFinRadioSettingUtilityMain::TFinRadioSettingUtilityMain(ConfigUtilitaRadio conf
     ComboBoxPortaCOM->setEditable(true);
     ComboBoxPortaCOM->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxPortaCOM->setMinimumWidth(260);
+    ComboBoxPortaCOM->setMaximumWidth(380);
     BtnConnect = new QPushButton("CONNECT", this);
     nomina(BtnConnect, "BtnConnect");
 
@@ -114,17 +114,12 @@ TFinRadioSettingUtilityMain::TFinRadioSettingUtilityMain(ConfigUtilitaRadio conf
     griglia->addWidget(BtnReset, 3, 3);
     griglia->setColumnStretch(2, 1);
 
-    auto* riga = new QFrame(this);
-    riga->setFrameShape(QFrame::HLine);
-    riga->setFrameShadow(QFrame::Sunken);
-
     auto* colonna = new QVBoxLayout(this);
     colonna->addWidget(Label1);
     colonna->addSpacing(8);
     colonna->addLayout(griglia);
     colonna->addWidget(LabelLog);
     colonna->addWidget(Log, 1);
-    colonna->addWidget(riga);
 
     for (QWidget* w : std::initializer_list<QWidget*>{LabelRole, RadioButtonBase, RadioButtonBox, LabelChan,
                                                       EditChannel, BtnChannel, BtnReset, LabelLog, Log})
