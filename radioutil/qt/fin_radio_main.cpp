@@ -3,12 +3,14 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFont>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +20,10 @@
 #include <QVBoxLayout>
 
 #include "radioutil/qt/form2.h"
+
+// The picture of the window is a resource of this library: a static
+// library's resources are registered by hand.
+static void registraRisorseOndaset() { Q_INIT_RESOURCE(ondaset); }
 
 namespace velkor {
 
@@ -114,12 +120,29 @@ TFinRadioSettingUtilityMain::TFinRadioSettingUtilityMain(ConfigUtilitaRadio conf
     griglia->addWidget(BtnReset, 3, 3);
     griglia->setColumnStretch(2, 1);
 
+    // Below a separating line, a picture fills the lower part of the window.
+    registraRisorseOndaset();
+    auto* riga = new QFrame(this);
+    riga->setFrameShape(QFrame::HLine);
+    riga->setFrameShadow(QFrame::Sunken);
+    auto* immagine = new QLabel(this);
+    immagine->setObjectName("Immagine");
+    immagine->setPixmap(QPixmap(":/ondaset/ondaset.jpg"));
+    immagine->setAlignment(Qt::AlignCenter);
+
+    auto* comandi = new QVBoxLayout;
+    comandi->setContentsMargins(11, 11, 11, 4);
+    comandi->addWidget(Label1);
+    comandi->addSpacing(8);
+    comandi->addLayout(griglia);
+    comandi->addWidget(LabelLog);
+    comandi->addWidget(Log, 1);
     auto* colonna = new QVBoxLayout(this);
-    colonna->addWidget(Label1);
-    colonna->addSpacing(8);
-    colonna->addLayout(griglia);
-    colonna->addWidget(LabelLog);
-    colonna->addWidget(Log, 1);
+    colonna->setContentsMargins(0, 0, 0, 0);
+    colonna->setSpacing(0);
+    colonna->addLayout(comandi, 1);
+    colonna->addWidget(riga);
+    colonna->addWidget(immagine);
 
     for (QWidget* w : std::initializer_list<QWidget*>{LabelRole, RadioButtonBase, RadioButtonBox, LabelChan,
                                                       EditChannel, BtnChannel, BtnReset, LabelLog, Log})
