@@ -27,8 +27,6 @@ bool ModemRadio::Apri(const std::filesystem::path& device, std::string* why)
 {
     Chiudi();
     porta_ = platform::SerialPort::open(device, kBaudModem, nullptr, why);
-    if (porta_)
-        porta_->flush(platform::SerialPort::Queue::Both);
     return porta_ != nullptr;
 }
 

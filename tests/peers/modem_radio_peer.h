@@ -98,8 +98,9 @@ private:
         }
         for (std::size_t i = 0; i < dati.size(); i += pezzo) {
             pty_.send(dati.substr(i, pezzo));
-            // Well inside the 200 ms the reader waits after a byte.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Far inside the 200 ms the reader waits after a byte, yet
+            // long enough for each piece to arrive on its own.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
