@@ -117,7 +117,7 @@ std::string TestoDesktop(std::string_view nome, const fs::path& programma, const
 {
     std::string t = "[Desktop Entry]\n";
     t += "Type=Application\n";
-    t += "Version=1.5\n";
+    t += "Version=1.0\n";
     t += "Name=" + valoreDesktop(nome) + "\n";
     t += "Exec=" + argomentoExec(programma.string()) + "\n";
     t += "Path=" + valoreDesktop(programma.parent_path().string()) + "\n";
