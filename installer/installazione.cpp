@@ -179,6 +179,7 @@ bool Installazione::Prepara()
                 d.File = f.testo;
                 d.Sezione = c.Sezione;
                 d.Sorgente = f.Sorgente;
+                d.Destinazione = f.Destinazione;
                 d.Codice = f.codiceDomanda();
                 d.Predefinita = f.predefinita();
                 d.Risposta = d.Predefinita;

@@ -36,6 +36,7 @@ struct Domanda {
     std::string Cartella;  // the directory entry as written
     std::string File;      // the file entry as written
     std::string Sezione, Sorgente;
+    std::string Destinazione;  // the destination name of the file entry
     std::string Codice;    // translation code of the question
     bool Predefinita = false;
     bool Risposta = false;  // set by the overwrite-choice page

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -231,6 +230,11 @@ TFinMain::TFinMain(StatoInstallatore& s, FinInstallatore& fin) : s_(s), fin_(fin
         fin_.ApriLicenza();
     });
     connect(LB_Librerie, &EtichettaLink::clicked, this, [this] { installaLibrerie(); });
+    LB_EsitoLibrerie = new QLabel(this);
+    LB_EsitoLibrerie->setObjectName("LB_EsitoLibrerie");
+    LB_EsitoLibrerie->setGeometry(60, 478, 540, 76);
+    LB_EsitoLibrerie->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LB_EsitoLibrerie->setWordWrap(true);
     Btn_Esci = bottone(this, "Btn_Esci", 620, 500);
     connect(Btn_Esci, &QPushButton::clicked, &fin_, &QWidget::close);
 
@@ -298,7 +302,7 @@ void TFinMain::installaLibrerie()
                                                                              : "failed";
             resoconto += testo(p.Nome) + ": " + esito;
             if (!p.Dettaglio.empty())
-                resoconto += " (" + testo(p.Dettaglio).trimmed() + ")";
+                resoconto += " (" + testo(p.Dettaglio).trimmed().replace('\n', "; ") + ")";
             resoconto += "\n";
         }
         QMetaObject::invokeMethod(this, [this, resoconto] {
@@ -306,7 +310,7 @@ void TFinMain::installaLibrerie()
                 lavoro_.join();
             QApplication::restoreOverrideCursor();
             LB_Librerie->setEnabled(true);
-            QMessageBox::information(this, QString(), resoconto);
+            LB_EsitoLibrerie->setText(resoconto.trimmed());
         }, Qt::QueuedConnection);
     });
 }
@@ -519,8 +523,12 @@ TFinSovrascrivi::TFinSovrascrivi(StatoInstallatore& s, FinInstallatore&) : s_(s)
     LB_DeSelTutto = new EtichettaLink(this);
     LB_DeSelTutto->setObjectName("LB_DeSelTutto");
     LB_DeSelTutto->setGeometry(520, 450, 240, 30);
-    for (EtichettaLink* l : {LB_SelDefault, LB_SelTutto, LB_DeSelTutto})
+    for (EtichettaLink* l : {LB_SelDefault, LB_SelTutto, LB_DeSelTutto}) {
         l->setCursor(Qt::PointingHandCursor);
+        QFont f = l->font();
+        f.setUnderline(true);
+        l->setFont(f);
+    }
     auto segna = [this](int modo) {
         for (int i = 0; i < LV_Domande->count() && domande_; ++i) {
             const bool si = modo == 1 || (modo == 0 && (*domande_)[static_cast<std::size_t>(i)].Predefinita);
@@ -554,7 +562,8 @@ void TFinSovrascrivi::Mostra(std::vector<Domanda>* domande)
     domande_ = domande;
     LV_Domande->clear();
     for (const Domanda& d : *domande) {
-        auto* riga = new QListWidgetItem(s_.t(d.Codice.c_str()), LV_Domande);
+        // Two questions may share a code: the file tells them apart.
+        auto* riga = new QListWidgetItem(s_.t(d.Codice.c_str()) + " (" + testo(d.Destinazione) + ")", LV_Domande);
         riga->setFlags(riga->flags() | Qt::ItemIsUserCheckable);
         riga->setCheckState(d.Predefinita ? Qt::Checked : Qt::Unchecked);
     }
@@ -767,6 +776,7 @@ void FinInstallatore::showEvent(QShowEvent* e)
         apertura->setAttribute(Qt::WA_DeleteOnClose);
         apertura->LbAvviso->setText(FinMain->LbSplash->text());
         apertura->setModal(true);
+        apertura->move(mapToGlobal(QPoint(0, 0)));
         apertura->show();
     }
 }

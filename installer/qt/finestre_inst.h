@@ -91,9 +91,12 @@ public:
     QLabel* ImgProg = nullptr;
     EtichettaLink* LB_Installa = nullptr;
     EtichettaLink* LB_Librerie = nullptr;
+    QLabel* LB_EsitoLibrerie = nullptr;  // the outcome of each support-tool step
     QPushButton* Btn_Esci = nullptr;
     QLabel* LbSplash = nullptr;
     QLabel* ImgSplash = nullptr;
+
+    bool LibrerieInCorso() const { return lavoro_.joinable(); }
 
 private:
     void installaLibrerie();

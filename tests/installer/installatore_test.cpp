@@ -172,7 +172,7 @@ TEST_F(InstallatoreTest, UpdateAsksBeforeReplacingAndKeepsBackups)
             TFinSovrascrivi& s = *fin->FinSovrascrivi;
             ASSERT_EQ(fin->PaginaCorrente(), &s);
             ASSERT_EQ(s.LV_Domande->count(), 2);  // the two demo files, unticked by default
-            EXPECT_EQ(s.LV_Domande->item(0)->text(), "Sovrascrivi il lavoro dimostrativo");
+            EXPECT_EQ(s.LV_Domande->item(0)->text(), "Sovrascrivi il lavoro dimostrativo (Demo_field.VKD)");
             EXPECT_EQ(s.LV_Domande->item(0)->checkState(), Qt::Unchecked);
             clic(s.LB_SelTutto);
             EXPECT_EQ(s.LV_Domande->item(1)->checkState(), Qt::Checked);
@@ -213,6 +213,40 @@ TEST_F(InstallatoreTest, FailuresAreListedAndNeverCalledComplete)
     EXPECT_TRUE(i.MemoErrori->toPlainText().contains("File Click.Wav not found"));
     EXPECT_NE(i.LB_Percentuale->text(), "100 %");
     EXPECT_TRUE(i.Btn_Fine->isEnabled());
+}
+
+// Records the elevated starts; runs nothing.
+class ElevazioneFinta final : public Elevazione {
+public:
+    platform::ProcessResult esegui(const fs::path& programma, const std::vector<std::string>&,
+                                   std::chrono::milliseconds) override
+    {
+        programmi.push_back(programma.filename().string());
+        platform::ProcessResult r;
+        r.started = true;
+        r.exitCode = programmi.size() == 2 ? 126 : 0;  // the second elevation is refused
+        return r;
+    }
+    std::vector<std::string> programmi;
+};
+
+TEST_F(InstallatoreTest, SupportToolsLinkRunsTheStepsOffTheWindowThread)
+{
+    auto o = OpzioniDaAmbiente(setup_.programma(), {});
+    auto elevazione = std::make_shared<ElevazioneFinta>();
+    o.Elevatore = elevazione;
+    o.Supporto.AptGet = "/bin/true";  // present; the fake never runs them
+    o.Supporto.Usermod = "/bin/echo";
+    auto fin = CreaInstallatore(std::move(o));
+    ASSERT_TRUE(fin);
+    fin->show();
+    clic(fin->FinMain->LB_Librerie);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fin->FinMain->LB_EsitoLibrerie->text().isEmpty(); }, 60000));
+    const QString esito = fin->FinMain->LB_EsitoLibrerie->text();
+    EXPECT_TRUE(esito.startsWith("apt: done\ngroups: refused")) << esito.toStdString();
+    EXPECT_TRUE(esito.contains("venv: skipped (no ble_serial wheel")) << esito.toStdString();
+    EXPECT_EQ(elevazione->programmi, (std::vector<std::string>{"true", "echo"}));
+    EXPECT_TRUE(fin->FinMain->LB_Librerie->isEnabled());
 }
 
 TEST_F(InstallatoreTest, EndsAtOnceWithoutTextsOrList)
