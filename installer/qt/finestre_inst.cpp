@@ -776,7 +776,6 @@ void FinInstallatore::showEvent(QShowEvent* e)
         apertura->setAttribute(Qt::WA_DeleteOnClose);
         apertura->LbAvviso->setText(FinMain->LbSplash->text());
         apertura->setModal(true);
-        apertura->move(mapToGlobal(QPoint(0, 0)));
         apertura->show();
     }
 }
