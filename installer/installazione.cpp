@@ -6,6 +6,7 @@
 #include "core/ini_file.h"
 #include "core/settaggi.h"
 #include "core/stringhe.h"
+#include "installer/destinazione.h"
 #include "installer/percorsi.h"
 #include "platform/file_system.h"
 
@@ -269,9 +270,11 @@ void Installazione::Completa(const std::function<void(const Avanzamento&)>& avan
 
     ScritturaIni valori;
     valori.Lingua = p_.Lingua;
-    // The terminal looks for its data in <program folder>/Data unless told
-    // otherwise: another data folder is written down, or it would be lost.
-    if (!p_.DirDati.empty() && (p_.DirDati.lexically_normal() != (p_.DirProg / "Data").lexically_normal()))
+    // The terminal finds its data where [Dir] DirData says, else in
+    // <program folder>/Data: a data folder chosen elsewhere is written
+    // down, or the terminal would never see it.
+    auto normale = [](const fs::path& p) { return senzaBarraFinale(p.lexically_normal()); };
+    if (!p_.DirDati.empty() && normale(CartellaDatiInstallata(p_.DirProg)) != normale(p_.DirDati))
         valori.DirDati = p_.DirDati.string();
     std::error_code ec;
     if (!p_.InterpreteBle.empty() && fs::exists(p_.InterpreteBle, ec))

@@ -495,8 +495,8 @@ void TFinDestinazione::applica(const StatoDestinazione& st)
         RB_Aggiorna->setChecked(st.Aggiornamento);
         RB_Nuova->setChecked(!st.Aggiornamento);
     }
-    Btn_SfogliaDirProg->setEnabled(!(st.MostraOperazioni && RB_Aggiorna->isChecked()));
-    Btn_SfogliaDirData->setEnabled(Btn_SfogliaDirProg->isEnabled());
+    Btn_SfogliaDirProg->setEnabled(st.Sfoglia);
+    Btn_SfogliaDirData->setEnabled(st.Sfoglia);
     TE_DirProg->setText(percorso(st.DirProg));
     TE_DirDati->setText(percorso(st.DirDati));
 }

@@ -249,6 +249,43 @@ TEST_F(InstallatoreTest, SupportToolsLinkRunsTheStepsOffTheWindowThread)
     EXPECT_TRUE(fin->FinMain->LB_Librerie->isEnabled());
 }
 
+TEST_F(InstallatoreTest, BrowsingIntoAnInstalledCopyUpdatesIt)
+{
+    const fs::path copia = setup_.radice() / "media/velkor";
+    test::scriviFile(copia / "VELKOR.INI", "[DIR]\r\nDirData=Archive\r\n");
+    test::scriviFile(copia / "Velkor_G", "");
+    auto o = OpzioniDaAmbiente(setup_.programma(), {});
+    o.CartellaProc = setup_.radice() / "proc";
+    std::vector<QString> partenze;
+    o.ScegliCartella = [&](QWidget*, const QString& da) {
+        partenze.push_back(da);
+        return QString::fromStdString(copia.string());
+    };
+    auto fin = CreaInstallatore(std::move(o));
+    ASSERT_TRUE(fin);
+    fin->show();
+    clic(fin->FinMain->CB_Prog[5]);
+    clic(fin->FinMain->LB_Installa);
+    clic(fin->FinLicenza->RB_Accetto);
+    clic(fin->FinLicenza->Btn_Avanti);
+    TFinDestinazione& d = *fin->FinDestinazione;
+    clic(d.Btn_SfogliaDirProg);
+    ASSERT_EQ(partenze.size(), 1u);
+    EXPECT_EQ(partenze[0].toStdString(), dirProg().string());
+    EXPECT_EQ(d.TE_DirProg->text().toStdString(), copia.string());
+    EXPECT_EQ(d.TE_DirDati->text().toStdString(), (copia / "Archive").string());
+    clic(d.Btn_Avanti);
+    ASSERT_TRUE(finita(*fin));
+    EXPECT_TRUE(fin->Stato.Aggiornamento);
+    EXPECT_EQ(fin->FinInstallazione->LB_Completata->text(), "Installazione completata!");
+    EXPECT_TRUE(fs::exists(copia / "Velkor_G"));
+    EXPECT_TRUE(fs::exists(copia / "Archive/Demo/Demo_field.VKW"));
+    IniFile ini;
+    ASSERT_TRUE(ini.load(copia / "VELKOR.INI"));
+    // The data folder the copy already names is kept as it stands.
+    EXPECT_EQ(ini.readString("Dir", "DirData", ""), "Archive");
+}
+
 TEST_F(InstallatoreTest, EndsAtOnceWithoutTextsOrList)
 {
     fs::rename(setup_.velkor() / "List.lst", setup_.velkor() / "List.old");
