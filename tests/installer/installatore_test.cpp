@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "app/support/qt_app.h"
@@ -319,6 +321,18 @@ TEST(IstanzaUnica, AnEditionDoesNotTakeTheInstallerForARunningTerminal)
     EXPECT_EQ(nome, "VelkorInst");
 #endif
 }
+
+#ifdef VELKOR_INST_PROGRAM
+TEST(ProgrammaInstallatore, RefusesToRunAsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only as root";
+    const auto r = platform::runProcess(VELKOR_INST_PROGRAM, {}, std::chrono::seconds(60));
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.error.find("not as root"), std::string::npos) << r.error;
+}
+#endif
 
 } // namespace
 } // namespace velkor::inst
