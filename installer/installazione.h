@@ -88,6 +88,8 @@ public:
     // copies, backups, folders, shortcuts, the settings file.
     const std::vector<std::string>& Errori() const { return errori_; }
     bool Riuscita() const { return preparata_ && completata_ && errori_.empty(); }
+    // Went through to its end (with or without failures on the way).
+    bool Percorsa() const { return preparata_ && completata_; }
     const ParametriInstallazione& Parametri() const { return p_; }
 
 private:

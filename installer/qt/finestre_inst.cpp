@@ -701,11 +701,16 @@ void TFinInstallazione::fine()
     QApplication::restoreOverrideCursor();
     finita_ = true;
     const auto& errori = lavoro_->Errori();
-    if (lavoro_->Riuscita()) {
+    // A run that went through to its end shows the full bar (files counted
+    // for editions not chosen are never copied); an aborted one stays where
+    // it stopped.
+    if (lavoro_->Percorsa()) {
         AggiornaAvanzamento({}, {}, 100);
-        LB_Completata->setText(s_.t("StrCompleteInstallation") + "!");
         for (QLabel* l : {LB_Nome, LB_NomeFile, LB_Tipo, LB_TipoFile})
             l->hide();
+    }
+    if (lavoro_->Riuscita()) {
+        LB_Completata->setText(s_.t("StrCompleteInstallation") + "!");
     } else {
         // Never "complete" after a failure: the count and every failure.
         LB_Completata->setText(QString("The installation did not complete: %1 failure(s).").arg(errori.size()));
