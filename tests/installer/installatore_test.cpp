@@ -288,6 +288,24 @@ TEST_F(InstallatoreTest, BrowsingIntoAnInstalledCopyUpdatesIt)
     EXPECT_EQ(ini.readString("Dir", "DirData", ""), "Archive");
 }
 
+TEST_F(InstallatoreTest, BackButtonsReturnDownTheChain)
+{
+    auto fin = crea();
+    ASSERT_TRUE(fin);
+    clic(fin->FinMain->CB_Prog[0]);
+    clic(fin->FinMain->LB_Installa);
+    ASSERT_EQ(fin->PaginaCorrente(), fin->FinLicenza);
+    clic(fin->FinLicenza->Btn_Annulla);
+    ASSERT_EQ(fin->PaginaCorrente(), fin->FinMain);
+    clic(fin->FinMain->LB_Installa);
+    clic(fin->FinLicenza->RB_Accetto);
+    clic(fin->FinLicenza->Btn_Avanti);
+    ASSERT_EQ(fin->PaginaCorrente(), fin->FinDestinazione);
+    clic(fin->FinDestinazione->Btn_Indietro);
+    EXPECT_EQ(fin->PaginaCorrente(), fin->FinLicenza);
+    EXPECT_FALSE(fs::exists(dirProg()));  // nothing installed on the way
+}
+
 TEST_F(InstallatoreTest, EndsAtOnceWithoutTextsOrList)
 {
     fs::rename(setup_.velkor() / "List.lst", setup_.velkor() / "List.old");
