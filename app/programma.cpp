@@ -495,7 +495,7 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
     // 1. Another copy of any edition runs: end at once, showing no window;
     // one line on the error output says why to whoever started this copy.
     int id = 0;
-    if (FindProcess("VELKOR", id)) {
+    if (FindProcess(kNomeProcessoEdizioni, id)) {
         std::fprintf(stderr, "%s: the terminal is already running; this copy ends.\n", titoloEdizione);
         return 0;
     }

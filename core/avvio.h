@@ -91,6 +91,12 @@ SwitchAvvio LeggiSwitch(std::span<const std::string> argomenti);
 // (zombies) do not count. An unreadable `proc` counts nothing.
 bool FindProcess(std::string_view nome, int& id, const std::filesystem::path& proc = "/proc");
 
+// The name every edition's process begins with (Velkor_A … Velkor_H), the
+// `nome` of the single-instance test. Other programs of the product
+// (the installer VelkorInst, the updater AggiornaVelkor<letter>) do not
+// match it, so they never pass for a running terminal.
+inline constexpr std::string_view kNomeProcessoEdizioni = "VELKOR_";
+
 // ---------------------------------------------------------------------------
 // Jobs
 
