@@ -80,6 +80,8 @@ public:
 
     int port() const { return port_; }
     const ProftpdOptions& options() const { return o_; }
+    // Changed options take effect at the next start.
+    ProftpdOptions& options() { return o_; }
     fs::path root() const { return dir_ / "root"; }
     fs::path caFile() const { return dir_ / "cert.pem"; }
     // The server's and its TLS module's logs together.
