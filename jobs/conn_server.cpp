@@ -50,6 +50,16 @@ void EstraiFileServerPathName(std::string_view stringa, std::string& dirStringa,
 
 TConnServer::TConnServer(platform::FtpAccount account) : ftp_(std::move(account)) {}
 
+namespace {
+
+// The replies of a server that does not know SIZE.
+bool senzaSize(int codice)
+{
+    return codice == 500 || codice == 502 || codice == 504;
+}
+
+} // namespace
+
 bool TConnServer::esito(bool ok)
 {
     if (!ok) {
@@ -156,6 +166,8 @@ bool TConnServer::CopiaCompletaSulServer(const std::vector<std::string>& elenco,
         std::error_code ec;
         const std::uintmax_t qui = fs::file_size(locale, ec);
         const auto la = DimensioneFileServer(cartella + f);
+        if (!la && senzaSize(codice_))
+            return true; // a server without SIZE: the name is all there is
         return !ec && la && *la >= qui;
     }
     return false;
@@ -253,7 +265,7 @@ bool TConnServer::UploadAlServer(const fs::path& client, const std::string& serv
     }
     const auto la = DimensioneFileServer(server);
     if (!la)
-        return false;
+        return senzaSize(codice_); // a server without SIZE: the transfer's own end is all there is
     if (*la != dimensione) {
         errore_ = "the server holds " + std::to_string(*la) + " of the " + std::to_string(dimensione) + " bytes of " +
                   server;
