@@ -6,6 +6,7 @@
 #include "core/log_errori.h"
 #include "core/ini_file.h"
 #include "core/stringhe.h"
+#include "platform/file_system.h"
 #include "positioning/ntrip_client.h"
 
 namespace velkor {
@@ -153,6 +154,21 @@ std::optional<std::uintmax_t> TConnServer::DimensioneFileServer(const std::strin
     return n;
 }
 
+bool TConnServer::InizioDelFileLocale(const std::string& server, const fs::path& locale)
+{
+    const fs::path confronto = locale.parent_path() / ("." + locale.filename().string() + ".confronto");
+    std::error_code ec;
+    fs::remove(confronto, ec);
+    bool inizio = false;
+    if (ftp_.download(server, confronto, true)) {
+        const auto la = platform::readFileBytes(confronto);
+        const auto qui = platform::readFileBytes(locale);
+        inizio = la && qui && la->size() <= qui->size() && qui->compare(0, la->size(), *la) == 0;
+    }
+    fs::remove(confronto, ec);
+    return inizio;
+}
+
 bool TConnServer::CopiaCompletaSulServer(const std::vector<std::string>& elenco, const std::string& cartella,
                                          const fs::path& locale)
 {
@@ -168,7 +184,14 @@ bool TConnServer::CopiaCompletaSulServer(const std::vector<std::string>& elenco,
         const auto la = DimensioneFileServer(cartella + f);
         if (!la && senzaSize(codice_))
             return true; // a server without SIZE: the name is all there is
-        return !ec && la && *la >= qui;
+        if (ec || !la)
+            return false;
+        if (*la >= qui)
+            return true;
+        // Shorter: a cut upload of this very file (its copy is the start of
+        // the local file) goes again; another file of the same name (the
+        // office's own) is left alone.
+        return !InizioDelFileLocale(cartella + f, locale);
     }
     return false;
 }

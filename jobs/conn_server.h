@@ -89,9 +89,10 @@ public:
     bool UploadAlServer(const std::filesystem::path& client, const std::string& server, bool sost);
     // The size of `percorso` on the server; nullopt when it cannot be had.
     std::optional<std::uintmax_t> DimensioneFileServer(const std::string& percorso);
-    // Whether `locale` is already whole on the server in `cartella`: a name
-    // of `elenco` (a listing of `cartella`) matches its name without regard
-    // to case and the server's copy is not shorter than it.
+    // Whether `locale` is already on the server in `cartella`: a name of
+    // `elenco` (a listing of `cartella`) matches its name without regard to
+    // case, and the server's copy is not a cut copy of it (shorter, and the
+    // start of the local file: an empty copy, or an upload broken off).
     bool CopiaCompletaSulServer(const std::vector<std::string>& elenco, const std::string& cartella,
                                 const std::filesystem::path& locale);
 
@@ -106,6 +107,8 @@ private:
     std::optional<std::string> NomeSulServer(const std::string& percorso);
 
     bool esito(bool ok);
+    // The server's copy is the start of the local file.
+    bool InizioDelFileLocale(const std::string& server, const std::filesystem::path& locale);
 
     platform::FtpClient ftp_;
     std::string errore_;

@@ -71,8 +71,9 @@ bool CaricaLavoriSuServer(const ContestoServer& c, const std::string& dirServer,
 // Downloads each listed job that DirLavori lacks (never replacing), with
 // its KML companion.
 bool ScaricaLavoriDaServer(const ContestoServer& c, const std::string& dirServer);
-// Uploads each drawing of DirDXF that the server folder does not hold whole
-// (not listed, or its copy there is shorter); goes on after a failure. The
+// Uploads each drawing of DirDXF that the server folder does not hold (not
+// listed, or its copy there is a cut one: see
+// TConnServer::CopiaCompletaSulServer); goes on after a failure. The
 // names not sent go into `nonInviati` (every local drawing when the folder
 // cannot be listed). False when one was not sent.
 bool CaricaDisegniSuServer(const ContestoServer& c, const std::string& dirServer,

@@ -188,8 +188,8 @@ TEST_F(ConnServerTest, ATransferBrokenOffLeavesNoHalfFile)
 }
 
 // An upload counts only whole: it goes under a temporary name, is renamed,
-// and a listed name counts as sent only when the server's copy is not
-// shorter. A whole download shorter than the local file (or empty) keeps
+// and a listed name counts as sent unless the server's copy is a cut one
+// (shorter, the start of the local file). A whole download shorter than the local file (or empty) keeps
 // the local one aside under a backup name.
 TEST_F(ConnServerTest, FilesCountOnlyWholeAndAShorterDownloadKeepsTheLocalFileAside)
 {
@@ -198,15 +198,17 @@ TEST_F(ConnServerTest, FilesCountOnlyWholeAndAShorterDownloadKeepsTheLocalFileAs
     TConnServer c(account(peer));
     const fs::path job = locale.path() / "JOB1.VKW";
     scrivi(job, std::string(9650, 'j'));
-    scrivi(peer.root() / "T1" / "JOB1.VKW", "");      // empty: not sent
-    scrivi(peer.root() / "T1" / "job2.vkw", "short"); // shorter: not sent
-    scrivi(peer.root() / "T1" / "JOB3.VKW", std::string(9650, 'k'));
+    scrivi(peer.root() / "T1" / "JOB1.VKW", "");                       // empty: not sent
+    scrivi(peer.root() / "T1" / "job2.vkw", std::string(4000, 'j'));   // cut off: not sent
+    scrivi(peer.root() / "T1" / "JOB3.VKW", std::string(9650, 'k'));   // as long: there
+    scrivi(peer.root() / "T1" / "JOB5.VKW", "the office's own");       // another file: left alone
     std::vector<std::string> elenco;
     ASSERT_TRUE(c.DirectoryServerCorrente("/T1/", 0, elenco));
     const struct {
         const char* nome;
         bool intero;
-    } casi[] = {{"JOB1.VKW", false}, {"JOB2.VKW", false}, {"JOB3.VKW", true}, {"JOB4.VKW", false}};
+    } casi[] = {{"JOB1.VKW", false}, {"JOB2.VKW", false}, {"JOB3.VKW", true}, {"JOB4.VKW", false},
+                {"JOB5.VKW", true}};
     for (const auto& caso : casi) {
         scrivi(locale.path() / caso.nome, std::string(9650, 'j'));
         EXPECT_EQ(c.CopiaCompletaSulServer(elenco, "/T1/", locale.path() / caso.nome), caso.intero) << caso.nome;
