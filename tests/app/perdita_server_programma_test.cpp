@@ -210,7 +210,7 @@ TEST(PerditaServerProgramma, AFailedExchangeCostsNoLocalFileAndSaysWhy)
                    std::string("[Terminals]\r\nT_1=cab;") + kIdPerdita + ";\r\n");
         const fs::path remoto = peer.root() / kIdPerdita;
         scriviFile(remoto / "c.dxf", "");
-        scriviFile(remoto / "local_field.dxf", "short");
+        scriviFile(remoto / "local_field.dxf", byte(193, 'f').substr(0, 50)); // an upload cut off
         statoShell().IdTerminale.set(kIdPerdita);
 
         test::ServiziInProva prova("perdita_fallita", 2, iniServer(peer.port(), o.user, {}), attrezzo());
@@ -226,7 +226,8 @@ TEST(PerditaServerProgramma, AFailedExchangeCostsNoLocalFileAndSaysWhy)
         EXPECT_EQ(leggiFile(dxf / "c.dxf"), byte(9650, 'c'));
         EXPECT_EQ(leggiFile(dxf / "local_field.dxf"), byte(193, 'f'));
         EXPECT_EQ(leggiFile(remoto / "c.dxf"), "");
-        EXPECT_EQ(leggiFile(remoto / "local_field.dxf"), "short");
+        EXPECT_EQ(leggiFile(remoto / "local_field.dxf"), byte(193, 'f').substr(0, 50));
+        EXPECT_FALSE(fs::exists(dxf / "local_field.dxf.bak"));
         const auto icona = app.ViewPorta->PrendiIcona();
         ASSERT_TRUE(icona);
         EXPECT_EQ(icona->SubTipo, 2);
