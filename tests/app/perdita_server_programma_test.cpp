@@ -10,8 +10,10 @@
 // refuses to write, a refused login) costs no local file: nothing is
 // fetched over a drawing whose upload failed, the error log gets one line
 // per failure with the server's reply (never the password), and the map's
-// picture shows the failure. The exit while a 2 MB upload crawls to a slow
-// server ends in time, and the next start sends the whole file.
+// picture shows the failure. A server killed mid-download and mid-upload
+// costs nothing on either side, and the next exchange completes both. The
+// exit while a 2 MB upload crawls to a slow server ends in time, and the
+// next start sends the whole file.
 
 #include "app/servizi_programma.h"
 #include "app/support/servizi_in_prova.h"
@@ -241,6 +243,84 @@ TEST(PerditaServerProgramma, AFailedExchangeCostsNoLocalFileAndSaysWhy)
         EXPECT_EQ(log.Tutto().find("Another;Pass#43"), std::string::npos);
         EXPECT_TRUE(log.Righe("sent to \n").empty());
     }
+}
+
+// The server killed in the middle of a drawing's download, then in the
+// middle of one's upload (a slow server): each time both disks keep what
+// they had, no cut copy stands under a drawing's name; the next exchange
+// with the server back brings both files whole to the other side.
+TEST(PerditaServerProgramma, AServerKilledMidTransferLosesNothingAndTheNextExchangeCompletesIt)
+{
+    if (!ProftpdPeer::available(false))
+        GTEST_SKIP() << "proftpd is not installed (scripts/packages.txt: proftpd-core)";
+    ProftpdOptions o;
+    o.password = std::string(kPasswordServerFtpPredefinita);
+    o.rateBytesPerSecond = 64 * 1024;
+    ProftpdPeer peer(o);
+    scriviFile(peer.root() / "OrValenziaList.INI", std::string("[Terminals]\r\nT_1=cab;") + kIdPerdita + ";\r\n");
+    const fs::path remoto = peer.root() / kIdPerdita;
+    const std::string nuovo = byte(2'000'000, 'N');
+    const std::string vecchio = byte(300'000, 'O');
+    const std::string grande = byte(2'000'000, 'B');
+    scriviFile(remoto / "REMOTE.DXF", nuovo);
+    statoShell().IdTerminale.set(kIdPerdita);
+
+    test::ServiziInProva prova("perdita_uccisa", 2, iniServer(peer.port(), o.user, {}), attrezzo());
+    ServiziProgramma& s = prova.S;
+    TApp& app = *prova.App;
+    LogInProva log(prova.Cartella());
+    const fs::path dxf = app.Programma.DirDXF;
+    scriviFile(dxf / "REMOTE.DXF", vecchio);
+    auto scambio = [&] { s.Inoltro.Esegui(InsiemeBottoni::Buttons, 168, CicloCalcoli{}); };
+    auto inArrivo = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(dxf, ec), fine; !ec && it != fine; it.increment(ec))
+            if (it->path().filename().string().find(".part.") != std::string::npos && it->file_size(ec) > 0)
+                return true;
+        return false;
+    };
+    auto nomiLocali = [&] {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(dxf))
+            v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+
+    // Killed mid-download.
+    scambio();
+    ASSERT_TRUE(attendi(inArrivo)) << peer.log() << log.Tutto();
+    peer.kill();
+    s.Disegni->Attendi();
+    EXPECT_EQ(leggiFile(dxf / "REMOTE.DXF"), vecchio);
+    EXPECT_EQ(nomiLocali(), std::vector<std::string>{"REMOTE.DXF"}) << "no cut copy, no temporary left";
+    EXPECT_EQ(EsitoServerMappa(s.Server), -1);
+
+    // Killed mid-upload.
+    peer.start();
+    scriviFile(dxf / "BIG.DXF", grande);
+    scambio();
+    ASSERT_TRUE(attendi([&] {
+        std::error_code ec;
+        return fs::file_size(remoto / "BIG.DXF.part", ec) > 0 && !ec;
+    })) << peer.log() << log.Tutto();
+    peer.kill();
+    s.Disegni->Attendi();
+    EXPECT_FALSE(fs::exists(remoto / "BIG.DXF")) << "a cut upload never stands under the drawing's name";
+    EXPECT_EQ(leggiFile(dxf / "BIG.DXF"), grande);
+    EXPECT_EQ(leggiFile(dxf / "REMOTE.DXF"), vecchio) << "nothing comes down over a drawing after a failure";
+    EXPECT_EQ(leggiFile(remoto / "REMOTE.DXF"), nuovo);
+
+    // The server back at full speed: everything whole on both sides.
+    peer.options().rateBytesPerSecond = 0;
+    peer.start();
+    scambio();
+    s.Disegni->Attendi();
+    EXPECT_EQ(leggiFile(remoto / "BIG.DXF"), grande) << peer.log() << log.Tutto();
+    EXPECT_EQ(leggiFile(dxf / "REMOTE.DXF"), nuovo);
+    EXPECT_EQ(leggiFile(dxf / "BIG.DXF"), grande);
+    EXPECT_EQ(EsitoServerMappa(s.Server), 1);
+    EXPECT_FALSE(log.Righe("Server exchange").empty()) << "the failures were logged";
 }
 
 // The program started on a folder it keeps (a second start finds what the
