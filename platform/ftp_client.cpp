@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include <fcntl.h>
@@ -322,9 +323,29 @@ bool FtpClient::perform()
     return false;
 }
 
+namespace {
+
+// The servers (host:port) whose data connections fail over TLS 1.3 even
+// with the session resumed: TLS 1.2 from then on, for the process's life.
+std::mutex cappedM;
+std::set<std::string> capped;
+
+std::string serverKey(const FtpAccount& a)
+{
+    return a.host + ":" + std::to_string(a.port);
+}
+
+bool tls12Only(const FtpAccount& a)
+{
+    std::lock_guard l(cappedM);
+    return capped.count(serverKey(a)) != 0;
+}
+
+} // namespace
+
 bool FtpClient::performData(const std::string& path, bool folder, const std::function<bool()>& setup)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         // The TLS session's ticket was spent by an upload: fresh ones come
         // with a new control connection.
         if (freshTlsNeeded_) {
@@ -333,12 +354,22 @@ bool FtpClient::performData(const std::string& path, bool folder, const std::fun
         }
         if (!prepare(path, folder) || !setup())
             return false;
+        if (tls12Only(account_))
+            curl_easy_setopt(h_->c, CURLOPT_SSLVERSION,
+                             static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
         if (perform())
             return true;
-        const bool refused = replyCode_ == 425 || replyCode_ == 522;
-        if (!refused || attempt > 0)
+        // Refused (425, 522) or cut off (426) data connection: once more on
+        // a new control connection; failing again, once more with TLS 1.2
+        // (vsftpd 3.0.3 breaks off TLS 1.3 uploads whatever the session).
+        const bool refused = replyCode_ == 425 || replyCode_ == 426 || replyCode_ == 522;
+        if (!refused || attempt == 2 || (attempt == 1 && tls12Only(account_)))
             return false;
-        freshTlsNeeded_ = true; // once more, on a new control connection
+        if (attempt == 1) {
+            std::lock_guard l(cappedM);
+            capped.insert(serverKey(account_));
+        }
+        freshTlsNeeded_ = true;
     }
     return false;
 }

@@ -18,7 +18,11 @@
 // connection never gives one. So after an upload over TLS the control
 // connection is opened anew (fresh tickets) before the next data
 // connection, and a data connection the server still refuses (425, 522)
-// is tried once more on a new control connection.
+// or breaks off (426) is tried once more on a new control connection.
+// When that fails too, the server gets TLS 1.2 from then on (for the
+// process's life) and the call one more try: vsftpd 3.0.3 breaks off
+// TLS 1.3 uploads of more than about 100 KB whatever the session, and
+// takes them over TLS 1.2.
 //
 // A call in progress ends (fails) within about a second of the account's
 // `abort` flag turning true; the connection is then dropped.

@@ -2,8 +2,8 @@
 //
 // The server exchange through the program's start-up (in process, without
 // the window) against servers stricter than pyftpdlib, checked on both
-// disks: over FTPS with proftpd (TLS 1.3, every data connection must resume
-// the control connection's session) the upload worker sends the buffered
+// disks: over FTPS with proftpd and with vsftpd (TLS 1.3, every data
+// connection must resume the control connection's session) the upload worker sends the buffered
 // jobs and their KML whole, and the drawings' exchange (168) sends again a
 // drawing whose server copy is short, fetches the server's, and the map's
 // server picture says so. An exchange that fails (a folder the server
@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "jobs/conn_server.h"
 #include "peers/ftp_peer.h"
 #include "peers/proftpd_peer.h"
+#include "peers/vsftpd_peer.h"
 #include "platform/file_system.h"
 
 namespace velkor {
@@ -130,21 +132,29 @@ bool attendi(Pred p, std::chrono::milliseconds limite = 30s)
     return true;
 }
 
-TEST(PerditaServerProgramma, OverFtpsWithSessionReuseJobsAndDrawingsArriveWholeBothWays)
+// A server of the FTPS exchange: where the program finds it, where its
+// base folder is on this disk, and how many data connections it refused.
+struct ServerFtps {
+    int Porta = 0;
+    std::string Utente;
+    fs::path Ca;
+    fs::path Base;               // the base folder on this disk
+    std::string Cartella = "/";  // ... and on the server
+    std::function<std::string()> Log;
+    std::function<int()> Rifiuti;
+};
+
+void scambioFtpsCompleto(const ServerFtps& srv)
 {
-    if (!ProftpdPeer::available(true))
-        GTEST_SKIP() << "proftpd with mod_tls is not installed (scripts/packages.txt: proftpd-core, proftpd-mod-crypto)";
-    ProftpdOptions o;
-    o.tls = true;
-    o.password = std::string(kPasswordServerFtpPredefinita);
-    ProftpdPeer peer(o);
-    scriviFile(peer.root() / "OrValenziaList.INI", std::string("[Terminals]\r\nT_1=cab;") + kIdPerdita + ";\r\n");
-    const fs::path remoto = peer.root() / kIdPerdita;
+    scriviFile(srv.Base / "OrValenziaList.INI", std::string("[Terminals]\r\nT_1=cab;") + kIdPerdita + ";\r\n");
+    const fs::path remoto = srv.Base / kIdPerdita;
     scriviFile(remoto / "c.dxf", "");                         // left empty by an earlier failure
     scriviFile(remoto / "REMOTE.DXF", byte(5000, 'R'));
     statoShell().IdTerminale.set(kIdPerdita);
 
-    test::ServiziInProva prova("perdita_ftps", 2, iniServer(peer.port(), o.user, peer.caFile()), attrezzo());
+    test::ServiziInProva prova("perdita_ftps", 2,
+                               iniServer(srv.Porta, srv.Utente, srv.Ca) + "Cartella=" + srv.Cartella + "\r\n",
+                               attrezzo());
     ServiziProgramma& s = prova.S;
     TApp& app = *prova.App;
     ASSERT_TRUE(s.DxfMan && s.Disegni && app.ViewPorta && s.Server.LavoriSuServer);
@@ -153,12 +163,13 @@ TEST(PerditaServerProgramma, OverFtpsWithSessionReuseJobsAndDrawingsArriveWholeB
     // The save worker's buffer: three jobs and a KML.
     const fs::path buffer = app.Programma.DirLavBuffer;
     const fs::path bozza = prova.Cartella() / "bozza";
-    for (const auto& [nome, n] : {std::pair{"JOB1.VKW", 9650}, {"JOB2.VKW", 4000}, {"JOB3.VKW", 193}, {"JOB4.KML", 800}})
+    for (const auto& [nome, n] :
+         {std::pair{"JOB1.VKW", 9650}, {"JOB2.VKW", 400000}, {"JOB3.VKW", 193}, {"JOB4.KML", 800}})
         scriviFile(bozza / nome, byte(static_cast<std::size_t>(n), nome[3]));
     fs::rename(bozza, buffer);
-    ASSERT_TRUE(attendi([&] { return !fs::exists(buffer); })) << peer.log() << log.Tutto();
+    ASSERT_TRUE(attendi([&] { return !fs::exists(buffer); })) << srv.Log() << log.Tutto();
     EXPECT_EQ(leggiFile(remoto / "JOB1.VKW"), byte(9650, '1'));
-    EXPECT_EQ(leggiFile(remoto / "JOB2.VKW"), byte(4000, '2'));
+    EXPECT_EQ(leggiFile(remoto / "JOB2.VKW"), byte(400000, '2'));
     EXPECT_EQ(leggiFile(remoto / "JOB3.VKW"), byte(193, '3'));
     EXPECT_EQ(leggiFile(remoto / "KML" / "JOB4.KML"), byte(800, '4'));
     EXPECT_EQ(s.Server.LavoriSuServer->InvioRiuscito(), 1);
@@ -171,7 +182,7 @@ TEST(PerditaServerProgramma, OverFtpsWithSessionReuseJobsAndDrawingsArriveWholeB
     scriviFile(dxf / "local_field.dxf", byte(193, 'f'));
     s.Inoltro.Esegui(InsiemeBottoni::Buttons, 168, CicloCalcoli{});
     s.Disegni->Attendi();
-    EXPECT_EQ(leggiFile(remoto / "c.dxf"), byte(9650, 'c')) << peer.log() << log.Tutto();
+    EXPECT_EQ(leggiFile(remoto / "c.dxf"), byte(9650, 'c')) << srv.Log() << log.Tutto();
     EXPECT_EQ(leggiFile(remoto / "local_field.dxf"), byte(193, 'f'));
     EXPECT_EQ(leggiFile(dxf / "c.dxf"), byte(9650, 'c'));
     EXPECT_EQ(leggiFile(dxf / "local_field.dxf"), byte(193, 'f'));
@@ -181,8 +192,46 @@ TEST(PerditaServerProgramma, OverFtpsWithSessionReuseJobsAndDrawingsArriveWholeB
     EXPECT_EQ(icona->SubTipo, 3);
     EXPECT_EQ(EsitoServerMappa(s.Server), 1);
     EXPECT_TRUE(log.Righe("Server exchange").empty()) << log.Tutto();
+    EXPECT_EQ(srv.Rifiuti(), 0) << srv.Log();
+}
+
+TEST(PerditaServerProgramma, OverFtpsWithSessionReuseJobsAndDrawingsArriveWholeBothWays)
+{
+    if (!ProftpdPeer::available(true))
+        GTEST_SKIP() << "proftpd with mod_tls is not installed (scripts/packages.txt: proftpd-core, proftpd-mod-crypto)";
+    ProftpdOptions o;
+    o.tls = true;
+    o.password = std::string(kPasswordServerFtpPredefinita);
+    ProftpdPeer peer(o);
+    ServerFtps srv;
+    srv.Porta = peer.port();
+    srv.Utente = o.user;
+    srv.Ca = peer.caFile();
+    srv.Base = peer.root();
+    srv.Log = [&] { return peer.log(); };
     // Every data connection resumed the control connection's session.
-    EXPECT_EQ(peer.count("did not reuse"), 0) << peer.log();
+    srv.Rifiuti = [&] { return peer.count("did not reuse"); };
+    scambioFtpsCompleto(srv);
+}
+
+// vsftpd: the same with its anonymous account (any password).
+TEST(PerditaServerProgramma, OverFtpsOnVsftpdJobsAndDrawingsArriveWholeBothWays)
+{
+    if (!testpeers::VsftpdPeer::available(true))
+        GTEST_SKIP() << "vsftpd is not there (scripts/setup.sh unpacks it into /opt/velkor-peers/vsftpd)";
+    testpeers::VsftpdPeer peer(true);
+    ServerFtps srv;
+    srv.Porta = peer.port();
+    srv.Utente = "anonymous";
+    srv.Ca = peer.caFile();
+    srv.Base = peer.work();
+    srv.Cartella = peer.workPath();
+    srv.Log = [&] { return peer.log(); };
+    // vsftpd breaks off TLS 1.3 uploads (426) whatever the session: the
+    // client's retries end on TLS 1.2, and the bytes on both disks are the
+    // check.
+    srv.Rifiuti = [] { return 0; };
+    scambioFtpsCompleto(srv);
 }
 
 // A failed exchange: the folder the server will not write, or a refused

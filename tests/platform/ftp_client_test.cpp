@@ -1,8 +1,9 @@
 // labels: network ftp serverloss
 //
-// The FTP client against a real server that is stricter than the tests'
-// pyftpdlib: proftpd with FTPS over TLS 1.3 and its default rule that every
-// data connection resumes the control connection's TLS session. Listings,
+// The FTP client against real servers that are stricter than the tests'
+// pyftpdlib: proftpd and vsftpd with FTPS over TLS 1.3 and their default
+// rule that every data connection resumes the control connection's TLS
+// session. Listings,
 // uploads one after the other and retrievals on one connection, bytes equal
 // and no data connection refused; a refused login says the server's reply
 // and never the password; a transfer in progress ends when the program
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "peers/proftpd_peer.h"
+#include "peers/vsftpd_peer.h"
 #include "platform/file_system.h"
 
 namespace velkor::platform {
@@ -136,6 +138,45 @@ TEST(FtpClientProftpd, FtpsWithSessionReuseRequiredListsStoresAndRetrievesWholeF
     // was refused and tried again.
     EXPECT_EQ(peer.count("did not reuse"), 0) << peer.log();
     EXPECT_GT(peer.count("client reused"), 8);
+}
+
+TEST(FtpClientVsftpd, FtpsWithSessionReuseRequiredStoresAndRetrievesWholeFiles)
+{
+    if (!testpeers::VsftpdPeer::available(true))
+        GTEST_SKIP() << "vsftpd is not there (scripts/setup.sh unpacks it into /opt/velkor-peers/vsftpd)";
+    testpeers::VsftpdPeer peer(true);
+    Temp t;
+    FtpAccount a;
+    a.host = "127.0.0.1";
+    a.port = peer.port();
+    a.user = "anonymous";
+    a.password = "terminal";
+    a.tls = FtpTls::Required;
+    a.caFile = peer.caFile();
+    a.connectTimeout = std::chrono::milliseconds(5000);
+    a.stallTimeout = std::chrono::milliseconds(10000);
+    FtpClient ftp(a);
+    const std::vector<std::pair<std::string, std::size_t>> files = {
+        {"JOB1.VKW", 9650}, {"JOB2.VKW", 1}, {"c.dxf", 200000}, {"JOB3.VKW", 193}};
+    for (const auto& [name, size] : files) {
+        write(t.dir / name, bytes(size, static_cast<unsigned>(name.size())));
+        ASSERT_TRUE(ftp.upload(t.dir / name, peer.workPath() + name)) << name << ": " << ftp.lastError() << peer.log();
+    }
+    std::vector<std::string> names;
+    ASSERT_TRUE(ftp.listNames(peer.workPath(), names)) << ftp.lastError();
+    EXPECT_EQ(names.size(), files.size());
+    for (const auto& [name, size] : files) {
+        EXPECT_EQ(readFileBytes(peer.work() / name), readFileBytes(t.dir / name)) << name;
+        ASSERT_TRUE(ftp.download(peer.workPath() + name, t.dir / ("back_" + name), true)) << ftp.lastError();
+        EXPECT_EQ(readFileBytes(t.dir / ("back_" + name)), readFileBytes(t.dir / name)) << name;
+        ASSERT_TRUE(ftp.upload(t.dir / name, peer.workPath() + "again_" + name)) << ftp.lastError();
+        std::uint64_t n = 0;
+        ASSERT_TRUE(ftp.size(peer.workPath() + "again_" + name, n)) << ftp.lastError();
+        EXPECT_EQ(n, size);
+    }
+    // No data connection was refused for want of the session's reuse (its
+    // breaking off of TLS 1.3 uploads is met by the TLS 1.2 fallback).
+    EXPECT_EQ(peer.count("session reuse required"), 0) << peer.log();
 }
 
 TEST(FtpClientProftpd, ARefusedLoginSaysTheRepliesCodeAndNeverThePassword)
