@@ -200,9 +200,11 @@ bool TConnServer::DownloadDalServer(const std::string& server, const fs::path& c
 {
     // The name as the server lists it: a server that tells case apart
     // finds JOB1.vkw when JOB1.VKW is asked for.
+    codice_ = 0;
+    errore_ = server + " is not on the server";
     const std::optional<std::string> nome = NomeSulServer(server);
     if (!nome)
-        return false;
+        return false; // the listing's own failure, when it failed
     std::error_code ec;
     if (!sost && fs::exists(client, ec)) {
         errore_ = "the local file " + client.string() + " exists";
