@@ -269,7 +269,12 @@ bool TConnServer::UploadAlServer(const fs::path& client, const std::string& serv
         return false;
     }
     // Aside first: a cut transfer never leaves a short file under the name.
-    const std::string aParte = server + ".part";
+    // The temporary name starts with "." so that no listing takes it for a
+    // job or a drawing.
+    std::string cartella;
+    std::string nome;
+    EstraiFileServerPathName(server, cartella, nome);
+    const std::string aParte = cartella + "." + nome + ".part";
     if (!esito(ftp_.upload(client, aParte))) {
         ftp_.deleteFile(aParte);
         return false;

@@ -82,7 +82,7 @@ public:
     // after the local one is moved to "<name>.bak" (".bak1" ... when taken),
     // logged.
     bool DownloadDalServer(const std::string& server, const std::filesystem::path& client, bool sost);
-    // Stores `client` as `server`, replacing: sent to "<name>.part" in the
+    // Stores `client` as `server`, replacing: sent to ".<name>.part" in the
     // same folder, renamed, and its size on the server compared with the
     // local one; with `sost` false nothing is sent when the server already
     // holds the file (false), and the rename happens only onto a free name.

@@ -351,7 +351,7 @@ TEST(PerditaServerProgramma, AServerKilledMidTransferLosesNothingAndTheNextExcha
     scambio();
     ASSERT_TRUE(attendi([&] {
         std::error_code ec;
-        return fs::file_size(remoto / "BIG.DXF.part", ec) > 0 && !ec;
+        return fs::file_size(remoto / ".BIG.DXF.part", ec) > 0 && !ec;
     })) << peer.log() << log.Tutto();
     peer.kill();
     s.Disegni->Attendi();
@@ -441,7 +441,7 @@ TEST(PerditaServerProgramma, TheExitDuringALargeUploadEndsInTimeAndTheNextStartS
         // program is closed.
         ASSERT_TRUE(attendi([&] {
             std::error_code ec;
-            return fs::file_size(remoto.string() + ".part", ec) > 0 && !ec;
+            return fs::file_size(remoto.parent_path() / ".BIG.VKW.part", ec) > 0 && !ec;
         })) << peer.log();
         EXPECT_TRUE(prima.Termina()) << "a thread did not end within the exit deadline";
         EXPECT_FALSE(fs::exists(remoto)) << "a cut upload never stands under the job's name";

@@ -72,7 +72,7 @@ TEST(UscitaServerProgramma, ClosedDuringALargeUploadItEndsWithCodeZeroAndTheNext
     bool parte = false;
     for (int i = 0; i < 600 && !parte && prog.Vivo(); ++i) {
         std::error_code ec;
-        parte = fs::file_size(remoto.string() + ".part", ec) > 0 && !ec;
+        parte = fs::file_size(remoto.parent_path() / ".BIG.VKW.part", ec) > 0 && !ec;
         std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(parte) << peer.log();

@@ -216,8 +216,8 @@ TEST_F(ConnServerTest, FilesCountOnlyWholeAndAShorterDownloadKeepsTheLocalFileAs
 
     ASSERT_TRUE(c.UploadAlServer(job, "/T1/JOB1.VKW", true)) << c.UltimoErrore();
     EXPECT_EQ(leggi(peer.root() / "T1" / "JOB1.VKW"), std::string(9650, 'j'));
-    EXPECT_FALSE(fs::exists(peer.root() / "T1" / "JOB1.VKW.part"));
-    EXPECT_GE(peer.count("JOB1.VKW.part"), 1) << "sent aside first";
+    EXPECT_FALSE(fs::exists(peer.root() / "T1" / ".JOB1.VKW.part"));
+    EXPECT_GE(peer.count(".JOB1.VKW.part"), 1) << "sent aside first";
     EXPECT_EQ(c.DimensioneFileServer("/T1/JOB1.VKW"), std::optional<std::uintmax_t>(9650));
 
     const struct {
