@@ -139,14 +139,19 @@ void GestioneDxfMan::JMServer_Dxf()
             if (tracciamento) {
                 ok = ScaricaFileDXFDaServer(cs, pezziInAttesaDxf(app_));
             } else {
+                // Each failure is logged where it happens. A drawing whose
+                // upload failed is not fetched: the server's copy may be the
+                // broken one, the local one is the good one.
                 const std::string dir = dirNota.empty() ? OttieniPercorsoCorretto(cs) : dirNota;
-                if (!CaricaDisegniSuServer(cs, dir))
-                    VKSalvaLOGErrori("The drawings could not all be sent to " + dir);
-                ok = ScaricaDisegniDaServer(cs, dir);
+                std::vector<std::string> nonInviati;
+                const bool inviati = CaricaDisegniSuServer(cs, dir, &nonInviati);
+                ok = !dir.empty() && ScaricaDisegniDaServer(cs, dir, nonInviati) && inviati;
             }
         } catch (const std::exception& e) {
             VKSalvaLOGErrori(std::string("Drawings from the server: ") + e.what());
         }
+        if (s_.Server.LavoriSuServer)
+            s_.Server.LavoriSuServer->SegnaEsito(ok ? 1 : -1);
         if (vp)
             vp->FlashIcon(kIconaServerDxf, ok ? 3 : 2, 0, 0, 3);
         // The lists now hold what arrived.

@@ -19,6 +19,11 @@ ContestoServer ContestoServerDa(const ServiziServer& s)
     return c;
 }
 
+int EsitoServerMappa(const ServiziServer& s)
+{
+    return s.LavoriSuServer ? s.LavoriSuServer->InvioRiuscito() : 0;
+}
+
 bool CaricamentoLavoriAbilitato(const ServiziProgramma& s)
 {
     return s.Server.LavoriSuServer && s.Server.LavoriSuServer->Abilitato();
@@ -38,6 +43,8 @@ void RegistraServer(RegistroSistema& r, ServiziProgramma& s)
             VKSalvaLOGErrori("The data server settings could not be read from " + p.fileImpostazioni().string());
         ContestoServer c;
         c.Server = LeggiImpostazioniServer(ini, *srv.Credenziali);
+        srv.Arresto.store(false);
+        c.Server.Account.abort = &srv.Arresto;
         c.Directory = p.Directory;
         c.DirLavori = p.DirLavori;
         c.DirLavKML = p.DirLavKML;
@@ -64,6 +71,8 @@ void RegistraServer(RegistroSistema& r, ServiziProgramma& s)
             s.Server.LavoriSuServer->Avvia();
     };
     timer.SegnalaArresto = [&s](TApp&) {
+        // Transfers in progress on every worker end now.
+        s.Server.Arresto.store(true);
         if (s.Server.LavoriSuServer)
             s.Server.LavoriSuServer->SegnalaArresto();
     };

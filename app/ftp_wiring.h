@@ -5,6 +5,7 @@
 // exit, and the job save told whether to fill the upload buffer.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,10 @@ struct ServiziServer {
     // folder chooser stored (app/dxf_man_wiring.h).
     SharedValue<std::filesystem::path> DirDXF;
     std::unique_ptr<TLavoriSuServer> LavoriSuServer;
+    // Set at exit: every transfer in progress ends (the accounts of the
+    // context point here) and the program ends within its deadline; what
+    // was not sent stays for the next start.
+    std::atomic<bool> Arresto{false};
     // The job manager page and its commands.
     std::unique_ptr<GestioneJobMan> JobMan;
     // Whether an Industry 4.0 box is active (the offline warning's
@@ -36,6 +41,10 @@ struct ServiziServer {
 
 // The exchanges' context of this moment.
 ContestoServer ContestoServerDa(const ServiziServer& s);
+
+// The map's server-status picture: the last exchange's result (1 sent,
+// -1 failed, 0 nothing to show).
+int EsitoServerMappa(const ServiziServer& s);
 
 // Whether the job save copies into the upload buffer.
 bool CaricamentoLavoriAbilitato(const ServiziProgramma& s);

@@ -271,7 +271,7 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma
     l.DisegnaMessaggioAlto = [](TDraw& t) {
         DisegnaMessaggioAlto(t, MessaggioInquadrato(), platform::systemClock().now(), iconaAvviso(t));
     };
-    l.DisegnaBottoni = [&app](TDraw& t) {
+    l.DisegnaBottoni = [&app, &s](TDraw& t) {
         if (!app.ViewPorta)
             return;
         TViewPorta& vp = *app.ViewPorta;
@@ -290,6 +290,7 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma
                 d.Lavoro = true;
                 d.Modalita = w->Modalita;
             }
+        d.EsitoServer = EsitoServerMappa(s.Server);
         DisegnaBottoni(t, vp.BtnsGraf, t.Deps().Immagini.get(), vp.CombineColor.load(), d);
     };
     l.DisegnaBussola = [&app](TDraw& t) {

@@ -3,8 +3,10 @@
 #include <system_error>
 
 #include "core/credenziali.h"
+#include "core/log_errori.h"
 #include "core/ini_file.h"
 #include "core/stringhe.h"
+#include "platform/file_system.h"
 #include "positioning/ntrip_client.h"
 
 namespace velkor {
@@ -49,9 +51,28 @@ void EstraiFileServerPathName(std::string_view stringa, std::string& dirStringa,
 
 TConnServer::TConnServer(platform::FtpAccount account) : ftp_(std::move(account)) {}
 
+namespace {
+
+// The replies of a server that does not know SIZE.
+bool senzaSize(int codice)
+{
+    return codice == 500 || codice == 502 || codice == 504;
+}
+
+} // namespace
+
+bool TConnServer::esito(bool ok)
+{
+    if (!ok) {
+        errore_ = ftp_.lastError();
+        codice_ = ftp_.lastReplyCode();
+    }
+    return ok;
+}
+
 bool TConnServer::ConnettiAlServer()
 {
-    return ftp_.connect();
+    return esito(ftp_.connect());
 }
 
 bool TConnServer::DisconnettiDalServer()
@@ -74,7 +95,7 @@ bool TConnServer::DirectoryServerCorrente(const std::string& percorso, int prece
         else
             dir.erase(p + 1);
     }
-    return ftp_.listNames(dir, files);
+    return esito(ftp_.listNames(dir, files));
 }
 
 std::optional<std::string> TConnServer::NomeSulServer(const std::string& percorso)
@@ -107,46 +128,181 @@ bool TConnServer::EsistenzaFileServer(const std::string& percorso)
 
 bool TConnServer::CreaDirectoryServer(const std::string& percorso)
 {
-    return ftp_.makeFolder(percorso);
+    return esito(ftp_.makeFolder(percorso));
 }
 
 bool TConnServer::CancellaDirectoryServer(const std::string& percorso)
 {
-    return ftp_.removeFolder(percorso);
+    return esito(ftp_.removeFolder(percorso));
 }
 
 bool TConnServer::CancellaFileServer(const std::string& percorso)
 {
-    return ftp_.deleteFile(percorso);
+    return esito(ftp_.deleteFile(percorso));
 }
 
 bool TConnServer::RinominaFileServer(const std::string& percorso1, const std::string& percorso2)
 {
-    return ftp_.rename(percorso1, percorso2);
+    return esito(ftp_.rename(percorso1, percorso2));
+}
+
+std::optional<std::uintmax_t> TConnServer::DimensioneFileServer(const std::string& percorso)
+{
+    std::uint64_t n = 0;
+    if (!esito(ftp_.size(percorso, n)))
+        return std::nullopt;
+    return n;
+}
+
+bool TConnServer::InizioDelFileLocale(const std::string& server, const fs::path& locale)
+{
+    const fs::path confronto = locale.parent_path() / ("." + locale.filename().string() + ".confronto");
+    std::error_code ec;
+    fs::remove(confronto, ec);
+    bool inizio = false;
+    if (ftp_.download(server, confronto, true)) {
+        const auto la = platform::readFileBytes(confronto);
+        const auto qui = platform::readFileBytes(locale);
+        inizio = la && qui && la->size() <= qui->size() && qui->compare(0, la->size(), *la) == 0;
+    }
+    fs::remove(confronto, ec);
+    return inizio;
+}
+
+bool TConnServer::CopiaCompletaSulServer(const std::vector<std::string>& elenco, const std::string& cartella,
+                                         const fs::path& locale)
+{
+    const std::string cercato = Upper(locale.filename().string());
+    for (const std::string& n : elenco) {
+        std::string d;
+        std::string f;
+        EstraiFileServerPathName(n, d, f);
+        if (Upper(f) != cercato)
+            continue;
+        std::error_code ec;
+        const std::uintmax_t qui = fs::file_size(locale, ec);
+        const auto la = DimensioneFileServer(cartella + f);
+        if (!la && senzaSize(codice_))
+            return true; // a server without SIZE: the name is all there is
+        if (ec || !la)
+            return false;
+        if (*la >= qui)
+            return true;
+        // Shorter: a cut upload of this very file (its copy is the start of
+        // the local file) goes again; another file of the same name (the
+        // office's own) is left alone.
+        return !InizioDelFileLocale(cartella + f, locale);
+    }
+    return false;
 }
 
 bool TConnServer::DownloadDalServer(const std::string& server, const fs::path& client, bool sost)
 {
     // The name as the server lists it: a server that tells case apart
     // finds JOB1.vkw when JOB1.VKW is asked for.
+    codice_ = 0;
+    errore_ = server + " is not on the server";
     const std::optional<std::string> nome = NomeSulServer(server);
     if (!nome)
-        return false;
+        return false; // the listing's own failure, when it failed
     std::error_code ec;
-    if (!sost && fs::exists(client, ec))
+    if (!sost && fs::exists(client, ec)) {
+        errore_ = "the local file " + client.string() + " exists";
+        codice_ = 0;
         return false;
+    }
     const fs::path cartella = client.parent_path();
     if (!cartella.empty())
         fs::create_directories(cartella, ec);
-    // The old file goes only when the new one is complete.
-    return ftp_.download(*nome, client, sost);
+    if (!sost || !fs::exists(client, ec))
+        return esito(ftp_.download(*nome, client, false));
+    // The new copy arrives beside the old one, which goes only when the
+    // new one is complete, and is kept when the new one is shorter.
+    const fs::path arrivo = client.parent_path() / ("." + client.filename().string() + ".arrivo");
+    fs::remove(arrivo, ec);
+    if (!esito(ftp_.download(*nome, arrivo, true)))
+        return false;
+    const std::uintmax_t nuovo = fs::file_size(arrivo, ec);
+    const std::uintmax_t vecchio = fs::file_size(client, ec);
+    if (!ec && nuovo < vecchio) {
+        fs::path copia;
+        for (int i = 0; i < 1000; ++i) {
+            copia = client.string() + ".bak" + (i == 0 ? std::string() : std::to_string(i));
+            if (!fs::exists(copia, ec))
+                break;
+        }
+        std::error_code e2;
+        fs::rename(client, copia, e2);
+        if (e2) {
+            fs::remove(arrivo, ec);
+            errore_ = "the local file " + client.string() + " could not be kept aside: " + e2.message();
+            codice_ = 0;
+            return false;
+        }
+        VKSalvaLOGErrori("The server's copy of " + client.filename().string() + " (" + std::to_string(nuovo) +
+                         " bytes) is shorter than the local file (" + std::to_string(vecchio) +
+                         " bytes): the local file is kept as " + copia.string());
+    }
+    std::error_code e3;
+    fs::rename(arrivo, client, e3);
+    if (e3) {
+        fs::remove(arrivo, ec);
+        errore_ = "the file could not be moved to " + client.string() + ": " + e3.message();
+        codice_ = 0;
+        return false;
+    }
+    return true;
 }
 
 bool TConnServer::UploadAlServer(const fs::path& client, const std::string& server, bool sost)
 {
-    if (!sost && EsistenzaFileServer(server))
+    if (!sost && EsistenzaFileServer(server)) {
+        errore_ = server + " is already on the server";
+        codice_ = 0;
         return false;
-    return ftp_.upload(client, server);
+    }
+    std::error_code ec;
+    const std::uintmax_t dimensione = fs::file_size(client, ec);
+    if (ec) {
+        errore_ = "cannot read " + client.string();
+        codice_ = 0;
+        return false;
+    }
+    // Aside first: a cut transfer never leaves a short file under the name.
+    // The temporary name starts with "." so that no listing takes it for a
+    // job or a drawing.
+    std::string cartella;
+    std::string nome;
+    EstraiFileServerPathName(server, cartella, nome);
+    const std::string aParte = cartella + "." + nome + ".part";
+    if (!esito(ftp_.upload(client, aParte))) {
+        ftp_.deleteFile(aParte);
+        return false;
+    }
+    if (!sost && EsistenzaFileServer(server)) {
+        ftp_.deleteFile(aParte);
+        errore_ = server + " is already on the server";
+        codice_ = 0;
+        return false;
+    }
+    if (!ftp_.rename(aParte, server)) {
+        // Some servers never rename onto a taken name: the old copy goes
+        // first (the new one is whole under the temporary name).
+        if (!sost || !ftp_.deleteFile(server) || !ftp_.rename(aParte, server)) {
+            esito(false);
+            return false;
+        }
+    }
+    const auto la = DimensioneFileServer(server);
+    if (!la)
+        return senzaSize(codice_); // a server without SIZE: the transfer's own end is all there is
+    if (*la != dimensione) {
+        errore_ = "the server holds " + std::to_string(*la) + " of the " + std::to_string(dimensione) + " bytes of " +
+                  server;
+        codice_ = 0;
+        return false;
+    }
+    return true;
 }
 
 } // namespace velkor

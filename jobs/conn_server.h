@@ -1,8 +1,15 @@
 // The connection to the data server: one FTP client per object, used by
 // one thread at a time (several objects may live at once in different
 // threads). Every operation connects on demand and turns every failure into
-// false; nothing is shown or logged here, the callers decide what the
-// operator sees.
+// false with its reason in UltimoErrore (the server's reply code and text
+// when it gave one); failures are not shown or logged here, the callers
+// decide what the operator sees. The one thing logged here is a local file
+// moved aside by a download (nothing is lost without a word).
+//
+// An upload counts only when the server holds the whole file: it goes to a
+// temporary name beside the target, is renamed onto it, and its size on
+// the server is checked. A download never puts a shorter or empty copy in
+// place of a local file without keeping the local one under a backup name.
 //
 // The account (host, port, user, TLS, CA file) lives in VELKOR.INI
 // [ServerFTP]; its password lives in the credentials file (mode 0600),
@@ -10,6 +17,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,19 +78,41 @@ public:
     // Retrieves `server` into `client` when the server lists it; with `sost`
     // false an existing local file is never replaced (false). The local
     // folders are created; a broken transfer leaves the old file as it was.
+    // A whole copy shorter than the local file (or empty) replaces it only
+    // after the local one is moved to "<name>.bak" (".bak1" ... when taken),
+    // logged.
     bool DownloadDalServer(const std::string& server, const std::filesystem::path& client, bool sost);
-    // Stores `client` as `server`, replacing; with `sost` false nothing is
-    // sent when the server already holds the file (false).
+    // Stores `client` as `server`, replacing: sent to ".<name>.part" in the
+    // same folder, renamed, and its size on the server compared with the
+    // local one; with `sost` false nothing is sent when the server already
+    // holds the file (false), and the rename happens only onto a free name.
     bool UploadAlServer(const std::filesystem::path& client, const std::string& server, bool sost);
+    // The size of `percorso` on the server; nullopt when it cannot be had.
+    std::optional<std::uintmax_t> DimensioneFileServer(const std::string& percorso);
+    // Whether `locale` is already on the server in `cartella`: a name of
+    // `elenco` (a listing of `cartella`) matches its name without regard to
+    // case, and the server's copy is not a cut copy of it (shorter, and the
+    // start of the local file: an empty copy, or an upload broken off).
+    bool CopiaCompletaSulServer(const std::vector<std::string>& elenco, const std::string& cartella,
+                                const std::filesystem::path& locale);
 
-    const std::string& UltimoErrore() const { return ftp_.lastError(); }
+    // The reason of the last failure, and the server's reply code (0 when
+    // no reply said why).
+    const std::string& UltimoErrore() const { return errore_; }
+    int UltimoCodice() const { return codice_; }
 
 private:
     // The server path of the listed file that matches `percorso` without
     // regard to case.
     std::optional<std::string> NomeSulServer(const std::string& percorso);
 
+    bool esito(bool ok);
+    // The server's copy is the start of the local file.
+    bool InizioDelFileLocale(const std::string& server, const std::filesystem::path& locale);
+
     platform::FtpClient ftp_;
+    std::string errore_;
+    int codice_ = 0;
 };
 
 } // namespace velkor

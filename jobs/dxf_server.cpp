@@ -413,6 +413,71 @@ EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p,
     return esito;
 }
 
+std::string BasePezzoDXF(const std::string& nome)
+{
+    const std::size_t p = nome.rfind("_B_");
+    if (p == std::string::npos)
+        return {};
+    const std::string coda = nome.substr(p + 3);
+    if (coda.empty() || !std::all_of(coda.begin(), coda.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return {};
+    // The date's eight digits, or "0" for a job without a date.
+    const std::size_t data = coda.size() > 8 ? 8 : (coda[0] == '0' ? 1 : 0);
+    if (data == 0 || data >= coda.size())
+        return {};
+    return nome.substr(0, p + 3 + data);
+}
+
+std::string RinumeraPezzoDXF(TConnServer& conn, const std::string& voce, const std::vector<std::string>& altre,
+                             bool& inviato)
+{
+    inviato = false;
+    const auto v = campiServerDxf(voce, ',');
+    if (v.size() < 3)
+        return voce;
+    const std::string base = BasePezzoDXF(v[2]);
+    const auto testo = platform::readFileBytes(v[0]);
+    const std::string dir = v[1].substr(0, v[1].rfind('/') + 1);
+    std::vector<std::string> sulServer;
+    if (base.empty() || !testo || !conn.DirectoryServerCorrente(dir, 0, sulServer))
+        return voce;
+    auto occupato = [&](const std::string& nome) {
+        if (Upper(nome) == Upper(v[2]) || elencatoDxf(sulServer, nome + ".TRK"))
+            return true;
+        return std::any_of(altre.begin(), altre.end(), [&](const std::string& a) {
+            const auto w = campiServerDxf(a, ',');
+            return w.size() > 2 && Upper(w[2]) == Upper(nome);
+        });
+    };
+    const fs::path cartellaLocale = fs::path(v[0]).parent_path();
+    fs::path precedente = v[0];
+    std::string corrente = voce;
+    int n = 1;
+    for (int tentativi = 0; tentativi < 100; ++tentativi) {
+        while (occupato(base + platform::formatInt(n)))
+            ++n;
+        const std::string nome = base + platform::formatInt(n);
+        const fs::path locale = cartellaLocale / (nome + ".TRK");
+        if (!platform::writeFileAtomic(locale, sostituisci(*testo, v[2], nome)))
+            return corrente;
+        std::error_code ec;
+        if (precedente != locale)
+            fs::remove(precedente, ec); // the piece lives on under its new name
+        precedente = locale;
+        corrente = locale.string() + "," + dir + nome + ".TRK," + nome;
+        if (conn.UploadAlServer(locale, dir + nome + ".TRK", false)) {
+            inviato = true;
+            return corrente;
+        }
+        if (!conn.EsistenzaFileServer(dir + nome + ".TRK")) {
+            LogErroreServer("upload of", locale.string() + " to " + dir + nome + ".TRK", conn);
+            return corrente; // waits under its new name
+        }
+        sulServer.push_back(nome + ".TRK"); // taken meanwhile as well
+    }
+    return corrente;
+}
+
 std::vector<std::string> RiprovaPezziDXF(const ContestoServer& c, const std::vector<std::string>& voci)
 {
     std::vector<std::string> tutte = voci;
@@ -425,9 +490,39 @@ std::vector<std::string> RiprovaPezziDXF(const ContestoServer& c, const std::vec
     for (const std::string& voce : tutte) {
         const auto v = campiServerDxf(voce, ',');
         // Never over a piece another terminal sent meanwhile.
-        if (v.size() < 3 || !cartellaServerDxfValida(v[1].substr(0, v[1].rfind('/') + 1)) ||
-            !conn.UploadAlServer(v[0], v[1], false))
+        if (v.size() < 3 || !cartellaServerDxfValida(v[1].substr(0, v[1].rfind('/') + 1))) {
             ancora.push_back(voce);
+            continue;
+        }
+        if (conn.UploadAlServer(v[0], v[1], false))
+            continue;
+        // Its name was taken on the server meanwhile: it goes under the next
+        // free number instead of waiting for a name that never frees.
+        if (!conn.EsistenzaFileServer(v[1])) {
+            LogErroreServer("upload of", v[0] + " to " + v[1], conn);
+            ancora.push_back(voce);
+            continue;
+        }
+        // The server's copy may be this very piece (sent, but its reply was
+        // lost): then it is there already.
+        {
+            const fs::path confronto = fs::path(v[0]).parent_path() / ".confronto_pezzo";
+            std::error_code ec;
+            fs::remove(confronto, ec);
+            const bool suo = conn.DownloadDalServer(v[1], confronto, true) &&
+                             platform::readFileBytes(confronto) == platform::readFileBytes(v[0]);
+            fs::remove(confronto, ec);
+            if (suo)
+                continue;
+        }
+        std::vector<std::string> altre;
+        for (const std::string& a : tutte)
+            if (a != voce)
+                altre.push_back(a);
+        bool inviato = false;
+        ancora.push_back(RinumeraPezzoDXF(conn, voce, altre, inviato));
+        if (inviato)
+            ancora.pop_back();
     }
     // The register keeps what is still to go; a piece whose local file is
     // gone cannot go any more and is said once more, then dropped.

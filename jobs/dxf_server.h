@@ -96,9 +96,24 @@ struct EsitoPezzo {
 EsitoPezzo VKSalvaPezzoDXFDaCaricare(const ContestoServer& c, const PezzoDXF& p,
                                      const std::vector<std::string>& falliti);
 
+// The part of a piece name before its number ("P1_1_B_202401013" ->
+// "P1_1_B_20240101", "P1_1_B_02" -> "P1_1_B_0"); "" when it does not look
+// like a piece name.
+std::string BasePezzoDXF(const std::string& nome);
+
+// A waiting piece ("local file,server path,piece name") whose name was
+// taken on the server: written anew under the lowest number free on the
+// server and among `altre` (the other waiting pieces), sent there (never
+// over a piece), its old local file removed. The entry it now has;
+// `inviato` tells whether it went.
+std::string RinumeraPezzoDXF(TConnServer& conn, const std::string& voce, const std::vector<std::string>& altre,
+                             bool& inviato);
+
 // Sends again the pieces of DXFFailedList entries and every piece of this
 // terminal waiting in the DXF folder; the entries still failing. Those
-// whose local file is still there go on waiting for the next retry.
+// whose local file is still there go on waiting for the next retry. A piece
+// whose name another terminal took meanwhile goes under the next free
+// number (RinumeraPezzoDXF).
 std::vector<std::string> RiprovaPezziDXF(const ContestoServer& c, const std::vector<std::string>& voci);
 
 // One worker for the drawings' server exchanges: the tasks run one after

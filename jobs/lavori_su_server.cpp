@@ -77,6 +77,16 @@ bool cartellaServerValida(const std::string& dir)
 
 } // namespace
 
+void LogErroreServer(const std::string& operazione, const std::string& file, const TConnServer& conn)
+{
+    VKSalvaLOGErrori("Server exchange: " + operazione + " " + file + " failed: " +
+                     (conn.UltimoErrore().empty() ? std::string("no reason given") : conn.UltimoErrore()));
+}
+
+namespace {
+
+} // namespace
+
 std::optional<std::string> NomeLocaleDaServer(std::string_view nome, std::string_view estensione, bool esatta)
 {
     if (!platform::isPlainFileName(nome))
@@ -127,12 +137,17 @@ std::string OttieniPercorsoCorretto(const ContestoServer& c)
         return {};
     TConnServer conn(c.Server.Account);
     const fs::path locale = c.Directory / c.Server.NomeFileServer;
-    if (!conn.DownloadDalServer(c.Server.NomeDirServer + c.Server.NomeFileServer, locale, true))
+    const std::string remoto = c.Server.NomeDirServer + c.Server.NomeFileServer;
+    if (!conn.DownloadDalServer(remoto, locale, true)) {
+        LogErroreServer("download of the server list", remoto, conn);
         return {};
+    }
     IniFile lista;
     std::string dir;
     if (lista.load(locale))
         dir = CartellaDaListaServer(lista, c.Server.NomeDirServer, c.IdTerminale, c.Server.CodiceUtente);
+    if (dir.empty())
+        VKSalvaLOGErrori("Server exchange: the server list " + remoto + " gives this terminal no folder");
     std::error_code ec;
     fs::remove(locale, ec);
     return dir;
@@ -150,20 +165,31 @@ bool CaricaLavoriSuServer(const ContestoServer& c, const std::string& dirServer,
         conn.CreaDirectoryServer(dirServer + "KML/");
     // One listing for the whole routine.
     std::vector<std::string> sulServer;
-    if (!conn.DirectoryServerCorrente(dirServer, 0, sulServer))
+    if (!conn.DirectoryServerCorrente(dirServer, 0, sulServer)) {
+        LogErroreServer("listing of", dirServer, conn);
         return false;
+    }
+    std::vector<std::string> kmlSulServer;
+    if (conKml)
+        conn.DirectoryServerCorrente(dirServer + "KML/", 0, kmlSulServer);
     for (const fs::path& f : fileLocali(c.DirLavori, ".VKW")) {
         const std::string nome = f.filename().string();
         const std::string stem = f.stem().string();
         if (!lavoroAperto.empty() && stessoNome(stem, lavoroAperto))
             continue; // the open job goes through the buffer
-        if (StatoLavoro(LeggiIntestazioneLavoro(f), true) <= 0 || elencato(sulServer, nome))
+        if (StatoLavoro(LeggiIntestazioneLavoro(f), true) <= 0)
             continue;
-        if (!conn.UploadAlServer(f, dirServer + nome, true))
+        // A listed name counts only when the server's copy is whole.
+        const bool giaInviato = elencato(sulServer, nome) && conn.CopiaCompletaSulServer(sulServer, dirServer, f);
+        if (!giaInviato && !conn.UploadAlServer(f, dirServer + nome, true)) {
+            LogErroreServer("upload of", f.string() + " to " + dirServer + nome, conn);
             return false;
+        }
         if (conKml)
             if (const auto kml = platform::findFileIgnoringCase(c.DirLavKML, stem + ".KML"))
-                conn.UploadAlServer(*kml, dirServer + "KML/" + stem + ".KML", true);
+                if (!conn.CopiaCompletaSulServer(kmlSulServer, dirServer + "KML/", *kml) &&
+                    !conn.UploadAlServer(*kml, dirServer + "KML/" + stem + ".KML", true))
+                    LogErroreServer("upload of", kml->string() + " to " + dirServer + "KML/" + stem + ".KML", conn);
     }
     return true;
 }
@@ -174,15 +200,19 @@ bool ScaricaLavoriDaServer(const ContestoServer& c, const std::string& dirServer
         return false;
     TConnServer conn(c.Server.Account);
     std::vector<std::string> nomi;
-    if (!conn.DirectoryServerCorrente(dirServer, 0, nomi))
+    if (!conn.DirectoryServerCorrente(dirServer, 0, nomi)) {
+        LogErroreServer("listing of", dirServer, conn);
         return false;
+    }
     std::error_code ec;
     for (const std::string& n : nomi) {
         const auto nome = NomeLocaleDaServer(n, "VKW", false);
         if (!nome || platform::findFileIgnoringCase(c.DirLavori, *nome))
             continue; // a job the terminal holds is never replaced
-        if (!conn.DownloadDalServer(dirServer + *nome, c.DirLavori / *nome, false))
+        if (!conn.DownloadDalServer(dirServer + *nome, c.DirLavori / *nome, false)) {
+            LogErroreServer("download of", dirServer + *nome, conn);
             return false;
+        }
         const std::string kml = nome->substr(0, nome->find('.')) + ".KML";
         if (!platform::findFileIgnoringCase(c.DirLavKML, kml))
             conn.DownloadDalServer(dirServer + "KML/" + kml, c.DirLavKML / kml, false);
@@ -190,44 +220,68 @@ bool ScaricaLavoriDaServer(const ContestoServer& c, const std::string& dirServer
     return true;
 }
 
-bool CaricaDisegniSuServer(const ContestoServer& c, const std::string& dirServer)
+bool CaricaDisegniSuServer(const ContestoServer& c, const std::string& dirServer,
+                           std::vector<std::string>* nonInviati)
 {
-    if (!cartellaServerValida(dirServer))
+    const std::vector<fs::path> locali = fileLocali(c.DirDXF, ".DXF");
+    auto nessuno = [&] {
+        if (nonInviati)
+            for (const fs::path& f : locali)
+                nonInviati->push_back(f.filename().string());
         return false;
+    };
+    if (!cartellaServerValida(dirServer)) {
+        VKSalvaLOGErrori("Server exchange: the drawings have no server folder for this terminal");
+        return nessuno();
+    }
     TConnServer conn(c.Server.Account);
     conn.CreaDirectoryServer(dirServer);
     std::vector<std::string> sulServer;
-    if (!conn.DirectoryServerCorrente(dirServer, 0, sulServer))
-        return false;
-    for (const fs::path& f : fileLocali(c.DirDXF, ".DXF")) {
-        const std::string nome = f.filename().string();
-        if (elencato(sulServer, nome))
-            continue;
-        if (!conn.UploadAlServer(f, dirServer + nome, true))
-            return false;
+    if (!conn.DirectoryServerCorrente(dirServer, 0, sulServer)) {
+        LogErroreServer("listing of", dirServer, conn);
+        return nessuno();
     }
-    return true;
+    bool tutti = true;
+    for (const fs::path& f : locali) {
+        const std::string nome = f.filename().string();
+        // A listed name counts only when the server's copy is whole.
+        if (elencato(sulServer, nome) && conn.CopiaCompletaSulServer(sulServer, dirServer, f))
+            continue;
+        if (!conn.UploadAlServer(f, dirServer + nome, true)) {
+            LogErroreServer("upload of", f.string() + " to " + dirServer + nome, conn);
+            if (nonInviati)
+                nonInviati->push_back(nome);
+            tutti = false;
+        }
+    }
+    return tutti;
 }
 
-bool ScaricaDisegniDaServer(const ContestoServer& c, const std::string& dirServer)
+bool ScaricaDisegniDaServer(const ContestoServer& c, const std::string& dirServer,
+                            const std::vector<std::string>& saltare)
 {
     if (!cartellaServerValida(dirServer))
         return false;
     TConnServer conn(c.Server.Account);
     std::vector<std::string> nomi;
-    if (!conn.DirectoryServerCorrente(dirServer, 0, nomi))
+    if (!conn.DirectoryServerCorrente(dirServer, 0, nomi)) {
+        LogErroreServer("listing of", dirServer, conn);
         return false;
+    }
     std::error_code ec;
     fs::create_directories(c.DirDXF, ec);
+    bool tutti = true;
     for (const std::string& n : nomi) {
         const auto nome = NomeLocaleDaServer(n, "DXF", false);
-        if (!nome)
-            continue;
+        if (!nome || elencato(saltare, *nome))
+            continue; // its upload failed: the local one stays as it is
         const auto esistente = platform::findFileIgnoringCase(c.DirDXF, *nome);
-        if (!conn.DownloadDalServer(dirServer + *nome, esistente ? *esistente : c.DirDXF / *nome, true))
-            return false;
+        if (!conn.DownloadDalServer(dirServer + *nome, esistente ? *esistente : c.DirDXF / *nome, true)) {
+            LogErroreServer("download of", dirServer + *nome, conn);
+            tutti = false;
+        }
     }
-    return true;
+    return tutti;
 }
 
 int ScaricaFileInfDaServer(const ContestoServer& c)
@@ -246,16 +300,20 @@ int ScaricaFileInfDaServer(const ContestoServer& c)
     const std::string dir = c.Server.NomeDirServer + "INF/" + pc + "/";
     TConnServer conn(c.Server.Account);
     std::vector<std::string> nomi;
-    if (!conn.DirectoryServerCorrente(dir, 0, nomi))
+    if (!conn.DirectoryServerCorrente(dir, 0, nomi)) {
+        LogErroreServer("listing of", dir, conn);
         return -1;
+    }
     int esito = 0;
     for (const std::string& n : nomi) {
         const auto nome = NomeLocaleDaServer(n, "INF", true);
         if (!nome || std::find(kListe.begin(), kListe.end(), Upper(*nome)) == kListe.end())
             continue;
         const auto esistente = platform::findFileIgnoringCase(c.DirDrv, *nome);
-        if (!conn.DownloadDalServer(dir + *nome, esistente ? *esistente : c.DirDrv / Upper(*nome), true))
+        if (!conn.DownloadDalServer(dir + *nome, esistente ? *esistente : c.DirDrv / Upper(*nome), true)) {
+            LogErroreServer("download of", dir + *nome, conn);
             esito = -1;
+        }
         else if (esito == 0)
             esito = 1;
     }
@@ -407,6 +465,8 @@ bool TLavoriSuServer::InviaSuServer()
                 riuscito = conn.UploadAlServer(f, dir + f.filename().string(), true);
                 if (riuscito)
                     inviati.push_back(f);
+                else
+                    LogErroreServer("upload of", f.string() + " to " + dir + f.filename().string(), conn);
             }
             if (riuscito && !kml.empty())
                 conn.CreaDirectoryServer(dir + "KML/");
@@ -416,6 +476,8 @@ bool TLavoriSuServer::InviaSuServer()
                 riuscito = conn.UploadAlServer(f, dir + "KML/" + f.filename().string(), true);
                 if (riuscito)
                     inviati.push_back(f);
+                else
+                    LogErroreServer("upload of", f.string() + " to " + dir + "KML/" + f.filename().string(), conn);
             }
             invioRiuscito_.store(riuscito ? 1 : -1);
         } else {

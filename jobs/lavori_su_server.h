@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "jobs/conn_server.h"
 #include "platform/clock.h"
@@ -59,17 +60,29 @@ std::string CartellaDaListaServer(const IniFile& lista, const std::string& nomeD
 // copy. "" when the list cannot be had or the terminal has no folder.
 std::string OttieniPercorsoCorretto(const ContestoServer& c);
 
-// Uploads each job of DirLavori the server folder does not list (not the
+// One error-log line for a failed exchange step: the operation, the file
+// and the reason with the server's reply ("530 Login incorrect.").
+void LogErroreServer(const std::string& operazione, const std::string& file, const TConnServer& conn);
+
+// Uploads each job of DirLavori the server folder does not hold whole (not the
 // open job `lavoroAperto`, not jobs whose state is not above 0), with its
 // KML companion into "KML/". False at the first failure or without folder.
 bool CaricaLavoriSuServer(const ContestoServer& c, const std::string& dirServer, const std::string& lavoroAperto);
 // Downloads each listed job that DirLavori lacks (never replacing), with
 // its KML companion.
 bool ScaricaLavoriDaServer(const ContestoServer& c, const std::string& dirServer);
-// Uploads each drawing of DirDXF the server folder does not list.
-bool CaricaDisegniSuServer(const ContestoServer& c, const std::string& dirServer);
-// Downloads every listed drawing into DirDXF, replacing.
-bool ScaricaDisegniDaServer(const ContestoServer& c, const std::string& dirServer);
+// Uploads each drawing of DirDXF that the server folder does not hold (not
+// listed, or its copy there is a cut one: see
+// TConnServer::CopiaCompletaSulServer); goes on after a failure. The
+// names not sent go into `nonInviati` (every local drawing when the folder
+// cannot be listed). False when one was not sent.
+bool CaricaDisegniSuServer(const ContestoServer& c, const std::string& dirServer,
+                           std::vector<std::string>* nonInviati = nullptr);
+// Downloads every listed drawing into DirDXF, replacing (a shorter copy
+// keeps the local file aside, see TConnServer::DownloadDalServer), except
+// the names in `saltare` (without regard to case).
+bool ScaricaDisegniDaServer(const ContestoServer& c, const std::string& dirServer,
+                            const std::vector<std::string>& saltare = {});
 // Downloads the office computer's pick lists ("INF/<code>/", upper-case
 // ".INF", only the seven pick-list files) into DirDrv: 0 none listed (or
 // no office-PC code), 1 all downloaded, -1 a download or the listing failed.
@@ -109,6 +122,8 @@ public:
 
     // 0 no folder, 1 all sent, -1 a transfer failed (the map's icon).
     int InvioRiuscito() const { return invioRiuscito_.load(); }
+    // Another exchange's result for the map's icon (1 sent, -1 failed).
+    void SegnaEsito(int esito) { invioRiuscito_.store(esito); }
     bool Connesso() const { return connesso_.load(); }
     bool FaseInvio() const { return faseInvio_.load(); }
     std::string DirServer() const;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include <fcntl.h>
@@ -42,6 +43,30 @@ std::size_t onList(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+// An upload's source; notes whether the control connection speaks TLS
+// (asked while the connection is the transfer's).
+struct UploadSource {
+    FILE* f = nullptr;
+    CURL* c = nullptr;
+    bool asked = false;
+    bool tls = false;
+};
+
+std::size_t onUpload(char* buffer, std::size_t size, std::size_t count, void* user)
+{
+    auto* src = static_cast<UploadSource*>(user);
+    if (!src->asked) {
+        src->asked = true;
+        curl_tlssessioninfo* tls = nullptr;
+        src->tls = curl_easy_getinfo(src->c, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls != nullptr &&
+                   tls->backend != CURLSSLBACKEND_NONE && tls->internals != nullptr;
+    }
+    const std::size_t n = std::fread(buffer, size, count, src->f);
+    if (n == 0 && std::ferror(src->f))
+        return CURL_READFUNC_ABORT;
+    return n;
+}
+
 struct FileSink {
     int fd = -1;
     bool failed = false;
@@ -64,6 +89,29 @@ std::size_t onFile(char* data, std::size_t size, std::size_t count, void* user)
         left -= static_cast<std::size_t>(n);
     }
     return size * count;
+}
+
+// The server's reply lines of one call, kept to say why it failed.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* lines = static_cast<std::string*>(user);
+    const std::size_t n = size * count;
+    // The last few kilobytes are enough for the last reply.
+    if (lines->size() > 8192)
+        lines->erase(0, lines->size() - 4096);
+    lines->append(data, n);
+    return n;
+}
+
+std::size_t onDiscard(char*, std::size_t size, std::size_t count, void*)
+{
+    return size * count;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* abort = static_cast<const std::atomic<bool>*>(user);
+    return abort != nullptr && abort->load() ? 1 : 0;
 }
 
 // "/a b/c.VKW" -> "%2Fa%20b/c.VKW": every component escaped, the leading
@@ -103,9 +151,48 @@ bool ftpPathAcceptable(const std::string& path)
     return path.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+std::vector<std::string> parseFtpNameList(std::string_view bytes)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        std::string name(bytes.substr(start, end - start));
+        if (!name.empty() && name.back() == '\r')
+            name.pop_back();
+        if (!name.empty())
+            out.push_back(std::move(name));
+        start = end + 1;
+    }
+    return out;
+}
+
+FtpReply parseFtpLastReply(std::string_view lines)
+{
+    FtpReply r;
+    for (const std::string& line : parseFtpNameList(lines)) {
+        // "NNN text" ends a reply; "NNN-text" and other lines continue one.
+        if (line.size() < 3 || line[0] < '1' || line[0] > '5' || line[1] < '0' || line[1] > '9' || line[2] < '0' ||
+            line[2] > '9' || (line.size() > 3 && line[3] != ' '))
+            continue;
+        r.code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+        r.text = line;
+        // No control characters in a text that goes into logs.
+        for (char& c : r.text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = ' ';
+        if (r.text.size() > 300)
+            r.text.resize(300);
+    }
+    return r;
+}
+
 struct FtpClient::Handle {
     CURL* c = nullptr;
     char errbuf[CURL_ERROR_SIZE] = {};
+    std::string replies;
     ~Handle()
     {
         if (c != nullptr)
@@ -137,6 +224,12 @@ void FtpClient::disconnect()
 bool FtpClient::prepare(const std::string& path, bool folder)
 {
     error_.clear();
+    replyCode_ = 0;
+    reply_.clear();
+    if (account_.abort != nullptr && account_.abort->load()) {
+        error_ = "stopped";
+        return false;
+    }
     if (h_->c == nullptr) {
         error_ = "no FTP handle";
         return false;
@@ -185,7 +278,40 @@ bool FtpClient::prepare(const std::string& path, bool folder)
                      static_cast<long>(std::max<long long>(1, (account_.stallTimeout.count() + 999) / 1000)));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, h_->errbuf);
     h_->errbuf[0] = '\0';
+    h_->replies.clear();
+    // Nothing of a call without a body goes to stdout (SIZE's headers).
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onDiscard);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &h_->replies);
+    if (account_.abort != nullptr) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, account_.abort);
+    }
     return true;
+}
+
+void FtpClient::failed(int curlCode)
+{
+    const auto rc = static_cast<CURLcode>(curlCode);
+    std::string why = h_->errbuf[0] != '\0' ? h_->errbuf : curl_easy_strerror(rc);
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        why = "stopped";
+    const FtpReply r = parseFtpLastReply(h_->replies);
+    long code = 0;
+    curl_easy_getinfo(h_->c, CURLINFO_RESPONSE_CODE, &code);
+    // The reply that ended the call: a failing one when there was one.
+    if (code >= 400 || r.code >= 400) {
+        replyCode_ = r.code >= 400 ? r.code : static_cast<int>(code);
+        reply_ = r.code >= 400 ? r.text : std::to_string(code);
+    }
+    error_ = reply_.empty() ? why : reply_ + " (" + why + ")";
+    // Never the password, whatever a server or libcurl echoes.
+    if (!account_.password.empty())
+        for (std::size_t p = 0; (p = error_.find(account_.password, p)) != std::string::npos;)
+            error_.replace(p, account_.password.size(), "***");
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        disconnect(); // a transfer cut off: the connection goes with it
 }
 
 bool FtpClient::perform()
@@ -193,7 +319,58 @@ bool FtpClient::perform()
     const CURLcode rc = curl_easy_perform(h_->c);
     if (rc == CURLE_OK)
         return true;
-    error_ = h_->errbuf[0] != '\0' ? h_->errbuf : curl_easy_strerror(rc);
+    failed(static_cast<int>(rc));
+    return false;
+}
+
+namespace {
+
+// The servers (host:port) whose data connections fail over TLS 1.3 even
+// with the session resumed: TLS 1.2 from then on, for the process's life.
+std::mutex cappedM;
+std::set<std::string> capped;
+
+std::string serverKey(const FtpAccount& a)
+{
+    return a.host + ":" + std::to_string(a.port);
+}
+
+bool tls12Only(const FtpAccount& a)
+{
+    std::lock_guard l(cappedM);
+    return capped.count(serverKey(a)) != 0;
+}
+
+} // namespace
+
+bool FtpClient::performData(const std::string& path, bool folder, const std::function<bool()>& setup)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // The TLS session's ticket was spent by an upload: fresh ones come
+        // with a new control connection.
+        if (freshTlsNeeded_) {
+            disconnect();
+            freshTlsNeeded_ = false;
+        }
+        if (!prepare(path, folder) || !setup())
+            return false;
+        if (tls12Only(account_))
+            curl_easy_setopt(h_->c, CURLOPT_SSLVERSION,
+                             static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+        if (perform())
+            return true;
+        // Refused (425, 522) or cut off (426) data connection: once more on
+        // a new control connection; failing again, once more with TLS 1.2
+        // (vsftpd 3.0.3 breaks off TLS 1.3 uploads whatever the session).
+        const bool refused = replyCode_ == 425 || replyCode_ == 426 || replyCode_ == 522;
+        if (!refused || attempt == 2 || (attempt == 1 && tls12Only(account_)))
+            return false;
+        if (attempt == 1) {
+            std::lock_guard l(cappedM);
+            capped.insert(serverKey(account_));
+        }
+        freshTlsNeeded_ = true;
+    }
     return false;
 }
 
@@ -209,32 +386,22 @@ bool FtpClient::connect()
 
 bool FtpClient::listNames(const std::string& folder, std::vector<std::string>& names)
 {
-    if (!prepare(folder, true))
-        return false;
     ListSink sink;
     sink.limit = account_.maxListBytes;
-    curl_easy_setopt(h_->c, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(h_->c, CURLOPT_WRITEFUNCTION, onList);
-    curl_easy_setopt(h_->c, CURLOPT_WRITEDATA, &sink);
-    if (!perform()) {
+    const bool ok = performData(folder, true, [&] {
+        sink.bytes.clear();
+        sink.tooLong = false;
+        curl_easy_setopt(h_->c, CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(h_->c, CURLOPT_WRITEFUNCTION, onList);
+        curl_easy_setopt(h_->c, CURLOPT_WRITEDATA, &sink);
+        return true;
+    });
+    if (!ok) {
         if (sink.tooLong)
             error_ = "name list too long";
         return false;
     }
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < sink.bytes.size()) {
-        std::size_t end = sink.bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = sink.bytes.size();
-        std::string name = sink.bytes.substr(start, end - start);
-        if (!name.empty() && name.back() == '\r')
-            name.pop_back();
-        if (!name.empty())
-            out.push_back(std::move(name));
-        start = end + 1;
-    }
-    names = std::move(out);
+    names = parseFtpNameList(sink.bytes);
     return true;
 }
 
@@ -265,9 +432,17 @@ bool FtpClient::download(const std::string& remote, const fs::path& local, bool 
     }
     FileSink sink;
     sink.fd = fd.get();
-    curl_easy_setopt(h_->c, CURLOPT_WRITEFUNCTION, onFile);
-    curl_easy_setopt(h_->c, CURLOPT_WRITEDATA, &sink);
-    bool ok = perform();
+    bool ok = performData(remote, false, [&] {
+        // A second try starts the file again.
+        sink.failed = false;
+        if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
+            error_ = "cannot write " + part.string();
+            return false;
+        }
+        curl_easy_setopt(h_->c, CURLOPT_WRITEFUNCTION, onFile);
+        curl_easy_setopt(h_->c, CURLOPT_WRITEDATA, &sink);
+        return true;
+    });
     if (!ok && sink.failed)
         error_ = "cannot write " + part.string();
     if (ok && ::fsync(fd.get()) != 0) {
@@ -309,10 +484,38 @@ bool FtpClient::upload(const fs::path& local, const std::string& remote)
         error_ = "cannot read " + local.string();
         return false;
     }
-    curl_easy_setopt(h_->c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h_->c, CURLOPT_READDATA, f.get());
-    curl_easy_setopt(h_->c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-    return perform();
+    UploadSource src;
+    src.f = f.get();
+    const bool ok = performData(remote, false, [&] {
+        std::rewind(f.get());
+        src.c = h_->c;
+        src.asked = false;
+        curl_easy_setopt(h_->c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h_->c, CURLOPT_READFUNCTION, onUpload);
+        curl_easy_setopt(h_->c, CURLOPT_READDATA, &src);
+        curl_easy_setopt(h_->c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        return true;
+    });
+    // Over TLS the upload spent the session's ticket (see the header).
+    if (src.tls)
+        freshTlsNeeded_ = true;
+    return ok;
+}
+
+bool FtpClient::size(const std::string& remote, std::uint64_t& bytes)
+{
+    if (!prepare(remote, false))
+        return false;
+    curl_easy_setopt(h_->c, CURLOPT_NOBODY, 1L);
+    if (!perform())
+        return false;
+    curl_off_t n = -1;
+    if (curl_easy_getinfo(h_->c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK || n < 0) {
+        error_ = "the server did not tell the size of " + remote;
+        return false;
+    }
+    bytes = static_cast<std::uint64_t>(n);
+    return true;
 }
 
 bool FtpClient::commands(const std::vector<std::string>& cmds)

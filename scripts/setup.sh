@@ -58,6 +58,27 @@ else
   echo "setup: every package is installed"
 fi
 
+# vsftpd, a data server of the tests, conflicts with proftpd-core as a
+# Debian package: its program is unpacked from its package instead, into
+# /opt/velkor-peers/vsftpd (tests/peers/vsftpd_peer.h looks there).
+vsftpd_dir=/opt/velkor-peers/vsftpd
+if [ ! -x /usr/sbin/vsftpd ] && [ ! -x "$vsftpd_dir/usr/sbin/vsftpd" ]; then
+  echo "setup: unpacking vsftpd into $vsftpd_dir (a test peer)"
+  tmp=$(mktemp -d)
+  chmod 755 "$tmp"
+  if ! (cd "$tmp" && apt-get download vsftpd >/dev/null 2>&1); then
+    update_lists
+    (cd "$tmp" && apt-get download vsftpd >/dev/null 2>&1) || true
+  fi
+  if ls "$tmp"/vsftpd_*.deb >/dev/null 2>&1; then
+    "${sudo_cmd[@]}" mkdir -p "$vsftpd_dir"
+    "${sudo_cmd[@]}" dpkg -x "$tmp"/vsftpd_*.deb "$vsftpd_dir"
+  else
+    echo "setup: vsftpd could not be fetched; its tests will be skipped"
+  fi
+  rm -rf "$tmp"
+fi
+
 # The locale tests run under an Italian locale (decimal comma) to prove that
 # files are still written with ".".
 if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then

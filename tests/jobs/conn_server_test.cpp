@@ -1,4 +1,4 @@
-// labels: ftp network
+// labels: ftp network serverloss
 //
 // The data server connection against a real FTP server on this machine
 // (pyftpdlib): listing, existence without regard to case, upload and
@@ -185,6 +185,63 @@ TEST_F(ConnServerTest, ATransferBrokenOffLeavesNoHalfFile)
     // The object stays usable: the next operation connects again.
     scrivi(peer.root() / "OK.VKW", "ok");
     EXPECT_TRUE(c.DownloadDalServer("/OK.VKW", locale.path() / "OK.VKW", false));
+}
+
+// An upload counts only whole: it goes under a temporary name, is renamed,
+// and a listed name counts as sent unless the server's copy is a cut one
+// (shorter, the start of the local file). A whole download shorter than the local file (or empty) keeps
+// the local one aside under a backup name.
+TEST_F(ConnServerTest, FilesCountOnlyWholeAndAShorterDownloadKeepsTheLocalFileAside)
+{
+    FtpPeer peer;
+    Cartella locale;
+    TConnServer c(account(peer));
+    const fs::path job = locale.path() / "JOB1.VKW";
+    scrivi(job, std::string(9650, 'j'));
+    scrivi(peer.root() / "T1" / "JOB1.VKW", "");                       // empty: not sent
+    scrivi(peer.root() / "T1" / "job2.vkw", std::string(4000, 'j'));   // cut off: not sent
+    scrivi(peer.root() / "T1" / "JOB3.VKW", std::string(9650, 'k'));   // as long: there
+    scrivi(peer.root() / "T1" / "JOB5.VKW", "the office's own");       // another file: left alone
+    std::vector<std::string> elenco;
+    ASSERT_TRUE(c.DirectoryServerCorrente("/T1/", 0, elenco));
+    const struct {
+        const char* nome;
+        bool intero;
+    } casi[] = {{"JOB1.VKW", false}, {"JOB2.VKW", false}, {"JOB3.VKW", true}, {"JOB4.VKW", false},
+                {"JOB5.VKW", true}};
+    for (const auto& caso : casi) {
+        scrivi(locale.path() / caso.nome, std::string(9650, 'j'));
+        EXPECT_EQ(c.CopiaCompletaSulServer(elenco, "/T1/", locale.path() / caso.nome), caso.intero) << caso.nome;
+    }
+
+    ASSERT_TRUE(c.UploadAlServer(job, "/T1/JOB1.VKW", true)) << c.UltimoErrore();
+    EXPECT_EQ(leggi(peer.root() / "T1" / "JOB1.VKW"), std::string(9650, 'j'));
+    EXPECT_FALSE(fs::exists(peer.root() / "T1" / ".JOB1.VKW.part"));
+    EXPECT_GE(peer.count(".JOB1.VKW.part"), 1) << "sent aside first";
+    EXPECT_EQ(c.DimensioneFileServer("/T1/JOB1.VKW"), std::optional<std::uintmax_t>(9650));
+
+    const struct {
+        const char* server;
+        std::size_t locale;
+        bool copia;
+    } scarichi[] = {{"", 193, true}, {"short", 193, true}, {"same size", 9, false}, {"longer than here", 4, false}};
+    int n = 0;
+    for (const auto& d : scarichi) {
+        const std::string nome = "d" + std::to_string(n++) + ".dxf";
+        scrivi(peer.root() / "D" / nome, d.server);
+        const fs::path qui = locale.path() / "D" / nome;
+        scrivi(qui, std::string(d.locale, 'L'));
+        ASSERT_TRUE(c.DownloadDalServer("/D/" + nome, qui, true)) << c.UltimoErrore();
+        EXPECT_EQ(leggi(qui), d.server) << nome;
+        EXPECT_EQ(fs::exists(qui.string() + ".bak"), d.copia) << nome;
+        if (d.copia)
+            EXPECT_EQ(leggi(qui.string() + ".bak"), std::string(d.locale, 'L')) << nome;
+    }
+    // A second shorter copy does not write over the first backup.
+    scrivi(locale.path() / "D" / "d0.dxf", std::string(50, 'M'));
+    ASSERT_TRUE(c.DownloadDalServer("/D/d0.dxf", locale.path() / "D" / "d0.dxf", true));
+    EXPECT_EQ(leggi(locale.path() / "D" / "d0.dxf.bak"), std::string(193, 'L'));
+    EXPECT_EQ(leggi(locale.path() / "D" / "d0.dxf.bak1"), std::string(50, 'M'));
 }
 
 TEST_F(ConnServerTest, AClosedPortOrAWrongPasswordGivesFalse)

@@ -163,10 +163,47 @@ TEST_F(DxfServerFtp, PieceTakesTheNextFreeNumber)
     EXPECT_TRUE(fs::exists(c.DirDXF / "P1_03_B_202403053.TRK"));
 
     // A failed upload of this job keeps its number; the retry never
-    // replaces a piece on the server.
+    // replaces a piece on the server: a retry of a piece that is there
+    // whole already (its reply was lost) counts as sent, nothing doubled.
     const EsitoPezzo f = VKSalvaPezzoDXFDaCaricare(c, *pezzo, {"x,y,P1_03_B_202403054"});
     EXPECT_EQ(f.Voce.substr(f.Voce.rfind(',') + 1), "P1_03_B_202403055");
-    EXPECT_EQ(RiprovaPezziDXF(c, {e.Voce}), std::vector<std::string>{e.Voce});
+    EXPECT_EQ(RiprovaPezziDXF(c, {e.Voce}), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(peer.root() / "base/MAST/P1/P1_03_B_202403054.TRK"));
+    EXPECT_EQ(LeggiFile(peer.root() / "base/MAST/P1/P1_03_B_202403053.TRK"), LeggiFile(c.DirDXF / "P1_03_B_202403053.TRK"));
+}
+
+// A waiting piece whose name another terminal took meanwhile is not tried
+// under that name forever: it goes under the next free number, its text
+// naming itself anew, the other terminal's piece untouched.
+TEST_F(DxfServerFtp, AWaitingPieceWhoseNameWasTakenGoesUnderTheNextFreeNumber)
+{
+    FtpPeer peer;
+    const ContestoServer c = contesto(peer);
+    const std::string mio = "P1_03_B_202403051";
+    scrivi(c.DirDXF / (mio + ".TRK"), "[DRAW_DXF]\r\nPOLYLINE=" + mio + "|B|1|2|0|1\r\n");
+    scrivi(peer.root() / "base/MAST/P1" / (mio + ".TRK"), "another terminal's piece");
+    scrivi(peer.root() / "base/MAST/P1/P1_03_B_202403052.TRK", "and another");
+    const std::string voce = (c.DirDXF / (mio + ".TRK")).string() + ",/base/MAST/P1/" + mio + ".TRK," + mio;
+
+    EXPECT_EQ(RiprovaPezziDXF(c, {voce}), std::vector<std::string>{});
+    EXPECT_EQ(LeggiFile(peer.root() / "base/MAST/P1" / (mio + ".TRK")), "another terminal's piece");
+    EXPECT_EQ(LeggiFile(peer.root() / "base/MAST/P1/P1_03_B_202403052.TRK"), "and another");
+    EXPECT_EQ(LeggiFile(peer.root() / "base/MAST/P1/P1_03_B_202403053.TRK"),
+              "[DRAW_DXF]\r\nPOLYLINE=P1_03_B_202403053|B|1|2|0|1\r\n");
+    EXPECT_FALSE(fs::exists(c.DirDXF / (mio + ".TRK")));
+    EXPECT_TRUE(fs::exists(c.DirDXF / "P1_03_B_202403053.TRK"));
+}
+
+TEST(DxfServer, TheBaseOfAPieceNameIsTheNameWithoutItsNumber)
+{
+    const std::pair<const char*, const char*> casi[] = {
+        {"P1_03_B_202403051", "P1_03_B_20240305"},  {"P1_03_B_2024030512", "P1_03_B_20240305"},
+        {"P1_03_B_01", "P1_03_B_0"},                {"P1_03_B_012", "P1_03_B_0"},
+        {"P1_03_B_20240305", ""},                   {"P1_03_A_X", ""},
+        {"P1_03_B_", ""},                           {"P1_03_B_2024x", ""},
+    };
+    for (const auto& [nome, base] : casi)
+        EXPECT_EQ(BasePezzoDXF(nome), base) << nome;
 }
 
 // A piece of the trace of drawing P1_03_A_X (polyline 7) with one traced
