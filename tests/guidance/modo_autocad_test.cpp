@@ -164,6 +164,43 @@ TEST(ModoAutocad, RectanglesAndAConcaveFieldAgainstShapely)
     }
 }
 
+// A pass set the implement cannot cover in a bounded number of passes is
+// refused whole, before any pass is laid: a stray vertex millions of metres
+// off (as in the drawings a fuzz run found, each of which took minutes), a
+// width near zero, a vertex too far to measure. Within the bound the count
+// follows the polygon's extent across the line.
+TEST(ModoAutocad, APassSetBeyondTheBoundIsRefusedWhole)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<PuntoDXF> poligono;
+        double w;
+        int attese; // passes added, or kPassateAutocadTroppe
+    };
+    const std::vector<PuntoDXF> quadro = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const std::vector<Caso> casi = {
+        {"stray vertex far south", {{-20, 50}, {-20, -2222221}, {1, 50}}, 0.5, kPassateAutocadTroppe},
+        {"stray vertex far north", {{0, 0}, {100, 0}, {100, 100}, {50, 3.0e6}, {0, 100}}, 4, kPassateAutocadTroppe},
+        {"width near zero", quadro, 0.002, kPassateAutocadTroppe},
+        {"vertex beyond measure", {{0, 0}, {100, 0}, {1e308, 1e308}, {-1e308, 1e308}}, 10, kPassateAutocadTroppe},
+        {"just within the bound", {{0, -0.5}, {100, -0.5}, {100, 4998.9}, {0, 4998.9}}, 1, 4999},
+        {"ten metres across", {{0, -5}, {100, -5}, {100, 95}, {0, 95}}, 10, 10},
+    };
+    for (const Caso& c : casi) {
+        TWork w;
+        // The reference line runs east along y = 0.
+        lavoroDXF(w, c.poligono, {0, 0}, {1, 0}, c.w);
+        const bool rifiutato = c.attese == kPassateAutocadTroppe;
+        EXPECT_EQ(VKModAutocadCreaFileNuove(w, rifiutato, {}), c.attese) << c.nome;
+        if (rifiutato) {
+            EXPECT_EQ(numeri(w), std::vector<std::int32_t>{kFilaRiferimento}) << c.nome;
+            EXPECT_TRUE(w.CurveFile.empty()) << c.nome;
+        } else {
+            EXPECT_EQ(w.LFile.size(), static_cast<std::size_t>(c.attese) + 1) << c.nome;
+        }
+    }
+}
+
 TEST(ModoAutocad, HeadlandCurvesPairing)
 {
     // Passes -2, -1, reference, 1, 2, 3 across a grid-aligned field.
