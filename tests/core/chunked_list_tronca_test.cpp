@@ -96,3 +96,43 @@ TEST(ChunkedListCondivisa, SharedChunksNeverChangeUnderTheirHolder)
 
 } // namespace
 } // namespace velkor
+
+namespace velkor {
+namespace {
+
+// The first chunk starts small and grows as it fills: an item a reader
+// found before a growth is still there, whole, after it (the copy it lives
+// in stays); a shared view taken before keeps its items; a cut and a
+// refill past the growth points keep every item; an emptied list starts
+// small again.
+TEST(ChunkedListCrescita, TheFirstChunkGrowsWithoutMovingWhatReadersHold)
+{
+    ChunkedList<std::string, 256, 4> l;
+    ASSERT_TRUE(l.push_back(std::string(40, 'a')));
+    const std::string& primo = l[0];
+    const auto vista = l.Condividi();
+    for (int i = 1; i < 600; ++i)
+        ASSERT_TRUE(l.push_back("p" + std::to_string(i)));
+    // 64, 128, 256 items in the first chunk, then two chunks more.
+    EXPECT_EQ(primo, std::string(40, 'a'));
+    ASSERT_EQ(vista.N, 1u);
+    EXPECT_EQ(vista.Pezzi[0][0], std::string(40, 'a'));
+    for (int i = 1; i < 600; ++i)
+        ASSERT_EQ(l[static_cast<std::size_t>(i)], "p" + std::to_string(i));
+
+    l.Tronca(70); // inside the grown first chunk
+    for (int i = 70; i < 300; ++i)
+        ASSERT_TRUE(l.push_back("q" + std::to_string(i)));
+    EXPECT_EQ(l[69], "p69");
+    EXPECT_EQ(l[70], "q70");
+    EXPECT_EQ(l[299], "q299");
+
+    l.Svuota();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(l.push_back("r" + std::to_string(i)));
+    EXPECT_EQ(l[99], "r99");
+    EXPECT_EQ(l.size(), 100u);
+}
+
+} // namespace
+} // namespace velkor
