@@ -41,7 +41,12 @@ public:
     static constexpr std::size_t kCapacita = ChunkSize * MaxChunks;
 
     ChunkedList() = default;
-    ~ChunkedList() { Svuota(); }
+    ~ChunkedList()
+    {
+        Svuota();
+        for (auto& s : segmenti_)
+            delete s.load(std::memory_order_relaxed);
+    }
 
     ChunkedList(const ChunkedList&) = delete;
     ChunkedList& operator=(const ChunkedList&) = delete;
@@ -99,7 +104,10 @@ public:
         const std::size_t pezzi = (c.N + ChunkSize - 1) / ChunkSize;
         c.Pezzi.reserve(pezzi);
         for (std::size_t k = 0; k < pezzi; ++k)
-            c.Pezzi.push_back(std::shared_ptr<const T[]>(owners_[k], owners_[k]->items()));
+        {
+            const std::shared_ptr<Pezzo>& o = voceSe(k)->owner;
+            c.Pezzi.push_back(std::shared_ptr<const T[]>(o, o->items()));
+        }
         return c;
     }
 
@@ -120,10 +128,11 @@ public:
             return false;
         const std::size_t c = n / ChunkSize;
         const std::size_t j = n % ChunkSize;
-        std::shared_ptr<Pezzo>& pezzo = owners_[c];
+        Voce& voceC = voce(c);
+        std::shared_ptr<Pezzo>& pezzo = voceC.owner;
         if (!pezzo) {
             pezzo = std::make_shared<Pezzo>(c == 0 ? kPrimoPezzo : ChunkSize);
-            chunks_[c].store(pezzo->items(), std::memory_order_release);
+            voceC.chunk.store(pezzo->items(), std::memory_order_release);
         } else if (j >= pezzo->capacita()) {
             // The first chunk grows by copies; the copy left behind stays
             // (readers may still look into it) until the list is emptied.
@@ -131,7 +140,7 @@ public:
             grande->copiaDa(*pezzo);
             ritirati_.push_back(std::move(pezzo));
             pezzo = std::move(grande);
-            chunks_[c].store(pezzo->items(), std::memory_order_release);
+            voceC.chunk.store(pezzo->items(), std::memory_order_release);
         }
         pezzo->metti(j, v);
         count_.store(n + 1, std::memory_order_release);
@@ -149,8 +158,12 @@ public:
         generation_.store(nuovaGenerazione(), std::memory_order_release);
         count_.store(n, std::memory_order_release);
         // Later appends rewrite these chunks: none may be shared.
-        for (std::size_t c = n / ChunkSize; c < MaxChunks && owners_[c]; ++c)
+        for (std::size_t c = n / ChunkSize; c < MaxChunks; ++c) {
+            const Voce* v = voceSe(c);
+            if (v == nullptr || !v->owner)
+                break;
             propria(c);
+        }
     }
 
     // Removes every item and releases the storage: job lock exclusive only.
@@ -160,9 +173,10 @@ public:
         generation_.store(nuovaGenerazione(), std::memory_order_release);
         count_.store(0, std::memory_order_release);
         for (std::size_t c = 0; c < MaxChunks; ++c) {
-            if (chunks_[c].exchange(nullptr, std::memory_order_acq_rel) == nullptr)
+            Voce* v = voceSe(c);
+            if (v == nullptr || v->chunk.exchange(nullptr, std::memory_order_acq_rel) == nullptr)
                 break; // chunks are filled in order
-            owners_[c].reset();
+            v->owner.reset();
         }
         ritirati_.clear();
     }
@@ -262,25 +276,54 @@ private:
     // Chunk c, copied first when someone else holds it (append_ held).
     void propria(std::size_t c)
     {
-        std::shared_ptr<Pezzo>& pezzo = owners_[c];
+        Voce& v = *voceSe(c);
+        std::shared_ptr<Pezzo>& pezzo = v.owner;
         if (pezzo.use_count() <= 1)
             return;
         auto copia = std::make_shared<Pezzo>(pezzo->capacita());
         copia->copiaDa(*pezzo);
         pezzo = std::move(copia);
-        chunks_[c].store(pezzo->items(), std::memory_order_release);
+        v.chunk.store(pezzo->items(), std::memory_order_release);
     }
 
     const T& slot(std::size_t i) const
     {
-        const T* chunk = chunks_[i / ChunkSize].load(std::memory_order_acquire);
+        // i is below size(): its chunk's segment was published before it.
+        const std::size_t c = i / ChunkSize;
+        const T* chunk =
+            segmenti_[c / kSegmento].load(std::memory_order_acquire)->voci[c % kSegmento].chunk.load(std::memory_order_acquire);
         return chunk[i % ChunkSize];
     }
 
-    // Cleared as one block (null pointers) on construction.
-    std::array<std::atomic<T*>, MaxChunks> chunks_{};
-    // The holds on the chunks, changed under append_ only.
-    std::array<std::shared_ptr<Pezzo>, MaxChunks> owners_;
+    // The chunk table in segments made as the list reaches them: a list
+    // holds a small table until it is long (a job of a few points does not
+    // clear a table for millions).
+    struct Voce {
+        std::atomic<T*> chunk{nullptr};
+        std::shared_ptr<Pezzo> owner; // changed under append_ only
+    };
+    static constexpr std::size_t kSegmento = MaxChunks < 256 ? MaxChunks : 256;
+    struct Segmento {
+        std::array<Voce, kSegmento> voci;
+    };
+    // Chunk c's entry, its segment made when missing (append_ held).
+    Voce& voce(std::size_t c)
+    {
+        std::atomic<Segmento*>& s = segmenti_[c / kSegmento];
+        Segmento* seg = s.load(std::memory_order_relaxed);
+        if (seg == nullptr) {
+            seg = new Segmento();
+            s.store(seg, std::memory_order_release);
+        }
+        return seg->voci[c % kSegmento];
+    }
+    // Chunk c's entry; nullptr when its segment was never made (append_ held).
+    Voce* voceSe(std::size_t c) const
+    {
+        Segmento* seg = segmenti_[c / kSegmento].load(std::memory_order_relaxed);
+        return seg == nullptr ? nullptr : &seg->voci[c % kSegmento];
+    }
+    std::array<std::atomic<Segmento*>, (MaxChunks + kSegmento - 1) / kSegmento> segmenti_{};
     // The first chunk's smaller copies it grew out of (append_ held).
     std::vector<std::shared_ptr<Pezzo>> ritirati_;
     std::atomic<std::size_t> count_{0};

@@ -134,5 +134,29 @@ TEST(ChunkedListCrescita, TheFirstChunkGrowsWithoutMovingWhatReadersHold)
     EXPECT_EQ(l.size(), 100u);
 }
 
+// The chunk table comes in segments made as the list reaches them: a list
+// across several segments, cut back into the first and filled again to
+// capacity, keeps every item where it was put.
+TEST(ChunkedListCrescita, TheChunkTableGrowsBySegments)
+{
+    ChunkedList<int, 2, 600> l; // 600 chunks: segments of 256, 256 and 88
+    for (int i = 0; i < 1200; ++i)
+        ASSERT_TRUE(l.push_back(i));
+    EXPECT_FALSE(l.push_back(-1)) << "full";
+    for (int i = 0; i < 1200; i += 7)
+        ASSERT_EQ(l[static_cast<std::size_t>(i)], i);
+    const auto vista = l.Condividi();
+    l.Tronca(100);
+    for (int i = 100; i < 1200; ++i)
+        ASSERT_TRUE(l.push_back(-i));
+    EXPECT_EQ(l[99], 99);
+    EXPECT_EQ(l[1199], -1199);
+    EXPECT_EQ(vista.N, 1200u);
+    EXPECT_EQ(vista.Pezzi[599][1], 1199) << "a shared view keeps what it saw";
+    l.Svuota();
+    EXPECT_TRUE(l.push_back(5));
+    EXPECT_EQ(l[0], 5);
+}
+
 } // namespace
 } // namespace velkor
