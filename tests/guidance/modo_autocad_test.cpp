@@ -22,6 +22,7 @@
 #include "core/impostazioni.h"
 #include "core/valori_derivati.h"
 #include "guidance/crea_sezioni.h"
+#include "guidance/passate_contorno.h"
 #include "guidance/passate_lavorate.h"
 #include "guidance/support/scenario.h"
 #include "platform/numbers.h"
@@ -357,6 +358,35 @@ TEST(ModoAutocad, ConfirmedPolygonPointsAAndBLayThePassesThenHookAndEnd)
     EXPECT_EQ(l->Fase, 3);
     EXPECT_EQ(l->DXFTracciamento, 1);
     EXPECT_EQ(riprovati, std::vector<std::string>{"earlier piece"});
+}
+
+// Point B over a polygon with a stray vertex far off: the mode lays no
+// pass beyond the reference one and tells the operator why, in place of
+// "go to the new pass".
+TEST(ModoAutocad, PointBOverAStrayVertexTellsTheOperatorAndLaysNothing)
+{
+    Dxf t;
+    t.s.ApriLavoro(7, 0);
+    t.s.ConLavoro([](TWork& w) {
+        TWork d;
+        lavoroDXF(d, {{0, 0}, {100, 0}, {100, 60}, {50, 2222221}, {0, 60}}, {0, 0}, {1, 0}, 10);
+        w.DXFVertexPolylineList = d.DXFVertexPolylineList;
+        w.DXFNomeTracc = d.DXFNomeTracc;
+        w.Campitor.LargMax = 10;
+        w.DXFTracciamento = 2;
+    });
+    t.modo->VKModAutocadInitFase0(false);
+    t.s.Posizione(10, 5, 100);
+    t.modo->VKModAutocadIniziaAB(false);
+    t.s.Avanza(kAttesaPuntoA);
+    t.s.PassoCalcoli(100);
+    for (double x = 11; x <= 60; x += 1)
+        t.fix(x, 5, 100);
+    ASSERT_TRUE(t.modo->VKModAutocadCompletaAB(false));
+    EXPECT_EQ(t.s.Vista.Messaggi().Flash_Txt, kMsgLineeTroppe);
+    auto l = t.s.Lavoro.Leggi();
+    EXPECT_EQ(l->Fase, 2);
+    EXPECT_EQ(numeri(*l), std::vector<std::int32_t>{kFilaRiferimento});
 }
 
 } // namespace
