@@ -23,8 +23,6 @@ namespace velkor {
 namespace {
 
 constexpr double kPiDxf = std::numbers::pi;
-// Most passes laid on one side (a width far below the field's size).
-constexpr int kMaxPassateLato = 20000;
 
 std::vector<std::string_view> campiAutocad(std::string_view s)
 {
