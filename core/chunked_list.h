@@ -1,6 +1,8 @@
 // A list that only grows at its end while other threads read it.
 //
-// Items live in fixed chunks that never move, and the number of items is
+// Items live in fixed chunks (the first one starts small and grows by
+// copies, each copy kept until the list is emptied, so an item once
+// published stays where a reader found it), and the number of items is
 // published with release order after the item is complete: a reader that
 // takes size() sees that many finished items, whatever the writer appends
 // meanwhile. So the one appending thread needs no lock against readers.
@@ -19,6 +21,7 @@
 // that is shared, and Svuota only lets go of the list's hold.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -26,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -36,12 +40,13 @@ class ChunkedList {
 public:
     static constexpr std::size_t kCapacita = ChunkSize * MaxChunks;
 
-    ChunkedList()
+    ChunkedList() = default;
+    ~ChunkedList()
     {
-        for (auto& c : chunks_)
-            c.store(nullptr, std::memory_order_relaxed);
+        Svuota();
+        for (auto& s : segmenti_)
+            delete s.load(std::memory_order_relaxed);
     }
-    ~ChunkedList() { Svuota(); }
 
     ChunkedList(const ChunkedList&) = delete;
     ChunkedList& operator=(const ChunkedList&) = delete;
@@ -99,7 +104,10 @@ public:
         const std::size_t pezzi = (c.N + ChunkSize - 1) / ChunkSize;
         c.Pezzi.reserve(pezzi);
         for (std::size_t k = 0; k < pezzi; ++k)
-            c.Pezzi.push_back(owners_[k]);
+        {
+            const std::shared_ptr<Pezzo>& o = voceSe(k)->owner;
+            c.Pezzi.push_back(std::shared_ptr<const T[]>(o, o->items()));
+        }
         return c;
     }
 
@@ -119,13 +127,22 @@ public:
         if (n >= kCapacita)
             return false;
         const std::size_t c = n / ChunkSize;
-        T* chunk = chunks_[c].load(std::memory_order_relaxed);
-        if (chunk == nullptr) {
-            owners_[c] = std::shared_ptr<T[]>(new T[ChunkSize]);
-            chunk = owners_[c].get();
-            chunks_[c].store(chunk, std::memory_order_release);
+        const std::size_t j = n % ChunkSize;
+        Voce& voceC = voce(c);
+        std::shared_ptr<Pezzo>& pezzo = voceC.owner;
+        if (!pezzo) {
+            pezzo = std::make_shared<Pezzo>(c == 0 ? kPrimoPezzo : ChunkSize);
+            voceC.chunk.store(pezzo->items(), std::memory_order_release);
+        } else if (j >= pezzo->capacita()) {
+            // The first chunk grows by copies; the copy left behind stays
+            // (readers may still look into it) until the list is emptied.
+            auto grande = std::make_shared<Pezzo>(std::min(2 * pezzo->capacita(), ChunkSize));
+            grande->copiaDa(*pezzo);
+            ritirati_.push_back(std::move(pezzo));
+            pezzo = std::move(grande);
+            voceC.chunk.store(pezzo->items(), std::memory_order_release);
         }
-        chunk[n % ChunkSize] = v;
+        pezzo->metti(j, v);
         count_.store(n + 1, std::memory_order_release);
         return true;
     }
@@ -141,8 +158,12 @@ public:
         generation_.store(nuovaGenerazione(), std::memory_order_release);
         count_.store(n, std::memory_order_release);
         // Later appends rewrite these chunks: none may be shared.
-        for (std::size_t c = n / ChunkSize; c < MaxChunks && owners_[c]; ++c)
+        for (std::size_t c = n / ChunkSize; c < MaxChunks; ++c) {
+            const Voce* v = voceSe(c);
+            if (v == nullptr || !v->owner)
+                break;
             propria(c);
+        }
     }
 
     // Removes every item and releases the storage: job lock exclusive only.
@@ -152,10 +173,12 @@ public:
         generation_.store(nuovaGenerazione(), std::memory_order_release);
         count_.store(0, std::memory_order_release);
         for (std::size_t c = 0; c < MaxChunks; ++c) {
-            if (chunks_[c].exchange(nullptr, std::memory_order_acq_rel) == nullptr)
+            Voce* v = voceSe(c);
+            if (v == nullptr || v->chunk.exchange(nullptr, std::memory_order_acq_rel) == nullptr)
                 break; // chunks are filled in order
-            owners_[c].reset();
+            v->owner.reset();
         }
+        ritirati_.clear();
     }
 
     class const_iterator {
@@ -195,6 +218,55 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
 private:
+    // A chunk's storage. Its items are built as they are first appended
+    // (slots below `costruiti`), so a chunk of thousands of items costs
+    // nothing but its memory until it fills: a job of a few points does
+    // not build a whole chunk of them. Slots at or above `costruiti` are
+    // never read: they are not below size(). The first chunk starts small
+    // (kPrimoPezzo items) and grows as it fills: a list of a few items
+    // takes a few items' memory.
+    class Pezzo {
+    public:
+        explicit Pezzo(std::size_t capacita)
+            : mem_(static_cast<T*>(::operator new(sizeof(T) * capacita, std::align_val_t{alignof(T)}))),
+              capacita_(capacita)
+        {
+        }
+        Pezzo(const Pezzo&) = delete;
+        Pezzo& operator=(const Pezzo&) = delete;
+        ~Pezzo()
+        {
+            std::destroy_n(items(), costruiti_);
+            ::operator delete(mem_, std::align_val_t{alignof(T)});
+        }
+
+        T* items() noexcept { return mem_; }
+        std::size_t capacita() const noexcept { return capacita_; }
+        std::size_t costruiti() const noexcept { return costruiti_; }
+        // Slot j (never above the built ones) becomes v.
+        void metti(std::size_t j, const T& v)
+        {
+            if (j < costruiti_) {
+                items()[j] = v;
+                return;
+            }
+            ::new (static_cast<void*>(items() + j)) T(v);
+            costruiti_ = j + 1;
+        }
+        // The built items of `da`, built here.
+        void copiaDa(Pezzo& da)
+        {
+            for (std::size_t j = 0; j < da.costruiti_; ++j)
+                metti(j, da.items()[j]);
+        }
+
+    private:
+        T* mem_;
+        std::size_t capacita_;
+        std::size_t costruiti_ = 0;
+    };
+    static constexpr std::size_t kPrimoPezzo = ChunkSize < 64 ? ChunkSize : 64;
+
     static std::uint64_t nuovaGenerazione() noexcept
     {
         static std::atomic<std::uint64_t> next{0};
@@ -204,25 +276,56 @@ private:
     // Chunk c, copied first when someone else holds it (append_ held).
     void propria(std::size_t c)
     {
-        if (owners_[c].use_count() <= 1)
+        Voce& v = *voceSe(c);
+        std::shared_ptr<Pezzo>& pezzo = v.owner;
+        if (pezzo.use_count() <= 1)
             return;
-        std::shared_ptr<T[]> copia(new T[ChunkSize]);
-        const T* da = owners_[c].get();
-        for (std::size_t i = 0; i < ChunkSize; ++i)
-            copia[i] = da[i];
-        owners_[c] = std::move(copia);
-        chunks_[c].store(owners_[c].get(), std::memory_order_release);
+        auto copia = std::make_shared<Pezzo>(pezzo->capacita());
+        copia->copiaDa(*pezzo);
+        pezzo = std::move(copia);
+        v.chunk.store(pezzo->items(), std::memory_order_release);
     }
 
     const T& slot(std::size_t i) const
     {
-        const T* chunk = chunks_[i / ChunkSize].load(std::memory_order_acquire);
+        // i is below size(): its chunk's segment was published before it.
+        const std::size_t c = i / ChunkSize;
+        const T* chunk =
+            segmenti_[c / kSegmento].load(std::memory_order_acquire)->voci[c % kSegmento].chunk.load(std::memory_order_acquire);
         return chunk[i % ChunkSize];
     }
 
-    std::array<std::atomic<T*>, MaxChunks> chunks_;
-    // The holds on the chunks, changed under append_ only.
-    std::array<std::shared_ptr<T[]>, MaxChunks> owners_;
+    // The chunk table in segments made as the list reaches them: a list
+    // holds a small table until it is long (a job of a few points does not
+    // clear a table for millions).
+    struct Voce {
+        std::atomic<T*> chunk{nullptr};
+        std::shared_ptr<Pezzo> owner; // changed under append_ only
+    };
+    static constexpr std::size_t kSegmento = MaxChunks < 256 ? MaxChunks : 256;
+    struct Segmento {
+        std::array<Voce, kSegmento> voci;
+    };
+    // Chunk c's entry, its segment made when missing (append_ held).
+    Voce& voce(std::size_t c)
+    {
+        std::atomic<Segmento*>& s = segmenti_[c / kSegmento];
+        Segmento* seg = s.load(std::memory_order_relaxed);
+        if (seg == nullptr) {
+            seg = new Segmento();
+            s.store(seg, std::memory_order_release);
+        }
+        return seg->voci[c % kSegmento];
+    }
+    // Chunk c's entry; nullptr when its segment was never made (append_ held).
+    Voce* voceSe(std::size_t c) const
+    {
+        Segmento* seg = segmenti_[c / kSegmento].load(std::memory_order_relaxed);
+        return seg == nullptr ? nullptr : &seg->voci[c % kSegmento];
+    }
+    std::array<std::atomic<Segmento*>, (MaxChunks + kSegmento - 1) / kSegmento> segmenti_{};
+    // The first chunk's smaller copies it grew out of (append_ held).
+    std::vector<std::shared_ptr<Pezzo>> ritirati_;
     std::atomic<std::size_t> count_{0};
     std::atomic<std::uint64_t> generation_{nuovaGenerazione()};
     mutable std::mutex append_;

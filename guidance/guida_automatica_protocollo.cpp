@@ -9,6 +9,7 @@
 
 #include "core/dev_guida_automatica.h"
 #include "core/stringhe.h"
+#include "platform/numbers.h"
 #include "positioning/checksum_dispositivi.h"
 #include "positioning/porte_usate.h"
 
@@ -118,22 +119,22 @@ std::string DumpFrames(const std::vector<FrameRtu>& frames)
 std::optional<std::int32_t> LetturaSensoreA(std::string_view risposta, std::int32_t canale)
 {
     const std::string chiave = "Analog" + std::to_string(canale);
-    std::size_t pos = risposta.find(chiave);
-    // "Analog1" must not match inside "Analog12".
-    while (pos != std::string_view::npos) {
-        const std::size_t dopo = pos + chiave.size();
-        if (dopo >= risposta.size() || !std::isdigit(static_cast<unsigned char>(risposta[dopo])))
-            break;
-        pos = risposta.find(chiave, dopo);
+    // The first "Analog<ch>" followed by "=" ("Analog1" never matches
+    // inside "Analog12", nor a bare key whose line goes on elsewhere).
+    for (std::size_t pos = risposta.find(chiave); pos != std::string_view::npos;
+         pos = risposta.find(chiave, pos + 1)) {
+        std::size_t dopo = pos + chiave.size();
+        while (dopo < risposta.size() && (risposta[dopo] == ' ' || risposta[dopo] == '\t'))
+            ++dopo;
+        if (dopo >= risposta.size() || risposta[dopo] != '=')
+            continue;
+        // The value runs to the end of its line; a torn or garbled value is
+        // no reading (never a 0).
+        std::string_view valore = risposta.substr(dopo + 1);
+        valore = valore.substr(0, valore.find_first_of("\r\n"));
+        return platform::parseInt32(TRIMALL(valore));
     }
-    if (pos == std::string_view::npos)
-        return std::nullopt;
-    std::string_view resto = risposta.substr(pos);
-    resto = resto.substr(0, resto.find('\r'));
-    const std::size_t uguale = resto.find('=');
-    if (uguale == std::string_view::npos)
-        return std::nullopt;
-    return LVal(resto.substr(uguale + 1));
+    return std::nullopt;
 }
 
 RispostaSensoreB LetturaSensoreB(std::span<const std::uint8_t> r)

@@ -553,6 +553,7 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
     suona(403);
     if (!LavoroRipreso) {
         TPunti a, b;
+        std::string_view esitoPassate;
         {
             auto w = c_.Lavoro->Scrivi();
             if (!w)
@@ -580,7 +581,7 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
             puntoForzato(*w, g, kNotaPointB, adesso);
             ApplicaRegolaPrimaPassata(CalcolaRegolaPrimaPassata(w->Campitor), w->LFile.front());
             if (v_.PassateDopoB)
-                v_.PassateDopoB(*w);
+                esitoPassate = v_.PassateDopoB(*w);
             else if (!pandrel() && !VKModalitaDXFAttiva(w.get()) && c_.Imp)
                 VKModPtABCreaFileNuove(*w, c_.Imp->NFilePredette.load());
             w->FileFatte += 1;
@@ -591,7 +592,10 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
         sezioniTutteSpente();
         if (c_.Vista) {
             c_.Vista->Zoom_Type.store(ZT_Tractor);
-            flash(trad("StrGoToNewPass"));
+            if (esitoPassate.empty())
+                flash(trad("StrGoToNewPass"));
+            else
+                flash(esitoPassate);
             const double spess = c_.Programma ? c_.Programma->VKSpessLinePass.load() : 1.0;
             c_.Vista->VKElGr.AddObj(tipo_ogg::PtTextR, b.Est, b.Nord, b.Quota, s.Direz, 30, 1, 0, tipo_ogg::ColRosso,
                                     tipo_ogg::ColRosso, "B");

@@ -184,8 +184,10 @@ struct VarianteAB {
     bool BottoneCartella = true;        // the folder picture
     std::int32_t CodiceCartella = 13;
     // The passes laid at point B (the job held exclusively, the reference
-    // pass in place); empty: the straight mode's predicted passes.
-    std::function<void(TWork&)> PassateDopoB;
+    // pass in place); empty: the straight mode's predicted passes. What it
+    // gives, when not empty, is shown in place of the "go to the new pass"
+    // message (a pass set refused).
+    std::function<std::string_view(TWork&)> PassateDopoB;
     // Point A's first forced point, and whether it is recorded only when
     // the motion state is known.
     std::string_view NotaInizio = kNotaBeginJob;

@@ -14,6 +14,7 @@
 #include "core/impostazioni.h"
 #include "guidance/crea_sezioni.h"
 #include "guidance/direzioni.h"
+#include "guidance/passate_contorno.h"
 #include "guidance/salva_punto.h"
 #include "platform/numbers.h"
 
@@ -22,8 +23,6 @@ namespace velkor {
 namespace {
 
 constexpr double kPiDxf = std::numbers::pi;
-// Most passes laid on one side (a width far below the field's size).
-constexpr int kMaxPassateLato = 20000;
 
 std::vector<std::string_view> campiAutocad(std::string_view s)
 {
@@ -146,6 +145,27 @@ bool TagliaLineaPoligono(const std::vector<PuntoDXF>& pol, PuntoDXF& p1, PuntoDX
     return true;
 }
 
+std::size_t PassateAutocadLato(const std::vector<PuntoDXF>& pol, PuntoDXF da, double dir, double larg)
+{
+    if (pol.empty() || !(larg > 0.0))
+        return 0;
+    // The polygon's farthest vertex from the line through `da`, measured
+    // along `dir`: no copy laid farther than that can cut it.
+    const double nx = std::cos(dir);
+    const double ny = std::sin(dir);
+    double lontano = -std::numeric_limits<double>::infinity();
+    for (const PuntoDXF& v : pol)
+        lontano = std::max(lontano, (v.X - da.X) * nx + (v.Y - da.Y) * ny);
+    if (!std::isfinite(lontano) || !std::isfinite(da.X) || !std::isfinite(da.Y))
+        return kLineeMassimeContorno + 1;
+    if (lontano < 0.0)
+        return 0;
+    const double n = std::floor(lontano / larg) + 1.0;
+    if (!std::isfinite(n) || n > static_cast<double>(kLineeMassimeContorno))
+        return kLineeMassimeContorno + 1;
+    return static_cast<std::size_t>(n);
+}
+
 int VKModAutocadCreaFileNuove(TWork& w, bool curve, const ContestoCurva& cc)
 {
     if (w.LFile.empty())
@@ -162,9 +182,19 @@ int VKModAutocadCreaFileNuove(TWork& w, bool curve, const ContestoCurva& cc)
             b.X += dist * std::cos(dir);
             b.Y += dist * std::sin(dir);
         };
-        // Left: from the AB line itself.
+        // The copies each side can lay are bounded by the polygon's extent
+        // across the line: a set beyond the bound is refused whole, before
+        // any pass is laid.
         PuntoDXF a{rif.PT1.Est, rif.PT1.Nord}, b{rif.PT2.Est, rif.PT2.Nord};
-        for (int k = 0; k < kMaxPassateLato; ++k) {
+        const TFile& ultimo0 = w.LFile.back();
+        PuntoDXF da{ultimo0.PT1.Est, ultimo0.PT1.Nord}, db{ultimo0.PT2.Est, ultimo0.PT2.Nord};
+        sposta(da, db, W, D - kPiDxf / 2);
+        const std::size_t sx = PassateAutocadLato(pol, a, D + kPiDxf / 2, W);
+        const std::size_t dx = PassateAutocadLato(pol, da, D - kPiDxf / 2, W);
+        if (sx + dx > kLineeMassimeContorno)
+            return kPassateAutocadTroppe;
+        // Left: from the AB line itself.
+        for (std::size_t k = 0; k < sx; ++k) {
             PuntoDXF c1 = a, c2 = b;
             if (!TagliaLineaPoligono(pol, c1, c2))
                 break;
@@ -174,18 +204,14 @@ int VKModAutocadCreaFileNuove(TWork& w, bool curve, const ContestoCurva& cc)
             sposta(a, b, W, D + kPiDxf / 2);
         }
         // Right: from the reference pass (the last one) one width over.
-        const TFile& ultimo = w.LFile.back();
-        a = {ultimo.PT1.Est, ultimo.PT1.Nord};
-        b = {ultimo.PT2.Est, ultimo.PT2.Nord};
-        sposta(a, b, W, D - kPiDxf / 2);
-        for (int k = 0; k < kMaxPassateLato; ++k) {
-            PuntoDXF c1 = a, c2 = b;
+        for (std::size_t k = 0; k < dx; ++k) {
+            PuntoDXF c1 = da, c2 = db;
             if (!TagliaLineaPoligono(pol, c1, c2))
                 break;
             const std::int32_t num = VKModPtABTRovaNuovoNomeFila(w.LFile, true, false);
             w.LFile.push_back(CreaFilaAB(w.Campitor, num, 0, c1.X, c1.Y, c2.X, c2.Y));
             ++aggiunte;
-            sposta(a, b, W, D - kPiDxf / 2);
+            sposta(da, db, W, D - kPiDxf / 2);
         }
     }
     if (curve) {
@@ -240,9 +266,11 @@ ModoAutocad::ModoAutocad(ContestoAB c, std::function<ContestoCurva()> curva)
             [this] {
                 // Point B lays the passes cut to the traced polygon.
                 VarianteAB v = VarianteAutocad();
-                v.PassateDopoB = [this](TWork& w) {
-                    VKModAutocadCreaFileNuove(w, c_.Imp && c_.Imp->CurveFile.load(),
-                                              curva_ ? curva_() : ContestoCurva{});
+                v.PassateDopoB = [this](TWork& w) -> std::string_view {
+                    if (VKModAutocadCreaFileNuove(w, c_.Imp && c_.Imp->CurveFile.load(),
+                                                  curva_ ? curva_() : ContestoCurva{}) == kPassateAutocadTroppe)
+                        return kMsgLineeTroppe;
+                    return {};
                 };
                 return v;
             }()),

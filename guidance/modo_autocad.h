@@ -21,6 +21,7 @@
 // Nothing here sleeps or writes files: saves go to the job saver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,10 +58,21 @@ bool VKMod_Autocad_Aggiusta2Estremi(const std::vector<PuntoDXF>& poligono, Punto
 // Both: the line cut to the polygon.
 bool TagliaLineaPoligono(const std::vector<PuntoDXF>& poligono, PuntoDXF& p1, PuntoDXF& p2);
 
+// The copies of a line through `da` that could reach the polygon when
+// shifted by `larg` at a time towards `dir` (mathematical radians), the
+// line itself included; more than kLineeMassimeContorno (or a vertex or
+// start too far to measure) gives kLineeMassimeContorno + 1.
+std::size_t PassateAutocadLato(const std::vector<PuntoDXF>& poligono, PuntoDXF da, double dir, double larg);
+
+// What VKModAutocadCreaFileNuove gives for a pass set refused as too large.
+inline constexpr int kPassateAutocadTroppe = -1;
+
 // Lays the passes around the reference pass (the only pass of the list,
 // or its last one): the left side into the front of LFile, the right side
 // at the end; with `curve` the headland curves into CurveFile. The passes
-// added.
+// added; kPassateAutocadTroppe, with nothing laid and no curve, when the
+// width against the polygon's extent across the line would give more than
+// kLineeMassimeContorno passes (a stray vertex far off, a width near zero).
 int VKModAutocadCreaFileNuove(TWork& w, bool curve, const ContestoCurva& cc);
 
 // The heading (mathematical radians) runs along the pass, either way,

@@ -34,7 +34,7 @@ constexpr std::int32_t kBlu = 16711680, kAcqua = 16776960, kBianco = 16777215, k
                        kVerdeScuro = 32768, kArgento = 12632256, kGrigio = 8421504, kRossoDc = 255;
 constexpr std::uint8_t kBtnMuto = 5; // drawn, never answers
 constexpr std::string_view kMsgSpaziatura = "Cannot create new row: working width is zero";
-constexpr std::string_view kMsgTroppe = "Cannot create new rows: spacing too small for the field";
+constexpr std::string_view kMsgTroppe = kMsgLineeTroppe;
 
 bool impostato(const TPunti& p) { return !p.Nota.view().empty(); }
 

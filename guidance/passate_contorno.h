@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/lavoro.h"
@@ -25,6 +26,8 @@ inline constexpr double kSpaziaturaMinimaContorno = 0.05; // m
 // A pass set of more lines than this is refused: it would take the
 // computation thread too long and give the operator nothing usable.
 inline constexpr std::size_t kLineeMassimeContorno = 5000;
+// What the operator is told when a pass set would pass that bound.
+inline constexpr std::string_view kMsgLineeTroppe = "Cannot create new rows: spacing too small for the field";
 
 // ---- the ring test, indexed
 

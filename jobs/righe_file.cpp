@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -113,10 +114,15 @@ EsitoRighe LeggiRigheFile(const std::filesystem::path& file, std::string_view co
     if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
         return esito;
 
+    // A short file never pays for a whole block: the block is cut to the
+    // file's size and a little more (so its first read already sees the
+    // end); a file that grows meanwhile is read on in such blocks.
+    if (st.st_size >= 0 && static_cast<std::uintmax_t>(st.st_size) + 2 < kBlocco)
+        kBlocco = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 2, 8) & ~std::size_t{1};
     // buf: two bytes of room (a UTF-16 block gets its BOM there), then `len`
-    // bytes not yet used.
+    // bytes not yet used; only what a read wrote is ever looked at.
     std::size_t cap = 2 * kBlocco;
-    auto buf = std::make_unique<char[]>(2 + cap);
+    auto buf = std::make_unique_for_overwrite<char[]>(2 + cap);
     char* dati = buf.get() + 2;
     long n = leggiBlocco(fd.get(), dati, kBlocco);
     if (n < 0)
@@ -184,7 +190,7 @@ EsitoRighe LeggiRigheFile(const std::filesystem::path& file, std::string_view co
         if (cap - len < kBlocco) {
             // A line longer than a block: room for it and one more block.
             cap = 2 * (len + kBlocco);
-            auto nuovo = std::make_unique<char[]>(2 + cap);
+            auto nuovo = std::make_unique_for_overwrite<char[]>(2 + cap);
             std::memcpy(nuovo.get() + 2, dati, len);
             buf = std::move(nuovo);
             dati = buf.get() + 2;

@@ -41,13 +41,16 @@ FormaFile formaPer(bool ansi, std::string_view codePage)
 UscitaFile::UscitaFile(FormaFile forma, std::string codePage, Scarica scarica, std::size_t blocco)
     : forma_(forma), codePage_(std::move(codePage)), scarica_(std::move(scarica)), blocco_(std::max<std::size_t>(blocco, 1))
 {
-    cresci(blocco_ + 4096);
+    // A small start, doubled as lines come, up to a block and a line: a
+    // short text never pays for a whole block.
+    cresci(std::min<std::size_t>(blocco_, kInizio) + 4096);
 }
 
 void UscitaFile::cresci(std::size_t minimo)
 {
     const std::size_t nuova = std::max(minimo, cap_ * 2);
-    auto b = std::make_unique<char[]>(nuova);
+    // Only the first n_ bytes are ever read: nothing to clear.
+    auto b = std::make_unique_for_overwrite<char[]>(nuova);
     if (n_ > 0)
         std::memcpy(b.get(), buf_.get(), n_);
     buf_ = std::move(b);

@@ -41,6 +41,8 @@ public:
     using Scarica = std::function<bool(std::string_view)>;
 
     static constexpr std::size_t kBlocco = std::size_t{1} << 20;
+    // The buffer's first size (it doubles up to a block and a line).
+    static constexpr std::size_t kInizio = std::size_t{64} << 10;
 
     UscitaFile(FormaFile forma, std::string codePage, Scarica scarica, std::size_t blocco = kBlocco);
     UscitaFile(const UscitaFile&) = delete;

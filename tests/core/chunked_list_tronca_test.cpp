@@ -96,3 +96,67 @@ TEST(ChunkedListCondivisa, SharedChunksNeverChangeUnderTheirHolder)
 
 } // namespace
 } // namespace velkor
+
+namespace velkor {
+namespace {
+
+// The first chunk starts small and grows as it fills: an item a reader
+// found before a growth is still there, whole, after it (the copy it lives
+// in stays); a shared view taken before keeps its items; a cut and a
+// refill past the growth points keep every item; an emptied list starts
+// small again.
+TEST(ChunkedListCrescita, TheFirstChunkGrowsWithoutMovingWhatReadersHold)
+{
+    ChunkedList<std::string, 256, 4> l;
+    ASSERT_TRUE(l.push_back(std::string(40, 'a')));
+    const std::string& primo = l[0];
+    const auto vista = l.Condividi();
+    for (int i = 1; i < 600; ++i)
+        ASSERT_TRUE(l.push_back("p" + std::to_string(i)));
+    // 64, 128, 256 items in the first chunk, then two chunks more.
+    EXPECT_EQ(primo, std::string(40, 'a'));
+    ASSERT_EQ(vista.N, 1u);
+    EXPECT_EQ(vista.Pezzi[0][0], std::string(40, 'a'));
+    for (int i = 1; i < 600; ++i)
+        ASSERT_EQ(l[static_cast<std::size_t>(i)], "p" + std::to_string(i));
+
+    l.Tronca(70); // inside the grown first chunk
+    for (int i = 70; i < 300; ++i)
+        ASSERT_TRUE(l.push_back("q" + std::to_string(i)));
+    EXPECT_EQ(l[69], "p69");
+    EXPECT_EQ(l[70], "q70");
+    EXPECT_EQ(l[299], "q299");
+
+    l.Svuota();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(l.push_back("r" + std::to_string(i)));
+    EXPECT_EQ(l[99], "r99");
+    EXPECT_EQ(l.size(), 100u);
+}
+
+// The chunk table comes in segments made as the list reaches them: a list
+// across several segments, cut back into the first and filled again to
+// capacity, keeps every item where it was put.
+TEST(ChunkedListCrescita, TheChunkTableGrowsBySegments)
+{
+    ChunkedList<int, 2, 600> l; // 600 chunks: segments of 256, 256 and 88
+    for (int i = 0; i < 1200; ++i)
+        ASSERT_TRUE(l.push_back(i));
+    EXPECT_FALSE(l.push_back(-1)) << "full";
+    for (int i = 0; i < 1200; i += 7)
+        ASSERT_EQ(l[static_cast<std::size_t>(i)], i);
+    const auto vista = l.Condividi();
+    l.Tronca(100);
+    for (int i = 100; i < 1200; ++i)
+        ASSERT_TRUE(l.push_back(-i));
+    EXPECT_EQ(l[99], 99);
+    EXPECT_EQ(l[1199], -1199);
+    EXPECT_EQ(vista.N, 1200u);
+    EXPECT_EQ(vista.Pezzi[599][1], 1199) << "a shared view keeps what it saw";
+    l.Svuota();
+    EXPECT_TRUE(l.push_back(5));
+    EXPECT_EQ(l[0], 5);
+}
+
+} // namespace
+} // namespace velkor

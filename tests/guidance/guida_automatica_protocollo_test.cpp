@@ -85,6 +85,16 @@ TEST(ProtocolloGuida, TextSensorReplies)
         {"Analog4=77", 4, 77},     // no CR: to the end
         {"Analog4=1\r234", 4, 1},  // cut at the CR
         {"Analog4", 4, std::nullopt},
+        {"Analog4= 56 \r\n", 4, 56},
+        // A torn or garbled value is no reading, never a 0.
+        {"Analog4=\r\n", 4, std::nullopt},
+        {"Analog4=12x4\r\n", 4, std::nullopt},
+        {"Analog4=\x01\xff", 4, std::nullopt},
+        // A bare key: its line ends there; the value of another line is
+        // not its own.
+        {"Analog4\nInalog4=222\r\n", 4, std::nullopt},
+        {"Analog4\r\nAnalog4=7\r\n", 4, 7},
+        {"Analog4=8\n9", 4, 8},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(LetturaSensoreA(c.risposta, c.canale), c.atteso) << c.risposta;

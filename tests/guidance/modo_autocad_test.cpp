@@ -22,6 +22,7 @@
 #include "core/impostazioni.h"
 #include "core/valori_derivati.h"
 #include "guidance/crea_sezioni.h"
+#include "guidance/passate_contorno.h"
 #include "guidance/passate_lavorate.h"
 #include "guidance/support/scenario.h"
 #include "platform/numbers.h"
@@ -161,6 +162,43 @@ TEST(ModoAutocad, RectanglesAndAConcaveFieldAgainstShapely)
             }
         }
         EXPECT_EQ(w.LFile.size(), attese) << c.nome;
+    }
+}
+
+// A pass set the implement cannot cover in a bounded number of passes is
+// refused whole, before any pass is laid: a stray vertex millions of metres
+// off (as in the drawings a fuzz run found, each of which took minutes), a
+// width near zero, a vertex too far to measure. Within the bound the count
+// follows the polygon's extent across the line.
+TEST(ModoAutocad, APassSetBeyondTheBoundIsRefusedWhole)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<PuntoDXF> poligono;
+        double w;
+        int attese; // passes added, or kPassateAutocadTroppe
+    };
+    const std::vector<PuntoDXF> quadro = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const std::vector<Caso> casi = {
+        {"stray vertex far south", {{-20, 50}, {-20, -2222221}, {1, 50}}, 0.5, kPassateAutocadTroppe},
+        {"stray vertex far north", {{0, 0}, {100, 0}, {100, 100}, {50, 3.0e6}, {0, 100}}, 4, kPassateAutocadTroppe},
+        {"width near zero", quadro, 0.002, kPassateAutocadTroppe},
+        {"vertex beyond measure", {{0, 0}, {100, 0}, {1e308, 1e308}, {-1e308, 1e308}}, 10, kPassateAutocadTroppe},
+        {"just within the bound", {{0, -0.5}, {100, -0.5}, {100, 4998.9}, {0, 4998.9}}, 1, 4999},
+        {"ten metres across", {{0, -5}, {100, -5}, {100, 95}, {0, 95}}, 10, 10},
+    };
+    for (const Caso& c : casi) {
+        TWork w;
+        // The reference line runs east along y = 0.
+        lavoroDXF(w, c.poligono, {0, 0}, {1, 0}, c.w);
+        const bool rifiutato = c.attese == kPassateAutocadTroppe;
+        EXPECT_EQ(VKModAutocadCreaFileNuove(w, rifiutato, {}), c.attese) << c.nome;
+        if (rifiutato) {
+            EXPECT_EQ(numeri(w), std::vector<std::int32_t>{kFilaRiferimento}) << c.nome;
+            EXPECT_TRUE(w.CurveFile.empty()) << c.nome;
+        } else {
+            EXPECT_EQ(w.LFile.size(), static_cast<std::size_t>(c.attese) + 1) << c.nome;
+        }
     }
 }
 
@@ -320,6 +358,35 @@ TEST(ModoAutocad, ConfirmedPolygonPointsAAndBLayThePassesThenHookAndEnd)
     EXPECT_EQ(l->Fase, 3);
     EXPECT_EQ(l->DXFTracciamento, 1);
     EXPECT_EQ(riprovati, std::vector<std::string>{"earlier piece"});
+}
+
+// Point B over a polygon with a stray vertex far off: the mode lays no
+// pass beyond the reference one and tells the operator why, in place of
+// "go to the new pass".
+TEST(ModoAutocad, PointBOverAStrayVertexTellsTheOperatorAndLaysNothing)
+{
+    Dxf t;
+    t.s.ApriLavoro(7, 0);
+    t.s.ConLavoro([](TWork& w) {
+        TWork d;
+        lavoroDXF(d, {{0, 0}, {100, 0}, {100, 60}, {50, 2222221}, {0, 60}}, {0, 0}, {1, 0}, 10);
+        w.DXFVertexPolylineList = d.DXFVertexPolylineList;
+        w.DXFNomeTracc = d.DXFNomeTracc;
+        w.Campitor.LargMax = 10;
+        w.DXFTracciamento = 2;
+    });
+    t.modo->VKModAutocadInitFase0(false);
+    t.s.Posizione(10, 5, 100);
+    t.modo->VKModAutocadIniziaAB(false);
+    t.s.Avanza(kAttesaPuntoA);
+    t.s.PassoCalcoli(100);
+    for (double x = 11; x <= 60; x += 1)
+        t.fix(x, 5, 100);
+    ASSERT_TRUE(t.modo->VKModAutocadCompletaAB(false));
+    EXPECT_EQ(t.s.Vista.Messaggi().Flash_Txt, kMsgLineeTroppe);
+    auto l = t.s.Lavoro.Leggi();
+    EXPECT_EQ(l->Fase, 2);
+    EXPECT_EQ(numeri(*l), std::vector<std::int32_t>{kFilaRiferimento});
 }
 
 } // namespace

@@ -8,8 +8,13 @@
 // from the child's start, the other half after the child reported its first
 // complete save, inside the saves that follow, so every phase of a save is
 // hit on a fast disk and on a slow one alike. VELKOR_CRASH_KILLS sets the
-// number of kills. The test prints the distinct versions it saw and fails
-// when fewer than a quarter of the kills landed after a complete save.
+// number of kills. Each child goes on from the version on disk, so over
+// the kills the job grows as over a long drive and many versions are
+// reached. A version the child reported saved whole before it was killed
+// must be the one on disk or older than it: one behind it is a version
+// lost. The test prints the kills, the distinct versions it saw and the
+// versions lost, and fails on a loss or when fewer than a quarter of the
+// kills landed after a complete save.
 // labels: jobfile hardening
 #include <gtest/gtest.h>
 
@@ -142,6 +147,7 @@ TEST(SalvataggioCrash, KilledSavesLeaveOneWholeVersion)
     int ultima = 0;
     int cambiate = 0;
     int dopoSalvataggio = 0;
+    int perse = 0;
     std::set<int> versioni{0};
     for (int n = 0; n < kUccisioni; ++n) {
         int tubo[2];
@@ -166,8 +172,11 @@ TEST(SalvataggioCrash, KilledSavesLeaveOneWholeVersion)
         int stato = 0;
         ASSERT_EQ(pid, ::waitpid(pid, &stato, 0));
         ::fcntl(tubo[0], F_SETFL, O_NONBLOCK);
-        if (salvataggiFatti(tubo[0]) > 0)
+        const int fatti = salvataggiFatti(tubo[0]);
+        if (fatti > 0)
             ++dopoSalvataggio;
+        // The child saved versions ultima + 1 ... ultima + fatti whole.
+        const int ultimaSalvata = ultima + fatti;
         ::close(tubo[0]);
         ASSERT_TRUE(WIFSIGNALED(stato) && WTERMSIG(stato) == SIGKILL)
             << "the child ended by itself: " << (WIFEXITED(stato) ? WEXITSTATUS(stato) : -1);
@@ -180,6 +189,9 @@ TEST(SalvataggioCrash, KilledSavesLeaveOneWholeVersion)
         ASSERT_EQ(0u, letto.Descrizione.rfind("versione ", 0)) << letto.Descrizione;
         const int k = std::stoi(letto.Descrizione.substr(9));
         ASSERT_GE(k, ultima) << "an older version came back";
+        if (k < ultimaSalvata)
+            ++perse;
+        EXPECT_GE(k, ultimaSalvata) << "version " << ultimaSalvata << " was saved whole, " << k << " came back";
         if (k != ultima)
             ++cambiate;
         ultima = k;
@@ -220,9 +232,10 @@ TEST(SalvataggioCrash, KilledSavesLeaveOneWholeVersion)
     // and enough kills came after a complete save to reach its later phases.
     EXPECT_GT(cambiate, 0);
     EXPECT_GE(dopoSalvataggio * 4, kUccisioni) << "kills after a complete save: " << dopoSalvataggio;
+    EXPECT_EQ(perse, 0);
     std::cout << "kills " << kUccisioni << ", a whole save " << durata << " us, kills after a complete save "
               << dopoSalvataggio << ", distinct saved versions seen " << versioni.size() << ", last " << ultima
-              << "\n";
+              << ", versions lost " << perse << "\n";
 }
 
 } // namespace

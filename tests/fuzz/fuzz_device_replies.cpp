@@ -1,0 +1,123 @@
+// Any bytes as the reply of a device on a serial line or a LAN board; the
+// first byte chooses the reader:
+//   0 a section or rate controller's status and dosing reply (serial
+//     sentences, "Key=" lines, the LAN boards' XML pages): the kind and the
+//     number of sections from the next two bytes;
+//   1 the autosteer sensors: the text sensor's "Analog<ch>=" reply (channel
+//     from the next byte) and the register sensor's Modbus RTU reply;
+//   2 the VG50 inclinometer's frames, 3 the binary "55 53" frames: the
+//     bytes fed in reads whose lengths come from the next byte;
+//   4 the RS485 and the integer text inclinometers' replies, the letters
+//     from the next five bytes.
+// Nothing may crash; a reading must come from bytes that hold one: a
+// register reply taken has its CRC right, a text reading has its key, the
+// bytes kept between reads stay below one frame, and a status
+// reply never speaks of more sections than asked.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "guidance/guida_automatica_protocollo.h"
+#include "platform/numbers.h"
+#include "positioning/gestione_inclinazione.h"
+#include "tools/protocollo_sezioni.h"
+
+namespace {
+
+using velkor::AngoliInclinometro;
+
+void controllaAngoli(const AngoliInclinometro& a)
+{
+    if ((a.OkX && !std::isfinite(a.X)) || (a.OkY && !std::isfinite(a.Y)))
+        std::abort();
+}
+
+// The bytes in reads of 1 ... 16 bytes (by `passo`), through `decodifica`;
+// what is kept between reads never reaches `frame` bytes.
+template <class F>
+void aLetture(std::span<const std::uint8_t> b, std::uint8_t passo, std::size_t frame, F&& decodifica)
+{
+    std::vector<std::uint8_t> resto;
+    const std::size_t n = 1 + passo % 16;
+    for (std::size_t i = 0; i < b.size(); i += n) {
+        controllaAngoli(decodifica(resto, b.subspan(i, std::min(n, b.size() - i))));
+        if (resto.size() >= frame)
+            std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::uint8_t scelta = data[0];
+    const std::uint8_t a = data[1];
+    const std::span<const std::uint8_t> resto(data + 2, size - 2);
+    const std::string_view testo(reinterpret_cast<const char*>(resto.data()), resto.size());
+
+    switch (scelta % 5) {
+    case 0: {
+        if (resto.empty())
+            return 0;
+        const auto t = static_cast<velkor::TipoSezioni>(a % velkor::kTipiSezioni);
+        const int n = resto[0] % 70;
+        const std::string_view risposta = testo.substr(1);
+        velkor::TGestioneSezioniDev dev;
+        const std::string richiesta = velkor::RichiestaStato(t);
+        const std::string frase = velkor::SelezionaFrase(risposta, richiesta);
+        (void)velkor::ChecksumFraseValido(risposta, richiesta);
+        const velkor::StatoLetto s = velkor::LeggiStato(t, frase, n, dev);
+        if (s.Sezioni.size() > static_cast<std::size_t>(n))
+            std::abort();
+        const velkor::DosaggioLetto d = velkor::LeggiDosaggio(t, risposta);
+        if ((d.Pressione && !std::isfinite(*d.Pressione)) || (d.Livello && !std::isfinite(*d.Livello)))
+            std::abort();
+        (void)velkor::ElementoXml(risposta, "led1");
+        (void)velkor::RigaChiave(risposta, "OutGen");
+        break;
+    }
+    case 1: {
+        const std::int32_t canale = a % 16;
+        // A reading needs its key and a value.
+        if (velkor::LetturaSensoreA(testo, canale) &&
+            testo.find("Analog" + std::to_string(canale) + "=") == std::string_view::npos)
+            std::abort();
+        const velkor::RispostaSensoreB b = velkor::LetturaSensoreB(resto);
+        if (b.Esito == velkor::EsitoRispostaB::Valida) {
+            const std::vector<std::uint8_t> conCrc = velkor::ConCRC(resto.first(resto.size() - 2));
+            if (!std::equal(conCrc.begin(), conCrc.end(), resto.begin(), resto.end()))
+                std::abort();
+        } else if (b.Valore != 0) {
+            std::abort();
+        }
+        break;
+    }
+    case 2:
+        aLetture(resto, a, 14, [](std::vector<std::uint8_t>& r, std::span<const std::uint8_t> l) {
+            return velkor::DecodificaVG50(r, l, "0", "1", "X", "Y");
+        });
+        break;
+    case 3:
+        aLetture(resto, a, 11, [](std::vector<std::uint8_t>& r, std::span<const std::uint8_t> l) {
+            return velkor::DecodificaBinario(r, l);
+        });
+        break;
+    case 4: {
+        if (resto.size() < 5)
+            return 0;
+        auto lettera = [&](std::size_t i) { return testo.substr(i, 1); };
+        const std::string_view corpo = testo.substr(5);
+        controllaAngoli(velkor::DecodificaRS485(corpo, lettera(0), lettera(1), lettera(2), lettera(3)));
+        (void)velkor::DecodificaAnalogico(corpo, lettera(4));
+        break;
+    }
+    }
+    return 0;
+}
