@@ -106,7 +106,7 @@ std::string Base64(std::string_view dati)
 
 bool NomeMountPointValido(std::string_view nome)
 {
-    if (nome.empty() || nome.size() > 256)
+    if (nome.empty() || nome.size() > kNtripMaxNomeMountPoint)
         return false;
     return std::none_of(nome.begin(), nome.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);

@@ -26,6 +26,7 @@ inline constexpr std::size_t kNtripMaxIntestazione = 16 * 1024; // an answer's h
 inline constexpr std::size_t kNtripMaxGGA = 512;
 inline constexpr std::size_t kNtripMaxFrame = 3 + 1023 + 3;     // an RTCM 3 frame: header, message, CRC-24Q
 inline constexpr std::size_t kNtripMaxStato = 80;               // the status line as shown and logged
+inline constexpr std::size_t kNtripMaxNomeMountPoint = 256;     // a mount point name
 
 // Standard Base64 alphabet, with padding.
 std::string Base64(std::string_view dati);
