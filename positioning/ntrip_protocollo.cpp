@@ -308,7 +308,13 @@ void LettoreRispostaNtrip::Aggiungi(std::string_view dati, const DivisoreRtcm3::
     }
     const std::size_t prima = testo_.size();
     testo_.append(dati.substr(0, kNtripMaxTabella + 1 - std::min(prima, kNtripMaxTabella + 1)));
-    decidi();
+    // The answer can only change at a line's end, at the end of
+    // "ENDSOURCETABLE" or at a cap: a table read in small pieces is not
+    // read again at every piece.
+    const std::string_view nuovi = std::string_view(testo_).substr(prima);
+    if (nuovi.find_first_of("\nE") != std::string_view::npos ||
+        (prima <= kNtripMaxIntestazione && testo_.size() > kNtripMaxIntestazione) || testo_.size() > kNtripMaxTabella)
+        decidi();
     if (!deciso_ || tabella_ || risposta_.Tipo != TipoRisposta::Flusso)
         return;
     // The stream's bytes that came with the header; the header alone stays.
@@ -328,8 +334,13 @@ void LettoreRispostaNtrip::Chiudi()
 
 void LettoreRispostaNtrip::decidi()
 {
+    if (!fineTabella_) {
+        const std::size_t da = cercato_ > 13 ? cercato_ - 13 : 0;
+        fineTabella_ = testo_.find("ENDSOURCETABLE", da) != std::string::npos;
+        cercato_ = testo_.size();
+    }
     RispostaNtrip r = AnalizzaRisposta(testo_, chiusa_);
-    const bool tabellaIntera = r.Tipo == TipoRisposta::Tabella && (TabellaCompleta(testo_) || chiusa_);
+    const bool tabellaIntera = r.Tipo == TipoRisposta::Tabella && (fineTabella_ || chiusa_);
     if (!(chiusa_ || tabellaIntera || (r.Tipo != TipoRisposta::Incompleta && r.Tipo != TipoRisposta::Tabella) ||
           testo_.size() > kNtripMaxTabella))
         return;

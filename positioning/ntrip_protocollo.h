@@ -144,6 +144,8 @@ private:
     bool deciso_ = false;
     bool chiusa_ = false;
     int rigaVuota_ = 0; // "ICY 200 OK": 1 a CR, 2 an LF of an empty line may still come
+    bool fineTabella_ = false; // "ENDSOURCETABLE" was read
+    std::size_t cercato_ = 0;  // bytes of testo_ already searched for it
     std::string testo_;
     RispostaNtrip risposta_;
     DivisoreRtcm3 frame_;

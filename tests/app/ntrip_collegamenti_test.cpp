@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/support/servizi_in_prova.h"
@@ -103,6 +104,15 @@ protected:
         installaLogErrori(log);
         ASSERT_TRUE(prova->S.ClientNtrip.MountPoint) << "the start-up made no NTRIP client";
         prova->Hooks.VKApriComunicazione(1);
+        lettoreFlash = std::jthread([this](std::stop_token st) {
+            while (!st.stop_requested()) {
+                if (auto f = prova->App->ViewPorta->PrendiFlash()) {
+                    std::lock_guard lock(m);
+                    flashVisti.push_back(f->Testo);
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        });
         base = std::jthread([this](std::stop_token st) {
             while (!st.stop_requested()) {
                 const auto ora = std::chrono::steady_clock::now();
@@ -123,6 +133,9 @@ protected:
         base.request_stop();
         if (base.joinable())
             base.join();
+        lettoreFlash.request_stop();
+        if (lettoreFlash.joinable())
+            lettoreFlash.join();
         prova.reset();
         installaLogErrori(nullptr);
         ricevitore.reset();
@@ -132,17 +145,23 @@ protected:
 
     TMountPoint& client() { return *prova->S.ClientNtrip.MountPoint; }
 
-    // The frames the receiver got, in order; every byte on its line must be
-    // part of one of them.
+    // The frames the receiver got, in order. Between them its line carries
+    // only the program's own command lines (printable text, CR, LF): no
+    // byte of noise, of a bad frame or of a trickle.
     std::vector<std::string> frameRicevuti()
     {
         const std::string tutto = ricevitore->bytes();
         const auto frame = testpeers::frameValidi(tutto);
-        std::string insieme;
-        for (const auto& f : frame)
-            insieme += f;
-        EXPECT_EQ(insieme, tutto.substr(0, insieme.size())) << "bytes that are no whole frame reached the receiver";
-        EXPECT_LT(tutto.size() - insieme.size(), kNtripMaxFrame);
+        std::size_t pos = 0;
+        for (const auto& f : frame) {
+            const std::size_t k = tutto.find(f, pos);
+            for (; pos < k; ++pos) {
+                const auto c = static_cast<unsigned char>(tutto[pos]);
+                EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n')
+                    << "a byte that is no whole frame reached the receiver: " << static_cast<int>(c);
+            }
+            pos = k + f.size();
+        }
         return frame;
     }
 
@@ -164,13 +183,13 @@ protected:
         return finche([&] { return frameRicevuti().size() >= da + quanti; }, limite);
     }
 
-    // The flash messages posted since the last call.
+    // The flash messages posted since the last call (the view port keeps
+    // only the latest request: a thread takes each one over, as the
+    // drawing thread does).
     std::vector<std::string> flash()
     {
-        std::vector<std::string> out;
-        while (auto f = prova->App->ViewPorta->PrendiFlash())
-            out.push_back(f->Testo);
-        return out;
+        std::lock_guard lock(m);
+        return std::exchange(flashVisti, {});
     }
 
     std::vector<std::string> righeLog(std::string_view con)
@@ -191,7 +210,9 @@ protected:
     std::atomic<int> inviati{0};
     std::mutex m;
     std::vector<std::chrono::steady_clock::time_point> scritti; // when each frame went into the caster
+    std::vector<std::string> flashVisti;
     std::jthread base;
+    std::jthread lettoreFlash;
 };
 
 TEST_F(CollegamentiNtrip, StallTrickleAndNoiseAreCaughtAndOnlyGoodFramesReachTheReceiver)
@@ -237,7 +258,7 @@ TEST_F(CollegamentiNtrip, StallTrickleAndNoiseAreCaughtAndOnlyGoodFramesReachThe
     const auto nessunDato = std::count_if(visti.begin(), visti.end(), [](const std::string& f) {
         return f.starts_with("NTRIP: no corrections arrive");
     });
-    EXPECT_GE(nessunDato, 1);
+    EXPECT_EQ(nessunDato, 2) << "one for each stall (corrections flowed between them)";
     for (const std::string& f : visti) {
         std::size_t i = 0;
         for (std::size_t lf; (lf = f.find('\n', i)) != std::string::npos; i = lf + 1)
