@@ -106,7 +106,7 @@ std::string MessaggioErroreNtrip(ErroreNtrip e, std::string_view dettaglio)
     std::string t(titoloErrore(e));
     if (t.empty())
         return t;
-    for (const std::string& riga : aCapo(dettaglio, kNtripMaxRigaMessaggio, 2)) {
+    for (const std::string& riga : aCapo(dettaglio, kNtripMaxRigaMessaggio, 3)) {
         t += '\n';
         t += riga;
     }

@@ -108,10 +108,12 @@ struct StatoNtrip {
 // the reason in brackets when there is one.
 std::string TestoErroreNtrip(ErroreNtrip e, std::string_view dettaglio);
 
-// The same as the flash message shows it: lines of at most
-// kNtripMaxRigaMessaggio characters (the box's width at the largest text
-// height), the reason on at most two lines of its own.
-inline constexpr std::size_t kNtripMaxRigaMessaggio = 34;
+// The same as the flash message shows it: the title (at most
+// kNtripMaxTitoloMessaggio characters) on the first line, the reason on at
+// most three lines of at most kNtripMaxRigaMessaggio characters (so many of
+// the widest capital fit the map at 800 x 600 in the flash's largest text).
+inline constexpr std::size_t kNtripMaxTitoloMessaggio = 32;
+inline constexpr std::size_t kNtripMaxRigaMessaggio = 22;
 std::string MessaggioErroreNtrip(ErroreNtrip e, std::string_view dettaglio);
 
 struct TempiNtrip {

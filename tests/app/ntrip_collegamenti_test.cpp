@@ -260,10 +260,12 @@ TEST_F(CollegamentiNtrip, StallTrickleAndNoiseAreCaughtAndOnlyGoodFramesReachThe
     });
     EXPECT_EQ(nessunDato, 2) << "one for each stall (corrections flowed between them)";
     for (const std::string& f : visti) {
-        std::size_t i = 0;
-        for (std::size_t lf; (lf = f.find('\n', i)) != std::string::npos; i = lf + 1)
-            EXPECT_LE(lf - i, kNtripMaxRigaMessaggio) << f;
-        EXPECT_LE(f.size() - i, kNtripMaxRigaMessaggio) << f;
+        std::size_t riga = 0;
+        for (std::size_t i = 0; i <= f.size(); ++riga) {
+            const std::size_t lf = std::min(f.find('\n', i), f.size());
+            EXPECT_LE(lf - i, riga == 0 ? kNtripMaxTitoloMessaggio : kNtripMaxRigaMessaggio) << f;
+            i = lf + 1;
+        }
     }
     const auto righe = righeLog("NTRIP: no corrections arrive");
     EXPECT_EQ(righe.size(), 2u) << "one line for each stall (corrections flowed between them)";

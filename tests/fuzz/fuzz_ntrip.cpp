@@ -101,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t righe = 0;
     for (std::size_t i = 0; i <= m.size(); ++righe) {
         const std::size_t lf = std::min(m.find('\n', i), m.size());
-        verifica(lf - i <= velkor::kNtripMaxRigaMessaggio);
+        verifica(lf - i <= (righe == 0 ? velkor::kNtripMaxTitoloMessaggio : velkor::kNtripMaxRigaMessaggio));
         i = lf + 1;
     }
-    verifica(righe <= 3);
+    verifica(righe <= 4);
 
     // The status line and the header alone, as the first read may bring.
     const velkor::RispostaNtrip r = velkor::AnalizzaRisposta(dati, false);

@@ -228,11 +228,11 @@ TEST(MessaggioErroreNtrip, EveryLineFitsTheBoxAndTheReasonShows)
     };
     const Caso casi[] = {
         {ErroreNtrip::NonAutorizzato, "HTTP/1.0 401 Unauthorized",
-         {"NTRIP: login refused by caster", "HTTP/1.0 401 Unauthorized"}},
+         {"NTRIP: login refused by caster", "HTTP/1.0 401", "Unauthorized"}},
         {ErroreNtrip::Connessione, "connect to 127.0.0.1:2101 failed: Connection refused",
-         {"NTRIP: caster not reachable", "connect to 127.0.0.1:2101 failed:", "Connection refused"}},
+         {"NTRIP: caster not reachable", "connect to", "127.0.0.1:2101 failed:", "Connection refused"}},
         {ErroreNtrip::Risposta, std::string(80, 'x'),
-         {"NTRIP: unexpected caster answer", std::string(34, 'x'), std::string(31, 'x') + "..."}},
+         {"NTRIP: unexpected caster answer", std::string(22, 'x'), std::string(22, 'x'), std::string(19, 'x') + "..."}},
         {ErroreNtrip::NessunDato, "", {"NTRIP: no corrections arrive"}},
         {ErroreNtrip::Nessuno, "x", {}},
     };
@@ -245,8 +245,8 @@ TEST(MessaggioErroreNtrip, EveryLineFitsTheBoxAndTheReasonShows)
             i = lf + 1;
         }
         EXPECT_EQ(righe, c.righe) << m;
-        for (const std::string& r : righe)
-            EXPECT_LE(r.size(), kNtripMaxRigaMessaggio) << r;
+        for (std::size_t i = 0; i < righe.size(); ++i)
+            EXPECT_LE(righe[i].size(), i == 0 ? kNtripMaxTitoloMessaggio : kNtripMaxRigaMessaggio) << righe[i];
     }
 }
 
