@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "core/credenziali.h"
 #include "core/ini_file.h"
@@ -21,38 +23,92 @@ std::uint16_t portaTcp(std::int32_t p) { return p > 0 && p <= 65535 ? static_cas
 
 } // namespace
 
-std::string TestoErroreNtrip(ErroreNtrip e, std::string_view dettaglio)
+namespace {
+
+std::string_view titoloErrore(ErroreNtrip e)
 {
-    std::string t;
     switch (e) {
     case ErroreNtrip::Nessuno:
         return {};
     case ErroreNtrip::Connessione:
-        t = "NTRIP: the caster cannot be reached";
-        break;
+        return "NTRIP: caster not reachable";
     case ErroreNtrip::NonAutorizzato:
-        t = "NTRIP: user name or password refused by the caster";
-        break;
+        return "NTRIP: login refused by caster";
     case ErroreNtrip::MountPointIgnoto:
-        t = "NTRIP: the caster does not know the mount point";
-        break;
+        return "NTRIP: mount point unknown";
     case ErroreNtrip::Risposta:
-        t = "NTRIP: unexpected answer from the caster";
-        break;
+        return "NTRIP: unexpected caster answer";
     case ErroreNtrip::Chiusa:
-        t = "NTRIP: the caster closed the connection";
-        break;
+        return "NTRIP: caster closed connection";
     case ErroreNtrip::NessunDato:
-        t = "NTRIP: no corrections from the caster";
-        break;
+        return "NTRIP: no corrections arrive";
     case ErroreNtrip::MountPointNonValido:
-        t = "NTRIP: the mount point name is not valid";
-        break;
+        return "NTRIP: mount point name invalid";
     }
-    if (!dettaglio.empty()) {
+    return {};
+}
+
+// The reason cut into lines at blanks, each at most `larghezza` long (a
+// longer word is cut), at most `righe` lines; "..." ends a reason cut short.
+std::vector<std::string> aCapo(std::string_view testo, std::size_t larghezza, std::size_t righe)
+{
+    std::vector<std::string> out;
+    std::string riga;
+    std::size_t i = 0;
+    while (i < testo.size()) {
+        const std::size_t j = std::min(testo.find(' ', i), testo.size());
+        std::string_view parola = testo.substr(i, j - i);
+        i = j + 1;
+        while (parola.size() > larghezza) {
+            if (!riga.empty())
+                out.push_back(std::exchange(riga, {}));
+            out.emplace_back(parola.substr(0, larghezza));
+            parola.remove_prefix(larghezza);
+        }
+        if (parola.empty())
+            continue;
+        if (riga.empty()) {
+            riga = parola;
+        } else if (riga.size() + 1 + parola.size() <= larghezza) {
+            riga += ' ';
+            riga += parola;
+        } else {
+            out.push_back(std::exchange(riga, std::string(parola)));
+        }
+    }
+    if (!riga.empty())
+        out.push_back(std::move(riga));
+    if (out.size() > righe) {
+        out.resize(righe);
+        std::string& ultima = out.back();
+        if (ultima.size() + 3 > larghezza)
+            ultima.resize(larghezza - 3);
+        ultima += "...";
+    }
+    return out;
+}
+
+} // namespace
+
+std::string TestoErroreNtrip(ErroreNtrip e, std::string_view dettaglio)
+{
+    std::string t(titoloErrore(e));
+    if (!t.empty() && !dettaglio.empty()) {
         t += " (";
         t += dettaglio;
         t += ')';
+    }
+    return t;
+}
+
+std::string MessaggioErroreNtrip(ErroreNtrip e, std::string_view dettaglio)
+{
+    std::string t(titoloErrore(e));
+    if (t.empty())
+        return t;
+    for (const std::string& riga : aCapo(dettaglio, kNtripMaxRigaMessaggio, 3)) {
+        t += '\n';
+        t += riga;
     }
     return t;
 }
@@ -285,8 +341,16 @@ void TMountPoint::pubblica(FaseNtrip f)
     stato_.Fase = f;
 }
 
-void TMountPoint::errore(ErroreNtrip e, std::string dettaglio)
+void TMountPoint::errore(ErroreNtrip e, std::string dettaglio, const ParametriMountPoint& p)
 {
+    // The reason comes from the caster: should it echo the request, the
+    // password still shows nowhere.
+    for (const std::string& segreto : {p.Password, Base64(p.UserName + ":" + p.Password)}) {
+        if (segreto.empty())
+            continue;
+        for (auto k = dettaglio.find(segreto); k != std::string::npos; k = dettaglio.find(segreto, k + 3))
+            dettaglio.replace(k, segreto.size(), "***");
+    }
     bool nuovo = false;
     {
         std::lock_guard lock(m_);
@@ -295,19 +359,52 @@ void TMountPoint::errore(ErroreNtrip e, std::string dettaglio)
         nuovo = e != segnalato_;
         segnalato_ = e;
     }
-    if (nuovo && hooks_.Messaggio)
-        hooks_.Messaggio(TestoErroreNtrip(e, dettaglio));
+    if (!nuovo)
+        return;
+    if (hooks_.Messaggio)
+        hooks_.Messaggio(MessaggioErroreNtrip(e, dettaglio));
+    std::string riga = TestoErroreNtrip(e, dettaglio);
+    riga += " - caster ";
+    for (const char c : p.Server.substr(0, 256))
+        riga += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    riga += ':';
+    riga += std::to_string(p.Port);
+    if (NomeMountPointValido(p.Base)) {
+        riga += ", mount point ";
+        riga += p.Base;
+    }
+    VKSalvaLOGErrori(riga);
 }
 
 void TMountPoint::Esegui(std::stop_token st)
 {
     platform::TcpClient tcp;
     const platform::DomandaArresto ferma = [&st] { return st.stop_requested(); };
+    // While streaming a read also ends early for a reconnect request.
+    const platform::DomandaArresto fermaOCambia = [this, &st] {
+        if (st.stop_requested())
+            return true;
+        std::lock_guard lock(m_);
+        return riconnetti_;
+    };
     std::array<std::uint8_t, kNtripMaxLettura> buf{};
+    std::vector<std::uint8_t> blocco; // the whole frames of one read
+    blocco.reserve(kNtripMaxLettura);
     std::size_t tentativi = 0; // failures in a row, for the back-off
 
+    // Equal refusals in a row: the same refusal of the same profile.
+    struct Rifiuto {
+        ErroreNtrip errore = ErroreNtrip::Nessuno;
+        std::string stato;
+        ParametriMountPoint profilo;
+        int volte = 0;
+    } rifiuto;
+
     auto attesaDopoErrore = [&] {
-        const auto r = tempi_.Ritardi[std::min(tentativi, tempi_.Ritardi.size() - 1)];
+        auto r = tempi_.Ritardi[std::min(tentativi, tempi_.Ritardi.size() - 1)];
+        const bool bloccato = rifiuto.volte >= 3;
+        if (bloccato)
+            r = tempi_.AttesaRifiuti;
         ++tentativi;
         {
             std::lock_guard lock(m_);
@@ -316,21 +413,45 @@ void TMountPoint::Esegui(std::stop_token st)
             stato_.Fallimenti = static_cast<std::uint32_t>(tentativi);
         }
         tcp.chiudi();
-        attendi(st, Clock::now() + r, true);
-    };
-    auto consegna = [&](std::span<const std::uint8_t> blocco) {
-        if (blocco.empty())
+        if (!bloccato) {
+            attendi(st, Clock::now() + r, true);
             return;
-        const auto [gps2, gps3] = hooks_.AntenneAttive ? hooks_.AntenneAttive() : std::pair{false, false};
-        correzioni_.Distribuisci(blocco, gps2, gps3);
-        tentativi = 0;
+        }
+        // Refused three times the same way: only a new profile (or the
+        // operator's source table request) ends the wait early.
+        std::unique_lock lock(m_);
+        cv_.wait_until(lock, st, Clock::now() + r,
+                       [&] { return tabellaRichiesta_ || par_ != rifiuto.profilo; });
+    };
+    auto annotaRifiuto = [&](ErroreNtrip e, const std::string& stato, const ParametriMountPoint& p) {
+        if (rifiuto.volte > 0 && rifiuto.errore == e && rifiuto.stato == stato && rifiuto.profilo == p) {
+            ++rifiuto.volte;
+        } else {
+            rifiuto = Rifiuto{e, stato, p, 1};
+        }
+    };
+    auto consegna = [&](std::uint64_t ricevuti, std::uint64_t scartati, std::uint64_t frame) {
+        const bool nuovi = !blocco.empty();
+        if (nuovi) {
+            const auto [gps2, gps3] = hooks_.AntenneAttive ? hooks_.AntenneAttive() : std::pair{false, false};
+            correzioni_.Distribuisci(blocco, gps2, gps3);
+            blocco.clear();
+            tentativi = 0;
+        }
         std::lock_guard lock(m_);
-        stato_.ByteRicevuti += blocco.size();
+        stato_.ByteRicevuti += ricevuti;
+        stato_.ByteScartati += scartati;
+        stato_.Frame += frame;
+        if (!nuovi)
+            return;
         ++stato_.Blocchi;
         stato_.Errore = ErroreNtrip::Nessuno;
         stato_.Dettaglio.clear();
         stato_.Fallimenti = 0;
         segnalato_ = ErroreNtrip::Nessuno;
+    };
+    const DivisoreRtcm3::Consegna raccogli = [&blocco](std::span<const std::uint8_t> f) {
+        blocco.insert(blocco.end(), f.begin(), f.end());
     };
 
     while (!st.stop_requested()) {
@@ -344,7 +465,7 @@ void TMountPoint::Esegui(std::stop_token st)
         }
         if (!tabella && !NomeMountPointValido(p.Base)) {
             if (!p.Base.empty())
-                errore(ErroreNtrip::MountPointNonValido, {});
+                errore(ErroreNtrip::MountPointNonValido, {}, p);
             pubblica(FaseNtrip::NessunMountPoint);
             // Nothing to ask for until the settings change.
             attendi(st, Clock::now() + tempi_.Passo * 60, true);
@@ -356,7 +477,8 @@ void TMountPoint::Esegui(std::stop_token st)
         if (!tcp.connetti(p.Server, portaTcp(p.Port), tempi_.Connessione, ferma, &motivo)) {
             if (st.stop_requested())
                 break;
-            errore(ErroreNtrip::Connessione, motivo);
+            rifiuto = {};
+            errore(ErroreNtrip::Connessione, motivo, p);
             attesaDopoErrore();
             continue;
         }
@@ -368,59 +490,58 @@ void TMountPoint::Esegui(std::stop_token st)
         if (!tcp.invia(richiesta, tempi_.Invio, ferma)) {
             if (st.stop_requested())
                 break;
-            errore(ErroreNtrip::Chiusa, {});
+            rifiuto = {};
+            errore(ErroreNtrip::Chiusa, {}, p);
             attesaDopoErrore();
             continue;
         }
 
         // The answer's header (and for a source table, the whole table):
-        // read until it is complete or the caster closes, within the limit.
+        // read until it is decided or the caster closes, within the limit.
         pubblica(tabella ? FaseNtrip::Tabella : FaseNtrip::Risposta);
-        std::string risposta;
-        RispostaNtrip r;
-        bool chiusa = false;
+        LettoreRispostaNtrip lettore(tabella);
+        blocco.clear();
         const auto limite = Clock::now() + tempi_.Risposta;
-        for (;;) {
-            r = AnalizzaRisposta(risposta, chiusa);
-            const bool tabellaIntera = r.Tipo == TipoRisposta::Tabella && (TabellaCompleta(risposta) || chiusa);
-            if (chiusa || tabellaIntera || (r.Tipo != TipoRisposta::Incompleta && r.Tipo != TipoRisposta::Tabella))
-                break;
-            if (risposta.size() > kNtripMaxTabella)
-                break;
+        while (!lettore.Deciso()) {
             const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Clock::now());
             if (resto.count() <= 0)
                 break;
             std::size_t n = 0;
             const auto esito = tcp.ricevi(buf, &n, resto, ferma);
             if (esito == platform::EsitoLetturaTcp::Dati)
-                risposta.append(reinterpret_cast<const char*>(buf.data()), n);
+                lettore.Aggiungi(std::string_view(reinterpret_cast<const char*>(buf.data()), n), raccogli);
             else if (esito == platform::EsitoLetturaTcp::Tempo || esito == platform::EsitoLetturaTcp::Fermata)
                 break;
             else
-                chiusa = true;
+                lettore.Chiudi();
         }
         if (st.stop_requested())
             break;
+        const RispostaNtrip& r = lettore.Risposta();
+        const bool vuota = lettore.Testo().empty();
+        const bool chiusa = lettore.Chiusa();
 
         if (tabella) {
+            blocco.clear();
             {
                 std::lock_guard lock(m_);
                 tabellaRichiesta_ = false; // asked once; the mount point comes next either way
             }
             if (r.Tipo == TipoRisposta::Tabella) {
-                auto lista = ListaBasiDaTabella(risposta);
+                auto lista = ListaBasiDaTabella(lettore.Testo());
                 std::lock_guard lock(m_);
                 listaBasi_ = std::move(lista);
                 tcp.chiudi();
                 continue;
             }
             // Anything else is no table, even a stream.
+            rifiuto = {};
             if (r.Tipo == TipoRisposta::NonAutorizzato)
-                errore(ErroreNtrip::NonAutorizzato, r.Stato);
-            else if (risposta.empty())
-                errore(chiusa ? ErroreNtrip::Chiusa : ErroreNtrip::Risposta, chiusa ? std::string() : "no answer");
+                errore(ErroreNtrip::NonAutorizzato, r.Stato, p);
+            else if (vuota)
+                errore(chiusa ? ErroreNtrip::Chiusa : ErroreNtrip::Risposta, chiusa ? std::string() : "no answer", p);
             else
-                errore(ErroreNtrip::Risposta, r.Stato);
+                errore(ErroreNtrip::Risposta, r.Stato, p);
             attesaDopoErrore();
             continue;
         }
@@ -428,77 +549,109 @@ void TMountPoint::Esegui(std::stop_token st)
         case TipoRisposta::Flusso:
             break;
         case TipoRisposta::Tabella:
-            errore(ErroreNtrip::MountPointIgnoto, p.Base);
+            annotaRifiuto(ErroreNtrip::MountPointIgnoto, p.Base, p);
+            errore(ErroreNtrip::MountPointIgnoto, p.Base, p);
             break;
         case TipoRisposta::NonAutorizzato:
-            errore(ErroreNtrip::NonAutorizzato, r.Stato);
+            annotaRifiuto(ErroreNtrip::NonAutorizzato, r.Stato, p);
+            errore(ErroreNtrip::NonAutorizzato, r.Stato, p);
             break;
         case TipoRisposta::NonTrovato:
-            errore(ErroreNtrip::MountPointIgnoto, r.Stato);
+            annotaRifiuto(ErroreNtrip::MountPointIgnoto, r.Stato, p);
+            errore(ErroreNtrip::MountPointIgnoto, r.Stato, p);
             break;
         case TipoRisposta::Altro:
-            if (risposta.empty())
-                errore(ErroreNtrip::Chiusa, {});
+            rifiuto = {};
+            if (vuota)
+                errore(ErroreNtrip::Chiusa, {}, p);
             else
-                errore(ErroreNtrip::Risposta, r.Stato);
+                errore(ErroreNtrip::Risposta, r.Stato, p);
             break;
         case TipoRisposta::Incompleta:
-            if (risposta.empty() && chiusa)
-                errore(ErroreNtrip::Chiusa, {});
+            rifiuto = {};
+            if (vuota && chiusa)
+                errore(ErroreNtrip::Chiusa, {}, p);
             else
-                errore(ErroreNtrip::Risposta, risposta.empty() ? std::string("no answer") : r.Stato);
+                errore(ErroreNtrip::Risposta, vuota ? std::string("no answer") : r.Stato, p);
             break;
         }
         if (r.Tipo != TipoRisposta::Flusso) {
             attesaDopoErrore();
             continue;
         }
+        rifiuto = {};
 
-        // The stream. Bytes that came with the header are corrections too.
+        // The stream: the frames that came with the header first, then each
+        // read's whole frames as soon as they are in. Once a step the GGA
+        // goes up and the stream is checked for a stall: no good frame for
+        // Dati is one, whatever other bytes came.
         pubblica(FaseNtrip::Flusso);
-        if (r.InizioDati < risposta.size()) {
-            const std::string_view resto = std::string_view(risposta).substr(r.InizioDati);
-            consegna(std::span(reinterpret_cast<const std::uint8_t*>(resto.data()), resto.size()));
-        }
+        std::uint64_t scartatiContati = 0; // dropped bytes and frames already counted
+        std::uint64_t frameContati = 0;
+        auto aggiorna = [&](std::uint64_t ricevuti) {
+            const DivisoreRtcm3& d = lettore.Frame();
+            consegna(ricevuti, d.ByteScartati() - scartatiContati, d.Frame() - frameContati);
+            scartatiContati = d.ByteScartati();
+            frameContati = d.Frame();
+        };
+        aggiorna(lettore.Frame().ByteScartati() + lettore.Frame().InAttesa() + blocco.size());
+        auto ultimoFrame = Clock::now();
         if (chiusa) {
-            errore(ErroreNtrip::Chiusa, {});
+            errore(ErroreNtrip::Chiusa, {}, p);
             attesaDopoErrore();
             continue;
         }
         auto prossimo = Clock::now();
         bool fallito = false;
         while (!st.stop_requested()) {
-            if (!attendi(st, prossimo, true))
-                break;
             {
                 std::lock_guard lock(m_);
                 if (riconnetti_)
                     break;
             }
-            prossimo = std::max(prossimo + tempi_.Passo, Clock::now());
-            std::string gga;
-            {
-                std::lock_guard lock(m_);
-                gga.swap(gga_);
+            auto ora = Clock::now();
+            if (ora >= prossimo) {
+                prossimo = std::max(prossimo + tempi_.Passo, ora);
+                std::string gga;
+                {
+                    std::lock_guard lock(m_);
+                    gga.swap(gga_);
+                }
+                if (!gga.empty() && !tcp.invia(CaricamentoGGA(gga), tempi_.Invio, ferma)) {
+                    if (!st.stop_requested())
+                        errore(ErroreNtrip::Chiusa, {}, p);
+                    fallito = true;
+                    break;
+                }
+                if (ora - ultimoFrame >= tempi_.Dati) {
+                    errore(ErroreNtrip::NessunDato, {}, p);
+                    fallito = true;
+                    break;
+                }
             }
-            if (!gga.empty() && !tcp.invia(CaricamentoGGA(gga), tempi_.Invio, ferma)) {
-                if (!st.stop_requested())
-                    errore(ErroreNtrip::Chiusa, {});
-                fallito = true;
-                break;
-            }
+            ora = Clock::now();
+            const auto fine = std::min(prossimo, ultimoFrame + tempi_.Dati);
+            const auto attesa = std::max(std::chrono::ceil<std::chrono::milliseconds>(fine - ora),
+                                         std::chrono::milliseconds(1));
             std::size_t n = 0;
-            const auto esito = tcp.ricevi(buf, &n, tempi_.Dati, ferma);
+            const auto esito = tcp.ricevi(buf, &n, attesa, fermaOCambia);
+            if (esito == platform::EsitoLetturaTcp::Tempo)
+                continue;
             if (esito == platform::EsitoLetturaTcp::Fermata)
-                break;
-            if (esito == platform::EsitoLetturaTcp::Dati) {
-                consegna(std::span(buf.data(), n));
-            } else {
-                errore(esito == platform::EsitoLetturaTcp::Tempo ? ErroreNtrip::NessunDato : ErroreNtrip::Chiusa, {});
+                continue; // the stop or the reconnect is seen at the top
+            if (esito != platform::EsitoLetturaTcp::Dati) {
+                errore(ErroreNtrip::Chiusa, {}, p);
                 fallito = true;
                 break;
             }
+            const std::uint64_t frameprima = lettore.Frame().Frame();
+            lettore.Aggiungi(std::string_view(reinterpret_cast<const char*>(buf.data()), n), raccogli);
+            aggiorna(n);
+            if (lettore.Frame().Frame() != frameprima)
+                ultimoFrame = Clock::now();
         }
+        // A frame cut short by the end of the connection is not joined to
+        // the next one's bytes: the next connection has a reader of its own.
         tcp.chiudi();
         if (fallito)
             attesaDopoErrore();

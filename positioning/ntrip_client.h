@@ -3,21 +3,26 @@
 // (positioning/correzioni_ntrip.h), sends the caster the main receiver's
 // latest GGA, and fetches the caster's source table on demand.
 //
-// One worker thread (ThreadMountPoint) runs while the client is enabled. It
-// works in steps of about one second: connect, send the request, read the
-// answer's header, then in every step send the pending GGA and read what
-// the caster sent. Every network wait is bounded and asks the stop token at
-// least every 200 ms; between steps the thread sleeps on a condition
-// variable.
+// One worker thread (ThreadMountPoint) runs while the client is enabled:
+// connect, send the request, read the answer's header, then stream. While
+// streaming it waits on the socket (asking the stop token at least every
+// 200 ms) and hands each whole RTCM 3 frame to the receivers as soon as it
+// has arrived; once a second it sends the pending GGA and looks for a stall.
+// Only whole frames whose CRC-24Q holds are handed on; every other byte is
+// dropped and counted (StatoNtrip::ByteScartati).
 //
 // Failures are never silent: a wrong password (401), an unknown mount point
 // (404, or a source table in place of the stream), an answer the client
-// cannot read, a closed connection or five seconds without data are shown
-// to the operator once per new kind of failure and published in Stato(),
-// and the client reconnects after a back-off of 1, 2, 4, 8, then 15 s.
-// A stream that stays open without data for Dati (5 s) is dropped and
-// rebuilt, never asked for a second time on the same connection; so no
-// stream can stall longer than that.
+// cannot read, a closed connection or Dati (5 s) without one good frame
+// (bytes that are no frame do not count) are published in Stato(); each new
+// kind of failure is shown to the operator once (MessaggioErroreNtrip, short
+// lines that fit the message box, with the caster's status line or the
+// socket's reason) and written once to the error log, never with the
+// password. The client reconnects after a back-off of 1, 2, 4, 8, then 15 s;
+// after three equal refusals in a row (the same 401 or unknown mount point
+// for the same profile) it waits AttesaRifiuti (5 minutes) between tries
+// until the profile changes, so a caster is not flooded with logins it
+// refuses.
 //
 // Settings: VELKOR.INI [MountPoint]. The password is not kept there: it
 // lives in the credentials store (core/credenziali.h) under
@@ -90,15 +95,26 @@ struct StatoNtrip {
     FaseNtrip Fase = FaseNtrip::Spento;
     ErroreNtrip Errore = ErroreNtrip::Nessuno;
     std::string Dettaglio;       // the caster's status line or the socket's reason
-    std::uint64_t ByteRicevuti = 0;
+    std::uint64_t ByteRicevuti = 0; // bytes of the streams (header excluded)
+    std::uint64_t ByteScartati = 0; // of those, bytes that were no part of a good frame
+    std::uint64_t Frame = 0;        // whole frames handed to the receivers
     std::uint32_t Connessioni = 0;  // connections made
-    std::uint32_t Blocchi = 0;      // blocks handed to the receivers
+    std::uint32_t Blocchi = 0;      // blocks handed to the receivers (the frames of one read)
     std::uint32_t Fallimenti = 0;   // failures in a row (0 once corrections arrive)
     std::chrono::milliseconds ProssimoTentativo{0}; // the back-off last waited
 };
 
-// The operator's text for a failure (no secret in it).
+// The operator's text for a failure (no secret in it): what failed, then
+// the reason in brackets when there is one.
 std::string TestoErroreNtrip(ErroreNtrip e, std::string_view dettaglio);
+
+// The same as the flash message shows it: the title (at most
+// kNtripMaxTitoloMessaggio characters) on the first line, the reason on at
+// most three lines of at most kNtripMaxRigaMessaggio characters (so many of
+// the widest capital fit the map at 800 x 600 in the flash's largest text).
+inline constexpr std::size_t kNtripMaxTitoloMessaggio = 32;
+inline constexpr std::size_t kNtripMaxRigaMessaggio = 22;
+std::string MessaggioErroreNtrip(ErroreNtrip e, std::string_view dettaglio);
 
 struct TempiNtrip {
     std::chrono::milliseconds Passo{1000};
@@ -109,6 +125,8 @@ struct TempiNtrip {
     std::vector<std::chrono::milliseconds> Ritardi{std::chrono::seconds(1), std::chrono::seconds(2),
                                                    std::chrono::seconds(4), std::chrono::seconds(8),
                                                    std::chrono::seconds(15)};
+    // After three equal refusals in a row, until the profile changes.
+    std::chrono::milliseconds AttesaRifiuti{std::chrono::minutes(5)};
 };
 
 struct MountPointHooks {
@@ -171,7 +189,7 @@ private:
     void Esegui(std::stop_token st);
     bool attendi(std::stop_token& st, std::chrono::steady_clock::time_point fine, bool svegliaSuRiconnetti);
     void pubblica(FaseNtrip f);
-    void errore(ErroreNtrip e, std::string dettaglio);
+    void errore(ErroreNtrip e, std::string dettaglio, const ParametriMountPoint& p);
 
     CorrezioniNtrip& correzioni_;
     std::filesystem::path file_;

@@ -1,6 +1,8 @@
 #include "positioning/ntrip_protocollo.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace velkor {
 namespace {
@@ -22,7 +24,7 @@ bool ugualeSenzaMaiuscole(std::string_view a, std::string_view b)
 std::string stampabile(std::string_view s)
 {
     std::string out;
-    for (const char c : s.substr(0, 80))
+    for (const char c : s.substr(0, kNtripMaxStato))
         out += controllo(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ? '?' : c;
     return out;
 }
@@ -104,7 +106,7 @@ std::string Base64(std::string_view dati)
 
 bool NomeMountPointValido(std::string_view nome)
 {
-    if (nome.empty() || nome.size() > 256)
+    if (nome.empty() || nome.size() > kNtripMaxNomeMountPoint)
         return false;
     return std::none_of(nome.begin(), nome.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -214,6 +216,172 @@ std::vector<std::string> ListaBasiDaTabella(std::string_view testo)
             out.push_back(std::move(nome));
     }
     return out;
+}
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> tabellaCrc24q()
+{
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t crc = i << 16;
+        for (int k = 0; k < 8; ++k) {
+            crc <<= 1;
+            if (crc & 0x1000000)
+                crc ^= 0x1864CFB;
+        }
+        t[i] = crc & 0xFFFFFF;
+    }
+    return t;
+}
+
+constexpr auto kCrc24q = tabellaCrc24q();
+
+} // namespace
+
+std::uint32_t Crc24q(std::span<const std::uint8_t> dati)
+{
+    std::uint32_t crc = 0;
+    for (const std::uint8_t b : dati)
+        crc = ((crc << 8) & 0xFFFFFF) ^ kCrc24q[((crc >> 16) ^ b) & 0xFF];
+    return crc;
+}
+
+void DivisoreRtcm3::Aggiungi(std::span<const std::uint8_t> dati, const Consegna& frame)
+{
+    // The bytes still waiting from the last call come first; when none wait,
+    // the new bytes are read where they are.
+    std::span<const std::uint8_t> b = dati;
+    if (!attesa_.empty()) {
+        attesa_.insert(attesa_.end(), dati.begin(), dati.end());
+        b = attesa_;
+    }
+    std::size_t i = 0;
+    const std::size_t n = b.size();
+    while (i < n) {
+        if (b[i] != 0xD3) {
+            const void* p = std::memchr(b.data() + i, 0xD3, n - i);
+            const std::size_t dopo = p == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - b.data());
+            scartati_ += dopo - i;
+            i = dopo;
+            continue;
+        }
+        if (n - i < 3)
+            break;
+        const std::size_t lunghezza = static_cast<std::size_t>(b[i + 1] & 0x03) << 8 | b[i + 2];
+        const std::size_t intero = 3 + lunghezza + 3;
+        if (n - i < intero)
+            break;
+        const std::uint32_t crc = static_cast<std::uint32_t>(b[i + 3 + lunghezza]) << 16 |
+                                  static_cast<std::uint32_t>(b[i + 4 + lunghezza]) << 8 | b[i + 5 + lunghezza];
+        if (Crc24q(b.subspan(i, 3 + lunghezza)) == crc) {
+            ++frame_;
+            if (frame)
+                frame(b.subspan(i, intero));
+            i += intero;
+        } else {
+            // Not a frame: this 0xD3 is noise, a frame may begin further on.
+            ++crcErrati_;
+            ++scartati_;
+            ++i;
+        }
+    }
+    if (attesa_.empty()) {
+        attesa_.assign(dati.begin() + static_cast<std::ptrdiff_t>(i), dati.end());
+    } else {
+        attesa_.erase(attesa_.begin(), attesa_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void DivisoreRtcm3::Azzera()
+{
+    scartati_ += attesa_.size();
+    attesa_.clear();
+}
+
+void LettoreRispostaNtrip::Aggiungi(std::string_view dati, const DivisoreRtcm3::Consegna& frame)
+{
+    if (deciso_) {
+        if (!tabella_ && risposta_.Tipo == TipoRisposta::Flusso)
+            flusso(dati, frame);
+        return;
+    }
+    const std::size_t prima = testo_.size();
+    testo_.append(dati.substr(0, kNtripMaxTabella + 1 - std::min(prima, kNtripMaxTabella + 1)));
+    // The answer can only change at a line's end, at the end of
+    // "ENDSOURCETABLE" or at a cap: a table read in small pieces is not
+    // read again at every piece.
+    const std::string_view nuovi = std::string_view(testo_).substr(prima);
+    if (nuovi.find_first_of("\nE") != std::string_view::npos ||
+        (prima <= kNtripMaxIntestazione && testo_.size() > kNtripMaxIntestazione) || testo_.size() > kNtripMaxTabella)
+        decidi();
+    if (!deciso_ || tabella_ || risposta_.Tipo != TipoRisposta::Flusso)
+        return;
+    // The stream's bytes that came with the header; the header alone stays.
+    std::string resto = testo_.substr(risposta_.InizioDati);
+    if (dati.size() > testo_.size() - prima)
+        resto.append(dati.substr(testo_.size() - prima));
+    testo_.resize(risposta_.InizioDati);
+    flusso(resto, frame);
+}
+
+void LettoreRispostaNtrip::Chiudi()
+{
+    chiusa_ = true;
+    if (!deciso_)
+        decidi();
+}
+
+void LettoreRispostaNtrip::decidi()
+{
+    if (!fineTabella_) {
+        const std::size_t da = cercato_ > 13 ? cercato_ - 13 : 0;
+        fineTabella_ = testo_.find("ENDSOURCETABLE", da) != std::string::npos;
+        cercato_ = testo_.size();
+    }
+    RispostaNtrip r = AnalizzaRisposta(testo_, chiusa_);
+    const bool tabellaIntera = r.Tipo == TipoRisposta::Tabella && (fineTabella_ || chiusa_);
+    if (!(chiusa_ || tabellaIntera || (r.Tipo != TipoRisposta::Incompleta && r.Tipo != TipoRisposta::Tabella) ||
+          testo_.size() > kNtripMaxTabella))
+        return;
+    if (tabellaIntera) {
+        // The table ends there, whatever came in the same piece after it.
+        const auto fine = testo_.find("ENDSOURCETABLE");
+        if (fine != std::string::npos)
+            testo_.resize(fine + 14);
+    }
+    if (r.Tipo == TipoRisposta::Flusso && testo_.starts_with("ICY 200")) {
+        // An empty line after the status line is part of the answer, not
+        // of the stream; it may come in a later piece.
+        r.InizioDati = testo_.find("\r\n") + 2;
+        rigaVuota_ = 1;
+    }
+    risposta_ = std::move(r);
+    deciso_ = true;
+}
+
+void LettoreRispostaNtrip::flusso(std::string_view dati, const DivisoreRtcm3::Consegna& frame)
+{
+    while (rigaVuota_ != 0 && !dati.empty()) {
+        if (rigaVuota_ == 1) {
+            if (dati.front() != '\r') {
+                rigaVuota_ = 0;
+                break;
+            }
+            dati.remove_prefix(1);
+            rigaVuota_ = 2;
+        } else {
+            rigaVuota_ = 0;
+            if (dati.front() == '\n') {
+                dati.remove_prefix(1);
+            } else {
+                // The CR was the stream's own.
+                static constexpr std::uint8_t kCr = '\r';
+                frame_.Aggiungi(std::span(&kCr, 1), frame);
+            }
+        }
+    }
+    frame_.Aggiungi(std::span(reinterpret_cast<const std::uint8_t*>(dati.data()), dati.size()), frame);
 }
 
 } // namespace velkor

@@ -14,6 +14,7 @@
 
 #include "core/credenziali.h"
 #include "peers/ntrip_peer.h"
+#include "peers/rtcm3.h"
 #include "positioning/correzioni_ntrip.h"
 #include "positioning/ntrip_profili.h"
 #include "positioning/ntrip_protocollo.h"
@@ -49,6 +50,7 @@ TempiNtrip tempiBrevi()
     t.Dati = 400ms;
     t.Invio = 2s;
     t.Ritardi = {40ms, 80ms, 160ms};
+    t.AttesaRifiuti = 1h;
     return t;
 }
 
@@ -58,13 +60,10 @@ const std::string kTabella = "SOURCETABLE 200 OK\r\nServer: peer\r\nContent-Type
                              "STR;BASE2;B;RTCM 3.2;;2;GPS;N;ITA;45;9;1;0;x;none;B;N;9600;\r\n"
                              "ENDSOURCETABLE\r\n";
 
-// Correction-like bytes, including CR, LF and zero bytes.
+// A whole RTCM 3 frame whose message holds CR, LF and zero bytes.
 std::string flusso(char etichetta)
 {
-    std::string s = "\xd3\x00\x13";
-    s += etichetta;
-    s += std::string("\r\n\0\x01\xff", 5);
-    return s;
+    return testpeers::frameRtcm3(1077, std::string("\r\n\0\x01\xff", 5) + etichetta);
 }
 
 std::string preleva(CodaCorrezioni& q)
@@ -190,7 +189,7 @@ TEST_F(ClientNtrip, AStreamInPlaceOfTheTableIsAnErrorAndTheMountPointComesNext)
     EXPECT_EQ(peer.richieste()[0], RichiestaTabella());
     EXPECT_EQ(peer.richieste()[1], RichiestaMountPoint("MNT1", "usr", "pwd"));
     EXPECT_TRUE(mp->ListaBasi().empty());
-    EXPECT_EQ(Messaggi(), (Lista{TestoErroreNtrip(ErroreNtrip::Risposta, "ICY 200 OK")}));
+    EXPECT_EQ(Messaggi(), (Lista{MessaggioErroreNtrip(ErroreNtrip::Risposta, "ICY 200 OK")}));
 }
 
 TEST_F(ClientNtrip, OnlyTheLatestGgaGoesUpAndASlowHeaderIsWaitedFor)
@@ -224,6 +223,7 @@ TEST_F(ClientNtrip, RefusalsAndSilenceAreShownOnceAndRetriedWithABoundedBackOff)
         CopioneNtrip copione;
         ErroreNtrip errore;
         const char* testo;
+        bool rifiuto; // three equal refusals: then the long wait
     };
     auto chiusa = [](std::string s) {
         CopioneNtrip c;
@@ -234,14 +234,23 @@ TEST_F(ClientNtrip, RefusalsAndSilenceAreShownOnceAndRetriedWithABoundedBackOff)
     muto.chiudi = false; // accepts, never answers
     CopioneNtrip silenzioso = chiusa("ICY 200 OK\r\n");
     silenzioso.chiudi = false; // answers, then sends nothing
+    CopioneNtrip goccia = silenzioso; // one zero byte now and then: no frame
+    goccia.flusso = std::string(1, '\0');
+    goccia.intervallo = 40ms;
+    CopioneNtrip rumore = silenzioso; // noise and frames with a byte changed
+    std::string guasto = flusso('r');
+    guasto[6] ^= 0x10;
+    rumore.flusso = guasto + "\xd3\x00\x02zz\x01\x02\x03" + std::string(37, '\x5a');
     const Caso casi[] = {
-        {"401", chiusa("HTTP/1.0 401 Unauthorized\r\n"), ErroreNtrip::NonAutorizzato, "refused"},
-        {"404", chiusa("HTTP/1.1 404 Not Found\r\n\r\n"), ErroreNtrip::MountPointIgnoto, "mount point"},
-        {"table for the stream", chiusa(kTabella), ErroreNtrip::MountPointIgnoto, "mount point"},
-        {"garbage", chiusa("ERROR - Bad Mountpoint\r\n"), ErroreNtrip::Risposta, "Bad Mountpoint"},
-        {"no header", muto, ErroreNtrip::Risposta, "unexpected"},
-        {"closed at once", chiusa(""), ErroreNtrip::Chiusa, "closed"},
-        {"silent stream", silenzioso, ErroreNtrip::NessunDato, "no corrections"},
+        {"401", chiusa("HTTP/1.0 401 Unauthorized\r\n"), ErroreNtrip::NonAutorizzato, "refused", true},
+        {"404", chiusa("HTTP/1.1 404 Not Found\r\n\r\n"), ErroreNtrip::MountPointIgnoto, "mount point", true},
+        {"table for the stream", chiusa(kTabella), ErroreNtrip::MountPointIgnoto, "mount point", true},
+        {"garbage", chiusa("ERROR - Bad Mountpoint\r\n"), ErroreNtrip::Risposta, "Bad Mountpoint", false},
+        {"no header", muto, ErroreNtrip::Risposta, "unexpected", false},
+        {"closed at once", chiusa(""), ErroreNtrip::Chiusa, "closed", false},
+        {"silent stream", silenzioso, ErroreNtrip::NessunDato, "no corrections", false},
+        {"trickle", goccia, ErroreNtrip::NessunDato, "no corrections", false},
+        {"noise and bad frames", rumore, ErroreNtrip::NessunDato, "no corrections", false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -252,12 +261,28 @@ TEST_F(ClientNtrip, RefusalsAndSilenceAreShownOnceAndRetriedWithABoundedBackOff)
         }
         crea(peer.port(), "MNT1");
         mp->Avvia();
-        // Retried, the back-off grown to its cap and not beyond.
-        ASSERT_TRUE(finche([&] { return mp->Stato().Fallimenti >= 4; }, 20s));
+        if (c.rifiuto) {
+            // Tried three times with the back-off, then the long wait.
+            ASSERT_TRUE(finche([&] { return mp->Stato().ProssimoTentativo == tempiBrevi().AttesaRifiuti; }, 20s));
+            EXPECT_EQ(mp->Stato().Fallimenti, 3u);
+            EXPECT_EQ(peer.richieste().size(), 3u);
+            std::this_thread::sleep_for(300ms); // more than the back-off's cap: no fourth try
+            EXPECT_EQ(peer.richieste().size(), 3u);
+            // A new profile is tried at once.
+            ParametriMountPoint p = mp->Parametri();
+            p.UserName = "altro";
+            mp->Salvataggio(p);
+            ASSERT_TRUE(finche([&] { return peer.richieste().size() >= 4; }));
+            EXPECT_EQ(peer.richieste()[3], RichiestaMountPoint("MNT1", "altro", "pwd"));
+        } else {
+            // Retried, the back-off grown to its cap and not beyond.
+            ASSERT_TRUE(finche([&] { return mp->Stato().Fallimenti >= 4; }, 20s));
+            EXPECT_EQ(mp->Stato().ProssimoTentativo, 160ms);
+            EXPECT_GE(peer.richieste().size(), 3u);
+        }
         const StatoNtrip s = mp->Stato();
         EXPECT_EQ(s.Errore, c.errore);
-        EXPECT_EQ(s.ProssimoTentativo, 160ms);
-        EXPECT_GE(peer.richieste().size(), 3u);
+        EXPECT_EQ(s.Frame, 0u);
         const Lista msg = Messaggi();
         ASSERT_EQ(msg.size(), 1u) << "one message per kind of failure, not one per retry";
         EXPECT_NE(msg[0].find(c.testo), std::string::npos) << msg[0];
@@ -265,9 +290,44 @@ TEST_F(ClientNtrip, RefusalsAndSilenceAreShownOnceAndRetriedWithABoundedBackOff)
         EXPECT_EQ(msg[0].find(Base64("usr:pwd")), std::string::npos);
         mp->SegnalaArresto();
         ASSERT_TRUE(mp->AttendiArresto(std::chrono::steady_clock::now() + 5s));
+        if (c.copione.flusso.size() > 1) {
+            EXPECT_GT(mp->Stato().ByteScartati, 0u);
+        }
         mp.reset();
-        EXPECT_EQ(code.Coda(1)->Conta(), 0u);
+        EXPECT_EQ(code.Coda(1)->Conta(), 0u) << "nothing but whole good frames reaches a receiver";
     }
+}
+
+TEST_F(ClientNtrip, FramesAreHandedOnAsTheyArriveNotOnceAStep)
+{
+    // A step of a minute: frames read once a step would not come through
+    // within the wait below.
+    NtripPeer peer([](const std::string&) {
+        CopioneNtrip c;
+        c.pezzi = {{"ICY 200 OK\r\n", 0ms}};
+        for (char k = 'a'; k < 'k'; ++k)
+            c.pezzi.push_back({flusso(k), 30ms});
+        c.chiudi = false;
+        return c;
+    });
+    std::ofstream(dir.path() / "VELKOR.INI") << "[MountPoint]\r\nAbilitato=1\r\nMountPoint=MNT1\r\nServer=127.0.0.1\r\nPort="
+                                             << peer.port() << "\r\nUserName=usr\r\nPassword=pwd\r\n";
+    TempiNtrip t = tempiBrevi();
+    t.Passo = 60s;
+    t.Dati = 120s;
+    mp = std::make_unique<TMountPoint>(code, dir.path() / "VELKOR.INI", cred, MountPointHooks{}, t);
+    mp->Avvia();
+    std::string atteso;
+    for (char k = 'a'; k < 'k'; ++k)
+        atteso += flusso(k);
+    std::string arrivato;
+    ASSERT_TRUE(finche([&] {
+        arrivato += preleva(*code.Coda(1));
+        return arrivato.size() >= atteso.size();
+    }));
+    EXPECT_EQ(arrivato, atteso);
+    EXPECT_EQ(mp->Stato().Frame, 10u);
+    EXPECT_EQ(mp->Stato().Connessioni, 1u);
 }
 
 TEST_F(ClientNtrip, ACasterThatDropsTheStreamIsReconnectedAndCorrectionsResume)
@@ -289,7 +349,7 @@ TEST_F(ClientNtrip, ACasterThatDropsTheStreamIsReconnectedAndCorrectionsResume)
     const std::string tutto = preleva(*code.Coda(1));
     EXPECT_TRUE(tutto.starts_with(flusso('a') + flusso('b') + flusso('z')));
     EXPECT_EQ(mp->Stato().Errore, ErroreNtrip::Nessuno) << "cleared once corrections flow again";
-    EXPECT_EQ(Messaggi(), (Lista{TestoErroreNtrip(ErroreNtrip::Chiusa, "")}));
+    EXPECT_EQ(Messaggi(), (Lista{MessaggioErroreNtrip(ErroreNtrip::Chiusa, "")}));
 }
 
 TEST_F(ClientNtrip, DisableAndEnableKeepTheQueuesFlagsInStepAndEmptyThePendingGga)

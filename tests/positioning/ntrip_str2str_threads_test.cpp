@@ -178,7 +178,7 @@ TEST_F(CasterReale, AWrongPasswordIsShownAndRetriedUntilItIsMended)
     Base base(caster);
     ASSERT_TRUE(finche([&] { return mp->Stato().Fallimenti >= 3; }));
     EXPECT_EQ(mp->Stato().Errore, ErroreNtrip::NonAutorizzato);
-    EXPECT_EQ(Messaggi(), Lista{TestoErroreNtrip(ErroreNtrip::NonAutorizzato, "HTTP/1.0 401 Unauthorized")});
+    EXPECT_EQ(Messaggi(), Lista{MessaggioErroreNtrip(ErroreNtrip::NonAutorizzato, "HTTP/1.0 401 Unauthorized")});
     EXPECT_EQ(code.Coda(1)->Conta(), 0u);
 
     ParametriMountPoint p = mp->Parametri();
