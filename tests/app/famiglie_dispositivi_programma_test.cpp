@@ -61,12 +61,12 @@ public:
         attivo_.store(true);
         ++avvii;
     }
-    void DisattThread() override { attivo_.store(bloccato_); }
+    void DisattThread() override { attivo_.store(bloccato_.load()); }
     void SegnalaArresto() override { ++richiesteArresto; }
     bool AttendiArresto(std::chrono::steady_clock::time_point scadenza) override
     {
         ++attese;
-        if (bloccato_) {
+        if (bloccato_.load()) {
             // Never ends: it gives up at the exit's deadline.
             std::this_thread::sleep_until(scadenza);
             return false;
@@ -75,13 +75,15 @@ public:
         return true;
     }
     bool AggancioAttivo() const override { return false; }
+    // From now on its worker ends when asked.
+    void Sblocca() { bloccato_.store(false); }
 
     std::atomic<int> avvii{0};
     std::atomic<int> richiesteArresto{0};
     std::atomic<int> attese{0};
 
 private:
-    const bool bloccato_;
+    std::atomic<bool> bloccato_;
     std::atomic<bool> attivo_{false};
 };
 
@@ -313,9 +315,11 @@ TEST(FamiglieDispositiviProgramma, AnExitWithAFamilyThatNeverStopsKeepsItsDeadli
         }
         EXPECT_EQ(nominato, 1);
         EXPECT_EQ(uscita, 1);
-        // Nothing was freed; the test takes the family's set away itself.
-        prova.S.Dispositivi.Svuota();
         installaLogErrori(nullptr);
+        // Nothing was freed; once the family has ended, the exit completes.
+        fresa->Sblocca();
+        EXPECT_TRUE(prova.Termina());
+        EXPECT_TRUE(contiene(prova.App->Diario(), "libera PubblicaDispositivi"));
     }
 }
 
@@ -349,10 +353,17 @@ TEST(FamiglieDispositiviProgramma, FamiliesAnswerThroughTheirRegistrations)
     EXPECT_FALSE(s.Famiglie.Attiva(FamigliaDispositivi::DispositiviPP));
     EXPECT_FALSE(s.Famiglie.Attiva(FamigliaDispositivi::Dispositivi1));
 
-    // After the exit the families and the check are gone.
+    // After the exit the families and the check are gone (the same tool,
+    // in a list of the test's own: the program's is freed).
+    TAttrezzo lista;
+    {
+        std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+        v.push_back(std::make_unique<TDatiAttrezzo>(*app.Attrezzo->Corrente()));
+        lista.Sostituisci(std::move(v), 0);
+    }
     EXPECT_TRUE(prova.Termina());
     EXPECT_FALSE(s.Famiglie.ApriFinestra(FinestraDispositivo::GuidaAuto, nullptr));
-    EXPECT_FALSE(DispositivoMontato(*app.Attrezzo, ctx, LatoDispositivo::Trattore, kCatGuidaAuto, NomeGuidaAutomatica()));
+    EXPECT_FALSE(DispositivoMontato(lista, ctx, LatoDispositivo::Trattore, kCatGuidaAuto, NomeGuidaAutomatica()));
 }
 
 } // namespace

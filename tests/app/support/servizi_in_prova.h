@@ -90,16 +90,19 @@ public:
     const std::filesystem::path& Cartella() const { return dir_; }
 
     // The program's orderly exit (VelkorTermina with `limite` for every
-    // thread together), once; its answer. The destructor then only frees.
+    // thread together); its answer. An exit that did not end (a thread still
+    // running: nothing freed) may be tried again; once it has ended, the
+    // destructor does not run it again. A test whose exit never ends must
+    // not leave the program's objects to the destructor.
     bool Termina(std::chrono::milliseconds limite = std::chrono::milliseconds(2000))
     {
         if (!App || terminato_)
             return false;
-        terminato_ = true;
         if (Hooks.VKChiudiComunicazione)
             Hooks.VKChiudiComunicazione(0);
         platform::FakeClock orologio;
-        return VelkorTermina(*App, Registro, AspettoTermina{}, orologio, limite);
+        terminato_ = VelkorTermina(*App, Registro, AspettoTermina{}, orologio, limite);
+        return terminato_;
     }
 
     ProgramState Programma;
