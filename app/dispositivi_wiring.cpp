@@ -1,15 +1,20 @@
 #include "app/dispositivi_wiring.h"
 
+#include <chrono>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/guida_automatica_wiring.h"
+#include "app/famiglie_dispositivi.h"
 #include "app/inclinometri_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "app/servizi_programma.h"
 #include "core/coda_finestre.h"
+#include "core/dispositivo_in_uso.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/ini_file.h"
+#include "core/log_errori.h"
 #include "core/main_shell.h"
 #include "core/program_state.h"
 #include "core/qt/fin_simulazione_status.h"
@@ -25,9 +30,15 @@ namespace velkor {
 
 namespace {
 
-// A group of devices of the published set, started and stopped together.
+// A group of devices of the published set, started together and stopped
+// in the exit's two steps: every device of the group is asked, then each is
+// waited for until the exit's one deadline; a device that misses it is
+// logged by its slot name and the step reports that it did not end.
 PassoSistema gruppoDispositivi(const char* nome, PassoCreazione posto, OrdineAvvio ordine,
-                               void (*attiva)(const ServiziDispositivi&), void (*ferma)(const ServiziDispositivi&))
+                               void (*attiva)(const ServiziDispositivi&),
+                               void (*segnala)(const ServiziDispositivi&),
+                               std::vector<std::string> (*attendi)(const ServiziDispositivi&,
+                                                                   std::chrono::steady_clock::time_point))
 {
     PassoSistema p;
     p.Nome = nome;
@@ -37,10 +48,20 @@ PassoSistema gruppoDispositivi(const char* nome, PassoCreazione posto, OrdineAvv
         if (const auto d = serviziDispositivi())
             attiva(*d);
     };
-    p.AttendiArresto = [ferma](TApp&, std::chrono::steady_clock::time_point) {
+    p.SegnalaArresto = [segnala](TApp&) {
         if (const auto d = serviziDispositivi())
-            ferma(*d);
-        return true;
+            segnala(*d);
+    };
+    p.AttendiArresto = [nome, attendi](TApp& a, std::chrono::steady_clock::time_point scadenza) {
+        const auto d = serviziDispositivi();
+        if (!d)
+            return true;
+        const std::vector<std::string> nonFermi = attendi(*d, scadenza);
+        for (const std::string& n : nonFermi) {
+            a.Annota("non fermo " + n);
+            VKSalvaLOGErrori(std::string(nome) + ": " + n + " did not stop in time");
+        }
+        return nonFermi.empty();
     };
     return p;
 }
@@ -58,7 +79,11 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
     nomi.Crea = [](TApp& a) {
         if (const auto testo = platform::readFileBytes(FileTraduzioni(a.Programma)))
             RegistraNomiDispositiviTradotti(TranslationFile::fromBytes(*testo));
+        // Every family asks core's DispositivoMontato; the rules are the
+        // device names'.
+        ImpostaControlloDispositivoInUso(&DispositivoInUso);
     };
+    nomi.Libera = [](TApp&) { ImpostaControlloDispositivoInUso(nullptr); };
     r.Registra(std::move(nomi));
 
     // The port pool and the LAN boards of every device thread: the port
@@ -88,17 +113,63 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
     };
     r.Registra(std::move(trasporto));
 
-    // The serial devices: the set published at their place, every device
-    // started with the device threads and stopped at exit; the Industry 4.0
-    // devices likewise at theirs.
+    // The serial devices and the Industry 4.0 devices: each family's
+    // manager is put into the set being built (s.Dispositivi) by its own
+    // step at these places; the groups start them with the device threads
+    // and stop them at exit. The device slot cells ask the groups whether
+    // they run.
     PassoSistema seriali = gruppoDispositivi("DispositiviSeriali", PassoCreazione::DispositiviSeriali,
                                              OrdineAvvio::DispositiviSeriali, DispositiviAttivaTutto,
-                                             DispositiviDisattTutto);
-    seriali.Crea = [](TApp&) { RegistraServiziDispositivi(ServiziDispositiviProgramma()); };
-    seriali.Libera = [](TApp&) { RegistraServiziDispositivi(std::make_shared<const ServiziDispositivi>()); };
+                                             DispositiviSegnalaArresto, DispositiviAttendiArresto);
+    seriali.Crea = [&s](TApp&) {
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Dispositivi1, [] {
+            const auto d = serviziDispositivi();
+            return d && Dispositivi1Attivo(*d);
+        });
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Dispositivi2, [] {
+            const auto d = serviziDispositivi();
+            return d && Dispositivi2Attivo(*d);
+        });
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::PiantaPali, [] {
+            const auto d = serviziDispositivi();
+            return d && ThreadAttivo(d->PiantaPaliGen);
+        });
+    };
+    seriali.Libera = [&s](TApp&) {
+        for (FamigliaDispositivi f :
+             {FamigliaDispositivi::Dispositivi1, FamigliaDispositivi::Dispositivi2, FamigliaDispositivi::PiantaPali})
+            s.Famiglie.RegistraAttiva(f, {});
+    };
     r.Registra(std::move(seriali));
-    r.Registra(gruppoDispositivi("Industria40", PassoCreazione::Industria40, OrdineAvvio::Industria40,
-                                 Industria40AttivaTutto, Industria40DisattTutto));
+
+    PassoSistema industria40 = gruppoDispositivi("Industria40", PassoCreazione::Industria40, OrdineAvvio::Industria40,
+                                                 Industria40AttivaTutto, Industria40SegnalaArresto,
+                                                 Industria40AttendiArresto);
+    industria40.Crea = [&s](TApp&) {
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, [] {
+            const auto d = serviziDispositivi();
+            return d && Industria40TractorAttivo(*d);
+        });
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Attrezzo, [] {
+            const auto d = serviziDispositivi();
+            return d && Industria40ToolAttivo(*d);
+        });
+    };
+    industria40.Libera = [&s](TApp&) {
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, {});
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Attrezzo, {});
+    };
+    r.Registra(std::move(industria40));
+
+    // The set is published once, after the last device creation step (the
+    // Industry 4.0 managers at place 32), before any thread starts; at exit
+    // an empty set goes out before the managers are freed.
+    PassoSistema pubblica;
+    pubblica.Nome = "PubblicaDispositivi";
+    pubblica.Posto = PassoCreazione::AbilitazioneEscavatore;
+    pubblica.Crea = [&s](TApp&) { s.Dispositivi.Pubblica(); };
+    pubblica.Libera = [&s](TApp&) { s.Dispositivi.Svuota(); };
+    r.Registra(std::move(pubblica));
 }
 
 TDispositiviAttivi DispositiviAttiviProgramma(const ServiziProgramma& s)

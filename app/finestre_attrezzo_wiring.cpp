@@ -260,7 +260,9 @@ void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, boo
             s.GestioneSezioni->DisattThread();
     }
     if (avvia) {
-        const auto d = serviziDispositivi();
+        // The set goes out again through its builder: the families' steps
+        // may have put new members into it meanwhile.
+        const auto d = s.Dispositivi.Pubblica();
         if (d) {
             DispositiviAttivaTutto(*d);
             Industria40AttivaTutto(*d);
@@ -453,22 +455,9 @@ void CollegaFinestreAttrezzo(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
             return;
         }
         InterazioniCampitor i;
-        i.ApriFinestra = [&app, &s](FinestraDispositivo f, QWidget* parent) {
-            ProgramState& p = app.Programma;
-            switch (f) {
-            case FinestraDispositivo::Inclinometro: ApriPaginaInclinometro(app, s, parent); break;
-            // Windows of their own owners, asked through the window timer.
-            case FinestraDispositivo::GuidaAuto: p.FinestraGuidaAuto.store(true); break;
-            case FinestraDispositivo::GestDosaggio: ApriGestDosaggio(app, s, false, parent); break;
-            case FinestraDispositivo::GestUgelli: ApriGestUgelli(app, s, false, parent); break;
-            case FinestraDispositivo::GestSezioni: {
-                const auto t = app.Attrezzo->Corrente();
-                F_SetGestSezioni(DipendenzeSezioniProgramma(app, s), app.Programma.DirDrv, t ? t->Sections : 0, parent);
-                break;
-            }
-            default: break; // not in the program yet
-            }
-        };
+        // Each family's step registers its windows; a family not in the
+        // program opens nothing.
+        i.ApriFinestra = [&s](FinestraDispositivo f, QWidget* parent) { s.Famiglie.ApriFinestra(f, parent); };
         // The section editor changes the current implement in place; the
         // window shows it again when the editor closes.
         i.CreaSezioni = [&app](QWidget* parent) { F_CreaSezioni(*app.Attrezzo, parent); };

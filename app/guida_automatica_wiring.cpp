@@ -49,7 +49,7 @@ bool guidaPresente(TApp& a)
     ContestoEdizione ctx;
     ctx.Lettera = a.Programma.VKLettera;
     ctx.Modalita = a.Programma.VKModalita;
-    return DispositivoInUso(*a.Attrezzo, ctx, LatoDispositivo::Trattore, kCatGuidaAuto, NomeGuidaAutomatica());
+    return DispositivoMontato(*a.Attrezzo, ctx, LatoDispositivo::Trattore, kCatGuidaAuto, NomeGuidaAutomatica());
 }
 
 // The wheel the operator turns on the map while the simulator runs.
@@ -171,6 +171,10 @@ void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s)
             if (s.GuidaAutomatica.Gen)
                 s.GuidaAutomatica.Gen->AttivaThread();
         };
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::GuidaAuto, [&s] { return GuidaAutomaticaAttiva(s); });
+        // Its window opens on the window timer, as from the map.
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::GuidaAuto,
+                                    [&a](QWidget*) { a.Programma.FinestraGuidaAuto.store(true); });
     };
     p.Ordine = OrdineAvvio::GuidaAutomatica;
     p.Avvia = [&s](TApp&) {
@@ -188,6 +192,8 @@ void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s)
         return !s.GuidaAutomatica.Gen || s.GuidaAutomatica.Gen->AttendiArresto(scadenza);
     };
     p.Libera = [&s](TApp&) {
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::GuidaAuto, {});
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::GuidaAuto, {});
         s.DispositiviComandi.Autosterzo = {};
         s.FinestreAttrezzo.FermaGuidaAuto = {};
         s.FinestreAttrezzo.AvviaGuidaAuto = {};

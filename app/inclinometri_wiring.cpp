@@ -32,7 +32,7 @@ ModelliInclinometro modelliDaAttrezzo(TApp& a)
     bool* flag[] = {&m.VG50, &m.RS485, &m.B2020, &m.A2020, &m.A2019};
     const std::vector<std::string> nomi = NomiInclinometri();
     for (std::size_t i = 0; i < nomi.size() && i < std::size(flag); ++i)
-        *flag[i] = DispositivoInUso(*a.Attrezzo, ctx, LatoDispositivo::Attrezzo, kCatInclinometro, nomi[i]);
+        *flag[i] = DispositivoMontato(*a.Attrezzo, ctx, LatoDispositivo::Attrezzo, kCatInclinometro, nomi[i]);
     return m;
 }
 
@@ -73,6 +73,11 @@ void RegistraInclinometri(RegistroSistema& r, ServiziProgramma& s)
         if (GnssState* gnss = a.Strumento.get())
             d.DoppioGPSAttivo = [gnss] { return gnss->Snapshot().DoppioGPS.Attivo; };
         s.Inclinometri.InclinometroGen = std::make_unique<TInclinometroGen>(std::move(d));
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Inclinometro, [&s] {
+            return s.Inclinometri.InclinometroGen && s.Inclinometri.InclinometroGen->ThreadAttivo();
+        });
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::Inclinometro,
+                                    [&a, &s](QWidget* parent) { ApriPaginaInclinometro(a, s, parent); });
     };
     gen.Ordine = OrdineAvvio::Inclinometro;
     gen.Avvia = [&s](TApp&) {
@@ -86,7 +91,11 @@ void RegistraInclinometri(RegistroSistema& r, ServiziProgramma& s)
     gen.AttendiArresto = [&s](TApp&, std::chrono::steady_clock::time_point scadenza) {
         return !s.Inclinometri.InclinometroGen || s.Inclinometri.InclinometroGen->AttendiArresto(scadenza);
     };
-    gen.Libera = [&s](TApp&) { s.Inclinometri.InclinometroGen.reset(); };
+    gen.Libera = [&s](TApp&) {
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Inclinometro, {});
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::Inclinometro, {});
+        s.Inclinometri.InclinometroGen.reset();
+    };
     r.Registra(std::move(gen));
 }
 

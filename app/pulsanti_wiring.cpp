@@ -40,8 +40,7 @@ bool recente(platform::Tick ultimo, platform::Tick adesso)
 
 // The device families a slot name can belong to, by the lists of the
 // current tool; matched once per published tool list.
-enum class Famiglia { Nessuna, Industria40Trattore, GuidaAuto, PiantaPali, Dispositivi1, Dispositivi2,
-                      DispositiviPP, Industria40Attrezzo, Inclinometro, Sezioni };
+using Famiglia = FamigliaDispositivi;
 
 struct CacheSlot {
     std::shared_ptr<const TAttrezzo::Lista> lista;
@@ -92,44 +91,27 @@ void aggiornaCache(CacheSlot& c, TApp& app)
     }
 }
 
-// Whether the family's thread runs; families whose devices are not in the
-// program yet never run (their slot shows "there, not running").
-bool famigliaAttiva(Famiglia f, const ServiziDispositivi* sd)
-{
-    if (sd == nullptr)
-        return false;
-    switch (f) {
-    case Famiglia::Industria40Trattore:
-        return ThreadAttivo(sd->IndBoxTrattore40Gen);
-    case Famiglia::PiantaPali:
-        return ThreadAttivo(sd->PiantaPaliGen);
-    case Famiglia::Industria40Attrezzo:
-        return ThreadAttivo(sd->IndBoxAttrezzo40Gen) || ThreadAttivo(sd->IndFresaGen) ||
-               ThreadAttivo(sd->IndPiantatriceGen) || ThreadAttivo(sd->IndRaccogliFruttaGen) ||
-               ThreadAttivo(sd->IndRotopressaGen) || ThreadAttivo(sd->IndSchedaPistoneGen) ||
-               ThreadAttivo(sd->IndVendemmiatriceGen);
-    default:
-        return false;
-    }
-}
+// Whether the family's device is fitted and runs, as its own step answers
+// it (a family not in the program answers "not fitted": the slot shows
+// "there, not running").
+bool famigliaAttiva(Famiglia f, const ServiziProgramma& s) { return s.Famiglie.Attiva(f); }
 
-void slotDispositivi(DatiInfo& d, TApp& app, CacheSlot& c)
+void slotDispositivi(DatiInfo& d, TApp& app, const ServiziProgramma& s, CacheSlot& c)
 {
     aggiornaCache(c, app);
-    const auto sd = serviziDispositivi();
     for (std::size_t i = 0; i < 2; ++i)
-        d.SlotTrattore[i] = c.trattore[i].empty() ? 0 : famigliaAttiva(c.famTrattore[i], sd.get()) ? 2 : 1;
+        d.SlotTrattore[i] = c.trattore[i].empty() ? 0 : famigliaAttiva(c.famTrattore[i], s) ? 2 : 1;
     for (std::size_t i = 0; i < 4; ++i)
-        d.SlotAttrezzo[i] = c.attrezzo[i].empty() ? 0 : famigliaAttiva(c.famAttrezzo[i], sd.get()) ? 2 : 1;
+        d.SlotAttrezzo[i] = c.attrezzo[i].empty() ? 0 : famigliaAttiva(c.famAttrezzo[i], s) ? 2 : 1;
 }
 
-DatiInfo datiInfo(TApp& app, const TLavoriDemo& demo, platform::Tick adesso, CacheSlot& cache)
+DatiInfo datiInfo(TApp& app, const ServiziProgramma& s, platform::Tick adesso, CacheSlot& cache)
 {
     DatiInfo d;
     // The demo cell: the operator sees that a replay runs (and nothing is
     // saved), and its speed.
-    d.DemoAttiva = demo.Attivo.load() > 0;
-    d.VelocitaDemo = demo.Velocita.load();
+    d.DemoAttiva = s.Demo.Attivo.load() > 0;
+    d.VelocitaDemo = s.Demo.Velocita.load();
     const ProgramState& p = app.Programma;
     d.Pagina = app.ViewPorta ? app.ViewPorta->FormVirtual.load() : kPaginaMappa;
     d.VKModalita = p.VKModalita;
@@ -213,7 +195,7 @@ DatiInfo datiInfo(TApp& app, const TLavoriDemo& demo, platform::Tick adesso, Cac
                 d.InvioGPS = true;
         }
     }
-    slotDispositivi(d, app, cache);
+    slotDispositivi(d, app, s, cache);
     return d;
 }
 
@@ -338,11 +320,11 @@ void CollegaPulsanti(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         DisegnaOffSet(t, app.ViewPorta->Buttons, t.Deps().Immagini.get(), StatoOffsetDa(app));
     };
     l.ScriviInfo = [&app, &s, stato](TDraw& t) {
-        const DatiInfo dati = datiInfo(app, s.Demo, platform::systemClock().now(), stato->slot);
+        const DatiInfo dati = datiInfo(app, s, platform::systemClock().now(), stato->slot);
         stato->velocitaSuBarraLaterale = ScriviInfo(t, dati);
     };
     l.DisegnaInfo = [&app, &s, stato](TDraw& t) {
-        DatiInfo dati = datiInfo(app, s.Demo, platform::systemClock().now(), stato->slot);
+        DatiInfo dati = datiInfo(app, s, platform::systemClock().now(), stato->slot);
         dati.VelocitaSuBarraLaterale = stato->velocitaSuBarraLaterale;
         DisegnaInfo(t, app.ViewPorta->BtnsInfo, t.Deps().Immagini.get(), dati);
     };

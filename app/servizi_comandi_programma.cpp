@@ -37,11 +37,34 @@ void AltriModiProgramma::VKModCurvABTerminaLavoro()
         ServiziAltriModi::VKModCurvABTerminaLavoro();
 }
 
-std::shared_ptr<const ServiziDispositivi> ServiziDispositiviProgramma()
+void CostruttoreDispositivi::Modifica(const std::function<void(ServiziDispositivi&)>& f)
 {
-    auto d = std::make_shared<ServiziDispositivi>();
-    // Each device family sets its slot here once its manager is built.
+    if (!f)
+        return;
+    std::lock_guard lock(m_);
+    f(bozza_);
+}
+
+std::shared_ptr<const ServiziDispositivi> CostruttoreDispositivi::Pubblica()
+{
+    auto d = ServiziDispositiviProgramma(*this);
+    RegistraServiziDispositivi(d);
     return d;
+}
+
+void CostruttoreDispositivi::Svuota()
+{
+    {
+        std::lock_guard lock(m_);
+        bozza_ = ServiziDispositivi{};
+    }
+    RegistraServiziDispositivi(std::make_shared<const ServiziDispositivi>());
+}
+
+std::shared_ptr<const ServiziDispositivi> ServiziDispositiviProgramma(const CostruttoreDispositivi& c)
+{
+    std::lock_guard lock(c.m_);
+    return std::make_shared<const ServiziDispositivi>(c.bozza_);
 }
 
 void PagineProgramma::MostraJobManFV()

@@ -8,14 +8,15 @@
 // of making an object of its own.
 //
 // The published device set (ServiziDispositivi) is made in one place too:
-// ServiziDispositiviProgramma below; each device family adds its manager
-// there.
+// the builder CostruttoreDispositivi below, which each device family's
+// start-up step fills.
 #pragma once
 
 #include <functional>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "core/servizi_dispositivi.h"
 #include "core/servizi_sezioni.h"
@@ -176,9 +177,29 @@ private:
     mutable NessunControlloSezioni nessuno_;
 };
 
-// The program's device set, published with RegistraServiziDispositivi. No
-// device manager is in the program yet, so every slot is empty (no such
-// device: its thread does not run).
-std::shared_ptr<const ServiziDispositivi> ServiziDispositiviProgramma();
+// The program's device set, built aside and published whole. Each device
+// family's start-up step puts its members into the set being built
+// (Modifica); the step "PubblicaDispositivi" publishes it once, after the
+// last device creation step (app/dispositivi_wiring.h), and a tool commit's
+// restart publishes it again through the same builder. Readers keep the
+// snapshot they took (serviziDispositivi()). A slot nobody fills stays
+// empty: no such device, its thread does not run.
+class CostruttoreDispositivi {
+public:
+    // Start-up sequence and window thread only.
+    void Modifica(const std::function<void(ServiziDispositivi&)>& f);
+    // Publishes the set as built (RegistraServiziDispositivi) and returns it.
+    std::shared_ptr<const ServiziDispositivi> Pubblica();
+    // At exit: the set built is dropped and an empty one published.
+    void Svuota();
+
+private:
+    friend std::shared_ptr<const ServiziDispositivi> ServiziDispositiviProgramma(const CostruttoreDispositivi& c);
+    mutable std::mutex m_;
+    ServiziDispositivi bozza_;
+};
+
+// A snapshot of the set as built so far (not published).
+std::shared_ptr<const ServiziDispositivi> ServiziDispositiviProgramma(const CostruttoreDispositivi& c);
 
 } // namespace velkor

@@ -740,6 +740,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
     CollegaDisegnoJobMan(d, s);
     CollegaDisegnoDxfMan(d, s);
     CollegaSovrapposizioniMappa(d.Livelli, app, s);
+    d.Livelli.SovrapposizioniDispositivi = s.Sovrapposizioni;
     CollegaDisegnoSettaggi(d, app, s);
     CollegaDisegnoNewJob(d, s);
     d.Livelli.LavoroAperto = [&app] {

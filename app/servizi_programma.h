@@ -30,6 +30,7 @@
 #include "guidance/modo_curv_ab.h"
 #include "guidance/servizi_comandi.h"
 #include "guidance/thread_calcoli.h"
+#include "app/famiglie_dispositivi.h"
 #include "app/finestre_attrezzo_wiring.h"
 #include "app/dxf_man_wiring.h"
 #include "app/ftp_wiring.h"
@@ -142,6 +143,15 @@ struct ServiziProgramma {
     PagineProgramma Pagine;
     DispositiviComandiProgramma DispositiviComandi;
     SezioniProgramma Sezioni;
+    // The device set being built by the families' steps and published once
+    // after the last of them (app/dispositivi_wiring.h).
+    CostruttoreDispositivi Dispositivi;
+    // The families' running checks and settings windows
+    // (app/famiglie_dispositivi.h).
+    FamiglieDispositivi Famiglie;
+    // The device panels over the map, by slot, filled by the families'
+    // steps; the drawing takes them at its wiring (CollegaDisegno).
+    SovrapposizioniMappa Sovrapposizioni;
     // The section and rate controller link behind Sezioni (app/sezioni_wiring.h).
     std::unique_ptr<TGestioneSezioniGen> GestioneSezioni;
 

@@ -8,6 +8,7 @@
 #include "core/inizializza.h"
 #include "core/program_state.h"
 #include "tools/gestione_sezioni.h"
+#include "tools/qt/fin_gest_sezioni_dialog.h"
 
 namespace velkor {
 
@@ -38,6 +39,16 @@ void RegistraGestioneSezioni(RegistroSistema& r, ServiziProgramma& s)
         d.TerminaTaratura = [&s] { TerminaTaraturaProgramma(s); };
         s.GestioneSezioni = std::make_unique<TGestioneSezioniGen>(std::move(d));
         s.Sezioni.ImpostaControllore(s.GestioneSezioni.get());
+        // The family's running check and its three settings windows.
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Sezioni, [&s] { return s.Sezioni.ThreadAttivo(); });
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::GestDosaggio,
+                                    [&a, &s](QWidget* parent) { ApriGestDosaggio(a, s, false, parent); });
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::GestUgelli,
+                                    [&a, &s](QWidget* parent) { ApriGestUgelli(a, s, false, parent); });
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::GestSezioni, [&a, &s](QWidget* parent) {
+            const auto t = a.Attrezzo->Corrente();
+            F_SetGestSezioni(DipendenzeSezioniProgramma(a, s), a.Programma.DirDrv, t ? t->Sections : 0, parent);
+        });
     };
     p.Ordine = OrdineAvvio::GestioneSezioni;
     p.Avvia = [&s](TApp&) {
@@ -52,6 +63,10 @@ void RegistraGestioneSezioni(RegistroSistema& r, ServiziProgramma& s)
         return !s.GestioneSezioni || s.GestioneSezioni->AttendiArresto(limite);
     };
     p.Libera = [&s](TApp&) {
+        s.Famiglie.RegistraAttiva(FamigliaDispositivi::Sezioni, {});
+        for (FinestraDispositivo f :
+             {FinestraDispositivo::GestDosaggio, FinestraDispositivo::GestUgelli, FinestraDispositivo::GestSezioni})
+            s.Famiglie.RegistraFinestra(f, {});
         s.Sezioni.ImpostaControllore(nullptr);
         s.GestioneSezioni.reset();
     };

@@ -340,3 +340,16 @@ std::optional<RegolaRisposta> RegolaRispostaBarra(std::string_view domanda)
 }
 
 } // namespace velkor
+
+namespace velkor {
+
+void NascondiCodici(TButtons& set, std::span<const std::int32_t> codici)
+{
+    for (const std::int32_t codice : codici) {
+        const int i = set.FindBtnIndexByCode(codice);
+        if (i >= 0)
+            set.SetStatus(i, kBtnNascosto);
+    }
+}
+
+} // namespace velkor

@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,5 +187,16 @@ std::optional<std::int32_t> CodiceRispostaBarra(std::string_view domanda, int in
 
 // Where the question is answered; nullopt for an unknown question.
 std::optional<RegolaRisposta> RegolaRispostaBarra(std::string_view domanda);
+
+} // namespace velkor
+
+namespace velkor {
+
+// A panel that is not drawn this frame keeps its buttons in the set (the
+// set never forgets a code): its codes are marked hidden (kBtnNascosto) for
+// the frame, so a touch on the place they had does not answer. Codes the
+// set does not hold are passed over. Called by the drawing thread each
+// frame the panel is not shown.
+void NascondiCodici(TButtons& set, std::span<const std::int32_t> codici);
 
 } // namespace velkor

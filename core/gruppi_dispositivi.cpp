@@ -36,6 +36,56 @@ std::array<Slot, 8> industria40Tutti(const ServiziDispositivi& d)
     return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], d.IndBoxTrattore40Gen.get()};
 }
 
+// The slots of a group with the names the exit logs them by.
+struct SlotNominato {
+    const char* Nome;
+    Slot Dispositivo;
+};
+
+std::array<SlotNominato, 9> serialiNominati(const ServiziDispositivi& d)
+{
+    return {{{"DspCaterpillarGen", d.DspCaterpillarGen.get()},
+             {"DspControlloPiomboGen", d.DspControlloPiomboGen.get()},
+             {"DspControlloSemiGen", d.DspControlloSemiGen.get()},
+             {"DspDistanziometroGen", d.DspDistanziometroGen.get()},
+             {"DspMappeDiResaMietitrebbiaGen", d.DspMappeDiResaMietitrebbiaGen.get()},
+             {"DspMappeDiResaSensoreUmiditaGen", d.DspMappeDiResaSensoreUmiditaGen.get()},
+             {"DspPandrelGen", d.DspPandrelGen.get()},
+             {"DspScannerMietitrebbiaGen", d.DspScannerMietitrebbiaGen.get()},
+             {"DspVendemmiatriceGen", d.DspVendemmiatriceGen.get()}}};
+}
+
+std::array<SlotNominato, 8> industria40Nominati(const ServiziDispositivi& d)
+{
+    return {{{"IndBoxAttrezzo40Gen", d.IndBoxAttrezzo40Gen.get()},
+             {"IndFresaGen", d.IndFresaGen.get()},
+             {"IndPiantatriceGen", d.IndPiantatriceGen.get()},
+             {"IndRaccogliFruttaGen", d.IndRaccogliFruttaGen.get()},
+             {"IndRotopressaGen", d.IndRotopressaGen.get()},
+             {"IndSchedaPistoneGen", d.IndSchedaPistoneGen.get()},
+             {"IndVendemmiatriceGen", d.IndVendemmiatriceGen.get()},
+             {"IndBoxTrattore40Gen", d.IndBoxTrattore40Gen.get()}}};
+}
+
+template <std::size_t N>
+void segnalaTutti(const std::array<SlotNominato, N>& slots)
+{
+    for (const SlotNominato& s : slots)
+        if (s.Dispositivo != nullptr)
+            s.Dispositivo->SegnalaArresto();
+}
+
+template <std::size_t N>
+std::vector<std::string> attendiTutti(const std::array<SlotNominato, N>& slots,
+                                      std::chrono::steady_clock::time_point scadenza)
+{
+    std::vector<std::string> nonFermi;
+    for (const SlotNominato& s : slots)
+        if (s.Dispositivo != nullptr && !s.Dispositivo->AttendiArresto(scadenza))
+            nonFermi.emplace_back(s.Nome);
+    return nonFermi;
+}
+
 template <std::size_t N>
 bool unoAttivo(const std::array<Slot, N>& slots)
 {
@@ -141,6 +191,22 @@ void Industria40DisattTutto(const ServiziDispositivi& d)
     for (Slot s : industria40Tutti(d))
         if (s != nullptr)
             s->DisattThread();
+}
+
+void DispositiviSegnalaArresto(const ServiziDispositivi& d) { segnalaTutti(serialiNominati(d)); }
+
+std::vector<std::string> DispositiviAttendiArresto(const ServiziDispositivi& d,
+                                                   std::chrono::steady_clock::time_point scadenza)
+{
+    return attendiTutti(serialiNominati(d), scadenza);
+}
+
+void Industria40SegnalaArresto(const ServiziDispositivi& d) { segnalaTutti(industria40Nominati(d)); }
+
+std::vector<std::string> Industria40AttendiArresto(const ServiziDispositivi& d,
+                                                   std::chrono::steady_clock::time_point scadenza)
+{
+    return attendiTutti(industria40Nominati(d), scadenza);
 }
 
 std::int32_t FaseDiLavoro(std::int32_t modalita)

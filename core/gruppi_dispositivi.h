@@ -12,8 +12,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/servizi_dispositivi.h"
 
@@ -29,6 +32,17 @@ inline constexpr int kSuonoClick = 101;
 // trial-plot seeder, scanner, grape-harvester laser.
 void DispositiviAttivaTutto(const ServiziDispositivi& d);
 void DispositiviDisattTutto(const ServiziDispositivi& d);
+
+// The exit's two steps for a group (the nine serial devices, or the eight
+// Industry 4.0 devices): every filled slot is asked to stop, then each is
+// waited for until the one deadline. The names of the slots whose worker
+// had not ended by then come back, in the group's order (empty: all ended).
+void DispositiviSegnalaArresto(const ServiziDispositivi& d);
+std::vector<std::string> DispositiviAttendiArresto(const ServiziDispositivi& d,
+                                                   std::chrono::steady_clock::time_point scadenza);
+void Industria40SegnalaArresto(const ServiziDispositivi& d);
+std::vector<std::string> Industria40AttendiArresto(const ServiziDispositivi& d,
+                                                   std::chrono::steady_clock::time_point scadenza);
 
 // A device of the first display group runs (crawler steering, seed monitor,
 // distance meter, yield map, trial-plot seeder, scanner, grape-harvester

@@ -240,11 +240,14 @@ bool VelkorTermina(TApp& app, const RegistroSistema& registro, const AspettoTerm
     });
     const auto scadenza = std::chrono::steady_clock::now() + limite;
     bool tuttiFermi = true;
+    std::string nonFermi;
     ognuno(passi, [&](PassoSistema& s) {
         if (s.AttendiArresto) {
             const bool fermo = s.AttendiArresto(app, scadenza);
             app.Annota((fermo ? "fermo " : "non fermo ") + s.Nome);
             tuttiFermi = tuttiFermi && fermo;
+            if (!fermo)
+                nonFermi += (nonFermi.empty() ? "" : ", ") + s.Nome;
         }
     });
 
@@ -266,7 +269,7 @@ bool VelkorTermina(TApp& app, const RegistroSistema& registro, const AspettoTerm
         }
     } else {
         app.Annota("nulla liberato: un thread non si è fermato");
-        VKSalvaLOGErrori("VelkorTermina: a thread did not end in time; nothing freed");
+        VKSalvaLOGErrori("VelkorTermina: " + nonFermi + " did not end in time; nothing freed");
     }
 
     // 8.

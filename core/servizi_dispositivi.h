@@ -17,6 +17,7 @@
 // waits up to 2000 ms for the device loop).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,21 @@ public:
     // When running: stops the worker (waiting up to 2000 ms for its loop to
     // end) and releases its port.
     virtual void DisattThread() = 0;
+
+    // The exit's stop in two steps, so that every family is asked before
+    // any is waited for and the whole exit keeps one deadline.
+    // SegnalaArresto asks the worker to end (its outputs go to their neutral
+    // values on the way) and returns at once; AttendiArresto waits until the
+    // worker has ended and released its port, or until `scadenza`, and says
+    // whether it ended. A manager whose stop can take time overrides both;
+    // the default is the one-step stop above.
+    virtual void SegnalaArresto() {}
+    virtual bool AttendiArresto(std::chrono::steady_clock::time_point scadenza)
+    {
+        (void)scadenza;
+        DisattThread();
+        return !ThreadAttivo();
+    }
 };
 
 // The seed monitor (TDspControlloSemiGen).

@@ -226,6 +226,9 @@ void TDraw::disegnaFrame(bool saltaMappa, bool scena, platform::Tick now)
     const TLivelliDisegno& l = deps_.Livelli;
     const int page = vp.FormVirtual.load();
     if (saltaMappa || page != kPaginaMappa) {
+        // A page over the map: the device panels' buttons are not there.
+        if (page != kPaginaMappa)
+            l.SovrapposizioniDispositivi.Disegna(*this, vp.BtnsGraf, false);
         switch (page) {
         case kPaginaSettaggi:
             chiama(l.DisegnaSettaggiGenFV, *this);
@@ -259,8 +262,7 @@ void TDraw::disegnaFrame(bool saltaMappa, bool scena, platform::Tick now)
         chiama(l.DisegnaBussola, *this);
         chiama(l.DisegnaAssiInclinati, *this);
         chiama(l.DisegnaMacchinaFuoriRaggio, *this);
-        for (const LivelloDisegno& overlay : l.SovrapposizioniDispositivi)
-            chiama(overlay, *this);
+        l.SovrapposizioniDispositivi.Disegna(*this, vp.BtnsGraf, true);
         chiama(l.ScriviInfo, *this);
     }
 

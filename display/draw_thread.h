@@ -52,6 +52,7 @@
 #include "display/frame_presenter.h"
 #include "display/immagini.h"
 #include "display/presentazione.h"
+#include "display/sovrapposizioni_dispositivi.h"
 #include "platform/clock.h"
 
 namespace velkor {
@@ -114,11 +115,9 @@ struct TLivelliDisegno {
     LivelloDisegno DisegnaBussola;
     LivelloDisegno DisegnaAssiInclinati;
     LivelloDisegno DisegnaMacchinaFuoriRaggio;
-    // The device overlays, each deciding by itself whether its device runs
-    // (pile distances, pile automation, seed monitor, yield map, moisture,
-    // combine scanner, grape harvester, excavator bar, Industry 4.0 bars,
-    // automatic bar, sections bar), in that order.
-    std::vector<LivelloDisegno> SovrapposizioniDispositivi;
+    // The device panels, one named slot each, drawn in the slots' order
+    // (display/sovrapposizioni_dispositivi.h).
+    SovrapposizioniMappa SovrapposizioniDispositivi;
     LivelloDisegno ScriviInfo;
     // Every page.
     LivelloDisegno DisegnaAreaPulsanti;

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dispositivo_in_uso.h"
 #include "tools/implement_catalogue.h"
 
 namespace velkor {
@@ -33,15 +34,9 @@ namespace velkor {
 class TAttrezzo;
 class TranslationFile;
 
-// What the lists depend on besides the tool: the edition letter (VKLettera),
-// the working mode (VKModalita: 6 pile driver, 8 pile driver without tractor)
-// and the pile-row passes switch (VKPiantaPaliPassate: 0 in mode 8 or while
-// the pile-driver board thread runs, else +1 on, -1 off).
-struct ContestoEdizione {
-    char Lettera = 0;
-    int Modalita = 0;
-    int PiantaPaliPassate = 0;
-};
+// ContestoEdizione (edition letter, working mode, pile-row passes switch)
+// and LatoDispositivo are in core/dispositivo_in_uso.h, beside the
+// program-wide form of the fitted-device check.
 
 // The fixed names, language-neutral, in their list order.
 std::vector<std::string> NomiBoxTrattore();          // three Industry 4.0 tractor boxes
@@ -94,11 +89,10 @@ bool ConfrontoDispositivo(std::string_view Nome, std::string& Slot);
 // `Ignora` (-1 skips none); true at the first match.
 bool ConfrontoDispositivi(std::string_view Nome, std::span<std::string> Slot, int Ignora);
 
-// Which side of the tool a family's devices sit on.
-enum class LatoDispositivo { Trattore, Attrezzo };
 
 // The test every device family makes when it starts: is `NomeProprio`, of
-// `Categoria`, in use on the current tool of `Attrezzo`? A slot whose
+// `Categoria`, in use on the current tool of `Attrezzo`? The program hands
+// it to the families as core's DispositivoMontato. A slot whose
 // spelling differs (trailing "1", other language) is brought in line with
 // `NomeProprio` and the change is published to the tool list.
 bool DispositivoInUso(TAttrezzo& Attrezzo, const ContestoEdizione& ctx, LatoDispositivo Lato,

@@ -13,14 +13,7 @@ namespace velkor {
 
 namespace {
 
-constexpr std::string_view kPrimaPortaDosaggio = "COM1";
 constexpr std::int32_t kLineaMassima = 99;
-
-int serialiDosaggio(std::vector<std::string>& righe, const std::string& porta, const TDatiAttrezzo& t)
-{
-    const std::vector<std::string> gps = {t.GPSPort_1, t.GPSPort_2, t.GPSPort_3};
-    return CreaListaSeriali(righe, porta, true, true, false, gps, SorgentePorte{});
-}
 
 std::string formatoDosaggio(double v, int decimali)
 {
@@ -120,154 +113,24 @@ std::string TestoDi(CampoDosaggio c, const TGestioneSezioniDev& dev)
     return formatoDosaggio(ValoreDi(c, dev), e.Decimali);
 }
 
-// ---- pages
-
-GiroPagine::GiroPagine(int pagine) : visibili_(static_cast<std::size_t>(std::max(1, pagine)), true) {}
-
-void GiroPagine::Visibile(int pagina, bool v)
-{
-    if (pagina >= 0 && pagina < static_cast<int>(visibili_.size()))
-        visibili_[static_cast<std::size_t>(pagina)] = v;
-}
-
-bool GiroPagine::Visibile(int pagina) const
-{
-    return pagina >= 0 && pagina < static_cast<int>(visibili_.size()) && visibili_[static_cast<std::size_t>(pagina)];
-}
-
-void GiroPagine::Attiva(int pagina)
-{
-    if (Visibile(pagina))
-        attiva_ = pagina;
-}
-
-void GiroPagine::passo(int verso)
-{
-    const int n = static_cast<int>(visibili_.size());
-    for (int i = 1; i <= n; ++i) {
-        const int p = ((attiva_ + verso * i) % n + n) % n;
-        if (Visibile(p)) {
-            attiva_ = p;
-            return;
-        }
-    }
-}
-
-void GiroPagine::Avanti() { passo(1); }
-void GiroPagine::Indietro() { passo(-1); }
-
-std::string GiroPagine::Contatore() const
-{
-    int k = 0;
-    int n = 0;
-    for (int p = 0; p < static_cast<int>(visibili_.size()); ++p) {
-        if (!Visibile(p))
-            continue;
-        ++n;
-        if (p <= attiva_)
-            k = n;
-    }
-    return std::to_string(k) + " / " + std::to_string(n);
-}
-
 // ---- ports and addresses
 
-void PorteDosaggio::AggThread(bool ferma, bool avvia)
+PorteDosaggio::PorteDosaggio(const DipendenzeFinDosaggio& d)
+    : SceltaPortaIndirizzo([&d] {
+          DipendenzeSceltaPorta c;
+          c.Attrezzo = d.Attrezzo;
+          c.Campi = [](TDatiAttrezzo& t) {
+              return CampiPorta{&t.GestioneSezioniDev.Porta, &t.GestioneSezioniDev.Indir,
+                                &t.GestioneSezioniDev.BaudRate};
+          };
+          c.Ferma = d.Ferma;
+          c.Avvia = d.Avvia;
+          c.Colore = d.Colore;
+          c.ListaSeriali = d.ListaSeriali;
+          c.RiavviaSeAnnullato = true;
+          return c;
+      }())
 {
-    if (ferma) {
-        if (d_.Colore)
-            d_.Colore(kColoreOliva);
-        if (d_.Ferma)
-            d_.Ferma();
-    }
-    if (avvia) {
-        if (d_.Colore)
-            d_.Colore(kColoreVerde);
-        if (d_.Avvia)
-            d_.Avvia();
-    }
-    if (d_.Colore)
-        d_.Colore(std::nullopt);
-}
-
-void PorteDosaggio::Riempi(bool indirizzi)
-{
-    if (!d_.Attrezzo)
-        return;
-    const auto t = d_.Attrezzo->Corrente();
-    if (!t)
-        return;
-
-    porte_.clear();
-    const std::string porta = t->GestioneSezioniDev.Porta;
-    portaScelta_ = d_.ListaSeriali ? d_.ListaSeriali(porte_, porta) : serialiDosaggio(porte_, porta, *t);
-    if (portaScelta_ < 0 && !porte_.empty()) {
-        // The port is gone: the first one offered, passing over the
-        // built-in COM1 when another one is there.
-        const bool saltaPrima = porte_.size() >= 2 && Upper(NomePortaDaVoce(porte_[0])) == kPrimaPortaDosaggio;
-        const int riga = saltaPrima ? 1 : 0;
-        AggThread(true, false);
-        const std::string nuova = NomePortaDaVoce(porte_[static_cast<std::size_t>(riga)]);
-        d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Porta = nuova; });
-        AggThread(false, true);
-        portaScelta_ = riga;
-    }
-
-    indirizzi_.clear();
-    indirizzoScelto_ = -1;
-    if (!indirizzi)
-        return;
-    indirizzoScelto_ = CreaListaEthernet(indirizzi_, t->GestioneSezioniDev.Indir, false);
-    if (indirizzoScelto_ < 0 && !indirizzi_.empty()) {
-        const std::string nuovo = indirizzi_.front();
-        d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Indir = nuovo; });
-        AggThread(true, true);
-        indirizzoScelto_ = 0;
-    }
-}
-
-void PorteDosaggio::PortaCambiata(int riga)
-{
-    if (!d_.Attrezzo || riga < 0 || riga >= static_cast<int>(porte_.size()))
-        return;
-    AggThread(true, false);
-    const std::string nuova = NomePortaDaVoce(porte_[static_cast<std::size_t>(riga)]);
-    d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Porta = nuova; });
-    AggThread(false, true);
-    portaScelta_ = riga;
-}
-
-void PorteDosaggio::IndirizzoCambiato(int riga)
-{
-    if (!d_.Attrezzo || riga < 0 || riga >= static_cast<int>(indirizzi_.size()))
-        return;
-    const std::string nuovo = indirizzi_[static_cast<std::size_t>(riga)];
-    d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Indir = nuovo; });
-    AggThread(true, true);
-    indirizzoScelto_ = riga;
-}
-
-std::vector<std::string> PorteDosaggio::BaudRates()
-{
-    std::vector<std::string> v;
-    OttieniListaBaudRate(v);
-    return v;
-}
-
-std::string PorteDosaggio::BaudRate() const
-{
-    const auto t = d_.Attrezzo ? d_.Attrezzo->Corrente() : nullptr;
-    return t ? std::to_string(t->GestioneSezioniDev.BaudRate) : std::string();
-}
-
-void PorteDosaggio::BaudRateScelto(const std::optional<std::string>& scelta)
-{
-    if (!d_.Attrezzo)
-        return;
-    const std::int32_t v = scelta ? LVal(*scelta) : 0;
-    if (v > 0)
-        d_.Attrezzo->ModificaCorrente([v](TDatiAttrezzo& a) { a.GestioneSezioniDev.BaudRate = v; });
-    AggThread(true, true);
 }
 
 // ---- the section strip

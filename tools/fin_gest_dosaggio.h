@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/pagine_dispositivo.h"
 #include "tools/protocollo_sezioni.h"
+#include "tools/scelta_porta.h"
 
 namespace velkor {
 
@@ -80,59 +82,15 @@ void ImpostaCampo(CampoDosaggio c, TGestioneSezioniDev& dev, double v);
 // As the window shows it ("%.2f" spacing, "%.0f" volumes, integers).
 std::string TestoDi(CampoDosaggio c, const TGestioneSezioniDev& dev);
 
-// Pages turned with two arrows, wrapping around and skipping hidden pages.
-class GiroPagine {
-public:
-    explicit GiroPagine(int pagine = 1);
-    void Visibile(int pagina, bool v);
-    bool Visibile(int pagina) const;
-    int Attiva() const { return attiva_; }
-    // Makes a visible page the active one.
-    void Attiva(int pagina);
-    void Avanti();
-    void Indietro();
-    // "k / n": the active page's place among the visible ones, their count.
-    std::string Contatore() const;
-
-private:
-    void passo(int verso);
-    std::vector<bool> visibili_;
-    int attiva_ = 0;
-};
-
 // The port and address lists of a box and their fallbacks, shared by the
-// dosing and nozzle windows; each change restarts the link.
-class PorteDosaggio {
+// dosing and nozzle windows: the device windows' chooser
+// (tools/scelta_porta.h) on the box's fields; a cancelled speed chooser
+// keeps the speed and still restarts the link.
+class PorteDosaggio : public SceltaPortaIndirizzo {
 public:
-    static constexpr std::uint32_t kColoreOliva = 0x008080;
-    static constexpr std::uint32_t kColoreVerde = 0x008000;
-
-    explicit PorteDosaggio(const DipendenzeFinDosaggio& d) : d_(d) {}
-
-    // Fills the lists; a port or address no longer offered is replaced
-    // (the port: the second row when the first is COM1, else the first) and
-    // the link restarted.
-    void Riempi(bool indirizzi);
-    const std::vector<std::string>& Porte() const { return porte_; }
-    int PortaScelta() const { return portaScelta_; }
-    const std::vector<std::string>& Indirizzi() const { return indirizzi_; }
-    int IndirizzoScelto() const { return indirizzoScelto_; }
-    void PortaCambiata(int riga);
-    void IndirizzoCambiato(int riga);
-    // The speed chooser's answer; a cancelled chooser (nullopt) keeps the
-    // speed, and the link is restarted either way.
-    void BaudRateScelto(const std::optional<std::string>& scelta);
-    static std::vector<std::string> BaudRates();
-    std::string BaudRate() const;
+    explicit PorteDosaggio(const DipendenzeFinDosaggio& d);
     // Stop and/or start the link with the colour cue (AggThread).
-    void AggThread(bool ferma, bool avvia);
-
-private:
-    const DipendenzeFinDosaggio& d_;
-    std::vector<std::string> porte_;
-    int portaScelta_ = -1;
-    std::vector<std::string> indirizzi_;
-    int indirizzoScelto_ = -1;
+    void AggThread(bool ferma, bool avvia) { Riavvia(ferma, avvia); }
 };
 
 // The section-line strip: columns of kLarghezzaColonna with kSpazioColonne

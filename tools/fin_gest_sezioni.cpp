@@ -15,15 +15,8 @@ namespace velkor {
 namespace {
 
 constexpr std::string_view kFileMalattie = "MALADIES.INF";
-constexpr std::string_view kPrimaPorta = "COM1";
 constexpr int kRigheMassime = 4;
 constexpr int kColonnePerPagina = 4;
-
-int seriali(std::vector<std::string>& righe, const std::string& porta, const TDatiAttrezzo& t)
-{
-    const std::vector<std::string> gps = {t.GPSPort_1, t.GPSPort_2, t.GPSPort_3};
-    return CreaListaSeriali(righe, porta, true, true, false, gps, SorgentePorte{});
-}
 
 } // namespace
 
@@ -36,7 +29,25 @@ void Trad_LoadGestSezioni(Traduzioni& t)
     t.Trad_AddVoice("StrCancel", "Cancel");
 }
 
-TFinGestSezioni::TFinGestSezioni(DipendenzeFinSezioni d) : d_(std::move(d)) {}
+namespace {
+
+DipendenzeSceltaPorta sceltaDelBox(const DipendenzeFinSezioni& d)
+{
+    DipendenzeSceltaPorta c;
+    c.Attrezzo = d.Attrezzo;
+    c.Campi = [](TDatiAttrezzo& t) {
+        return CampiPorta{&t.GestioneSezioniDev.Porta, &t.GestioneSezioniDev.Indir, &t.GestioneSezioniDev.BaudRate};
+    };
+    c.Ferma = d.Ferma;
+    c.Avvia = d.Avvia;
+    c.Colore = d.Colore;
+    c.ListaSeriali = d.ListaSeriali;
+    return c;
+}
+
+} // namespace
+
+TFinGestSezioni::TFinGestSezioni(DipendenzeFinSezioni d) : d_(std::move(d)), scelta_(sceltaDelBox(d_)) {}
 
 TipiSezioni TFinGestSezioni::tipi() const { return d_.Tipi ? d_.Tipi() : TipiSezioni{}; }
 
@@ -44,101 +55,7 @@ bool TFinGestSezioni::RigaPorta() const { return tipi().ModSerial(); }
 bool TFinGestSezioni::RigaIndirizzo() const { return tipi().ModEthernet(); }
 bool TFinGestSezioni::RigaMalattie() const { return tipi().Ha(TipoSezioni::PointsMarker); }
 
-void TFinGestSezioni::riavvia(bool ferma, bool avvia)
-{
-    if (ferma) {
-        if (d_.Colore)
-            d_.Colore(kColoreOliva);
-        if (d_.Ferma)
-            d_.Ferma();
-    }
-    if (avvia) {
-        if (d_.Colore)
-            d_.Colore(kColoreVerde);
-        if (d_.Avvia)
-            d_.Avvia();
-    }
-    if (d_.Colore)
-        d_.Colore(std::nullopt);
-}
-
-void TFinGestSezioni::Mostra()
-{
-    if (!d_.Attrezzo)
-        return;
-    const auto t = d_.Attrezzo->Corrente();
-    if (!t)
-        return;
-
-    porte_.clear();
-    const std::string porta = t->GestioneSezioniDev.Porta;
-    portaScelta_ = d_.ListaSeriali ? d_.ListaSeriali(porte_, porta) : seriali(porte_, porta, *t);
-    if (portaScelta_ < 0 && !porte_.empty()) {
-        // The port is gone: the first one offered, passing over the
-        // built-in COM1 when another one is there.
-        const bool saltaPrima = porte_.size() >= 2 && Upper(NomePortaDaVoce(porte_[0])) == kPrimaPorta;
-        const int riga = saltaPrima ? 1 : 0;
-        riavvia(true, false);
-        const std::string nuova = NomePortaDaVoce(porte_[static_cast<std::size_t>(riga)]);
-        d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Porta = nuova; });
-        riavvia(false, true);
-        portaScelta_ = riga;
-    }
-
-    indirizzi_.clear();
-    indirizzoScelto_ = CreaListaEthernet(indirizzi_, t->GestioneSezioniDev.Indir, false);
-    if (indirizzoScelto_ < 0 && !indirizzi_.empty()) {
-        const std::string nuovo = indirizzi_.front();
-        d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Indir = nuovo; });
-        riavvia(true, true);
-        indirizzoScelto_ = 0;
-    }
-}
-
-void TFinGestSezioni::PortaCambiata(int riga)
-{
-    if (!d_.Attrezzo || riga < 0 || riga >= static_cast<int>(porte_.size()))
-        return;
-    riavvia(true, false);
-    const std::string nuova = NomePortaDaVoce(porte_[static_cast<std::size_t>(riga)]);
-    d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Porta = nuova; });
-    riavvia(false, true);
-    portaScelta_ = riga;
-}
-
-void TFinGestSezioni::IndirizzoCambiato(int riga)
-{
-    if (!d_.Attrezzo || riga < 0 || riga >= static_cast<int>(indirizzi_.size()))
-        return;
-    const std::string nuovo = indirizzi_[static_cast<std::size_t>(riga)];
-    d_.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { a.GestioneSezioniDev.Indir = nuovo; });
-    riavvia(true, true);
-    indirizzoScelto_ = riga;
-}
-
-std::vector<std::string> TFinGestSezioni::BaudRates()
-{
-    std::vector<std::string> v;
-    OttieniListaBaudRate(v);
-    return v;
-}
-
-std::string TFinGestSezioni::BaudRate() const
-{
-    const auto t = d_.Attrezzo ? d_.Attrezzo->Corrente() : nullptr;
-    return t ? std::to_string(t->GestioneSezioniDev.BaudRate) : std::string();
-}
-
-void TFinGestSezioni::BaudRateScelto(const std::optional<std::string>& scelta)
-{
-    if (!scelta || !d_.Attrezzo)
-        return;
-    const std::int32_t v = InteroDa(*scelta);
-    if (v <= 0)
-        return;
-    d_.Attrezzo->ModificaCorrente([v](TDatiAttrezzo& a) { a.GestioneSezioniDev.BaudRate = v; });
-    riavvia(true, true);
-}
+void TFinGestSezioni::Mostra() { scelta_.Riempi(true); }
 
 // ---- the disease window
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/protocollo_sezioni.h"
+#include "tools/scelta_porta.h"
 
 namespace velkor {
 
@@ -57,10 +58,12 @@ public:
     // longer offered is replaced and the link restarted), then the rows.
     void Mostra();
 
-    const std::vector<std::string>& Porte() const { return porte_; }
-    int PortaScelta() const { return portaScelta_; }
-    const std::vector<std::string>& Indirizzi() const { return indirizzi_; }
-    int IndirizzoScelto() const { return indirizzoScelto_; }
+    const std::vector<std::string>& Porte() const { return scelta_.Porte(); }
+    int PortaScelta() const { return scelta_.PortaScelta(); }
+    const std::vector<std::string>& Indirizzi() const { return scelta_.Indirizzi(); }
+    int IndirizzoScelto() const { return scelta_.IndirizzoScelto(); }
+    // The device windows' chooser behind the rows (tools/scelta_porta.h).
+    SceltaPortaIndirizzo& Scelta() { return scelta_; }
 
     // Which rows show: the port and speed for a serial kind, the address
     // for a LAN kind, the disease keys for the points marker.
@@ -69,23 +72,19 @@ public:
     bool RigaMalattie() const;
 
     // The operator's choices; each restarts the link.
-    void PortaCambiata(int riga);
-    void IndirizzoCambiato(int riga);
+    void PortaCambiata(int riga) { scelta_.PortaCambiata(riga); }
+    void IndirizzoCambiato(int riga) { scelta_.IndirizzoCambiato(riga); }
     // The speed chooser's answer (nullopt: cancelled, nothing changes).
-    void BaudRateScelto(const std::optional<std::string>& scelta);
+    void BaudRateScelto(const std::optional<std::string>& scelta) { scelta_.BaudRateScelto(scelta); }
     // The speeds offered, and the current one.
-    static std::vector<std::string> BaudRates();
-    std::string BaudRate() const;
+    static std::vector<std::string> BaudRates() { return SceltaPortaIndirizzo::BaudRates(); }
+    std::string BaudRate() const { return scelta_.BaudRate(); }
 
 private:
-    void riavvia(bool ferma, bool avvia);
     TipiSezioni tipi() const;
 
     DipendenzeFinSezioni d_;
-    std::vector<std::string> porte_;
-    int portaScelta_ = -1;
-    std::vector<std::string> indirizzi_;
-    int indirizzoScelto_ = -1;
+    SceltaPortaIndirizzo scelta_;
 };
 
 // ---- the disease window

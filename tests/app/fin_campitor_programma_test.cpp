@@ -203,7 +203,10 @@ TEST(FinCampitorProgramma, CommitsRestartChannelsAndDevicesInOrder)
     set->IndBoxTrattore40Gen = std::make_shared<Finto<DispositivoGen>>("tractor box", &diario, true);
     set->Industria40Gen = std::make_shared<Industria40Finta>();
     set->PiantaPaliGen = nullptr;
-    RegistraServiziDispositivi(set);
+    // Through the program's builder: a commit's restart publishes the set
+    // again from it.
+    prova.S.Dispositivi.Modifica([&](ServiziDispositivi& sd) { sd = *set; });
+    prova.S.Dispositivi.Pubblica();
 
     DipendenzeFinCampitor d = DipendenzeCampitorProgramma(app, prova.S);
     d.ListaSeriali = [] { return std::vector<std::string>{"COM1: - GPS (ACM)", "COM5: - GPS (ACM)"}; };
@@ -234,7 +237,7 @@ TEST(FinCampitorProgramma, CommitsRestartChannelsAndDevicesInOrder)
     ToolFileLoadList(app.Programma.DirDrv, letto);
     EXPECT_EQ(letto.Count(), 2);
     EXPECT_EQ(letto.Elemento(1)->GPSPort_2, "COM5");
-    RegistraServiziDispositivi(std::make_shared<const ServiziDispositivi>());
+    prova.S.Dispositivi.Svuota();
 }
 
 // A recording device that also notes, before each of its own starts and
@@ -336,7 +339,8 @@ TEST(FinCampitorProgramma, CommitsStopTheEngagedAutosteerInItsPlace)
     set->IndBoxTrattore40Gen = std::make_shared<SpiaGuida<DispositivoGen>>("tractor box", &diario, guida);
     set->Industria40Gen = std::make_shared<Industria40Finta>();
     set->PiantaPaliGen = std::make_shared<PiantaPaliSpia>("pile driver", &diario, guida);
-    RegistraServiziDispositivi(set);
+    s.Dispositivi.Modifica([&](ServiziDispositivi& sd) { sd = *set; });
+    s.Dispositivi.Pubblica();
 
     DipendenzeFinCampitor d = DipendenzeCampitorProgramma(app, s);
     d.ListaSeriali = [] { return std::vector<std::string>{"COM1: - GPS (ACM)"}; };
@@ -357,7 +361,7 @@ TEST(FinCampitorProgramma, CommitsStopTheEngagedAutosteerInItsPlace)
 
     ricevitore.request_stop();
     ricevitore.join();
-    RegistraServiziDispositivi(std::make_shared<const ServiziDispositivi>());
+    s.Dispositivi.Svuota();
 }
 
 // ---- the window on its own

@@ -64,32 +64,10 @@ bool contiene(const std::vector<std::string>& v, const std::string& s)
 
 TEST(SezioniProgramma, CommandsJobsGuidanceAndTheCloseDriveTheBox)
 {
-    static std::atomic<int> n{0};
-    const fs::path dir = fs::temp_directory_path() /
-                         ("velkor_sezioni_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     testpeers::HttpPeer box;
     box.answerUnknown(true); // takes every command; its status page is missing
-
+    std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
     {
-        std::ofstream ini(dir / "VELKOR.INI");
-        ini << "[LanBoards]\r\n192.168.1.201=" << box.address() << "\r\n";
-    }
-    ProgramState p;
-    p.Directory = dir;
-    p.VKModalita = 1;
-    p.VKLettera = 'A';
-    p.VKBuild = "209";
-    {
-        IniFile ini;
-        ASSERT_TRUE(ini.load(p.fileImpostazioni()));
-        leggiCartelle(ini, p);
-    }
-    CreaCartelle(p);
-    {
-        TAttrezzo uno;
-        std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
         auto t = std::make_unique<TDatiAttrezzo>();
         t->Attrezzatura = "Sprayer";
         t->DevAttrezzatura[0] = NomiControlloriSezioni()[4]; // sections box Ethernet
@@ -99,18 +77,14 @@ TEST(SezioniProgramma, CommandsJobsGuidanceAndTheCloseDriveTheBox)
         t->GestioneSezioniDev.Indir = "192.168.1.201";
         t->GestioneSezioniDev.MillisecSezAttesa = 100;
         tutti.push_back(std::move(t));
-        uno.Sostituisci(std::move(tutti), 0);
-        ASSERT_TRUE(ToolFileSaveList(p.DirDrv, uno));
     }
-
-    Impostazioni settings(p.fileImpostazioni());
-    auto app = std::make_unique<TApp>(p, settings);
-    RegistroSistema registro;
-    ServiziProgramma s;
-    RegistraServiziProgramma(registro, s);
-    VelkorInizializza(*app, registro);
-    ShellHooks hooks;
-    CollegaShell(hooks, *app, s);
+    test::OpzioniProva o;
+    o.Lettera = 'A';
+    auto prova = std::make_unique<test::ServiziInProva>(
+        "sezioni", 1, "[LanBoards]\r\n192.168.1.201=" + box.address() + "\r\n", std::move(tutti), o);
+    TApp* app = prova->App.get();
+    ServiziProgramma& s = prova->S;
+    ShellHooks& hooks = prova->Hooks;
 
     // The link runs, started with the device threads.
     ASSERT_TRUE(s.GestioneSezioni);
@@ -186,8 +160,7 @@ TEST(SezioniProgramma, CommandsJobsGuidanceAndTheCloseDriveTheBox)
     ASSERT_TRUE(hooks.ApriChiudiSezioni);
     hooks.ApriChiudiSezioni(false);
     EXPECT_FALSE(s.GestioneSezioni->SezioneAperta(3));
-    platform::FakeClock orologio;
-    EXPECT_TRUE(VelkorTermina(*app, registro, AspettoTermina{}, orologio));
+    EXPECT_TRUE(prova->Termina());
     const auto diario = app->Diario();
     EXPECT_TRUE(contiene(diario, "fermo GestioneSezioniGen"));
     EXPECT_TRUE(contiene(diario, "libera GestioneSezioniGen"));
@@ -198,8 +171,7 @@ TEST(SezioniProgramma, CommandsJobsGuidanceAndTheCloseDriveTheBox)
     ASSERT_NE(ultimo, richieste.rend());
     EXPECT_EQ(*ultimo, "//leds.cgi?mot=000000");
 
-    app.reset();
-    fs::remove_all(dir);
+    prova.reset();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 //
 // Every text code the program's units look up (Trad_Fai("..."),
 // trad("..."), testo("...") and .Trad("...") calls in the sources of the
-// libraries the program is made of) has an English text once the program
+// libraries the program is made of, every library folder found) has an English text once the program
 // has registered its units' texts: a code nobody registers shows an empty
 // caption. The registration runs in the translation table's unit order.
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/support/cartelle_librerie.h"
 #include "app/testi_programma.h"
 #include "core/traduzioni.h"
 #include "platform/file_system.h"
@@ -50,8 +51,13 @@ TEST(TestiProgramma, EveryCodeTheUnitsLookUpHasAnEnglishText)
 {
     std::set<std::string> codici;
     int file = 0;
-    for (const char* libreria : {"app", "core", "display", "guidance", "jobs", "positioning", "tools"}) {
-        const fs::path dir = fs::path(VELKOR_SOURCE_DIR) / libreria;
+    // The program itself and every library folder found; a folder that
+    // builds a program of its own registers its texts with that program.
+    std::vector<fs::path> cartelle = {fs::path(VELKOR_SOURCE_DIR) / "app"};
+    for (const test::CartellaLibreria& c : test::CartelleLibrerie(VELKOR_SOURCE_DIR))
+        if (!c.ProgrammaProprio)
+            cartelle.push_back(c.Percorso);
+    for (const fs::path& dir : cartelle) {
         for (const auto& e : fs::recursive_directory_iterator(dir)) {
             if (!e.is_regular_file() || e.path().extension() != ".cpp")
                 continue;

@@ -81,7 +81,15 @@ struct Disegno : ::testing::Test {
         l.DisegnaBussola = name("compass");
         l.DisegnaAssiInclinati = name("tilt");
         l.DisegnaMacchinaFuoriRaggio = name("out of range");
-        l.SovrapposizioniDispositivi = {name("device 1"), name("device 2")};
+        auto pannello = [this](const char* n) {
+            return SovrapposizioneMappa{[this, n](TDraw&) {
+                log.add(n);
+                return true;
+            }, {}};
+        };
+        // Filled out of order: they are drawn in the slots' order.
+        l.SovrapposizioniDispositivi.Imposta(SovrapposizioneDispositivo::BarraSezioni, pannello("device 2"));
+        l.SovrapposizioniDispositivi.Imposta(SovrapposizioneDispositivo::DistanzePiantaPali, pannello("device 1"));
         l.ScriviInfo = name("map texts");
         l.DisegnaAreaPulsanti = name("button bar");
         l.DisegnaOffSet = name("offset");

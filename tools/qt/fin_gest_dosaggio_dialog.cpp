@@ -16,6 +16,7 @@
 #include "core/qt/fin_aggiorna_valore.h"
 #include "core/qt/fin_scegli_elemento.h"
 #include "core/traduzioni.h"
+#include "tools/qt/pagine_dispositivo.h"
 
 namespace velkor {
 
@@ -160,31 +161,24 @@ TFinGestDosaggioDialog::TFinGestDosaggioDialog(DipendenzeFinDosaggio d, Interazi
     setModal(true);
     setFixedSize(800, 480);
 
-    LbPageNum = etichettaDosaggio(this, QStringLiteral("LbPageNum"));
-    LbPageTitle = etichettaDosaggio(this, QStringLiteral("LbPageTitle"));
-    QFont grande = LbPageTitle->font();
-    grande.setPointSize(16);
-    grande.setBold(true);
-    LbPageTitle->setFont(grande);
-    LbPageNum->setFont(grande);
-    auto* sx = tastoDosaggio(this, QStringLiteral("ImgPageSx"), QStringLiteral("<"));
-    auto* dx = tastoDosaggio(this, QStringLiteral("ImgPageDx"), QStringLiteral(">"));
-    sx->setFixedSize(60, 120);
-    dx->setFixedSize(60, 120);
-    PGDosaggio = new QStackedWidget(this);
-    PGDosaggio->setObjectName(QStringLiteral("PGDosaggio"));
-    auto* ok = tastoDosaggio(this, QStringLiteral("ImgOK"), tradDosaggio("StrOK"));
-    ok->setFixedSize(80, 80);
+    pagine_ = std::make_unique<PagineDispositivo>(this, QStringLiteral("PGDosaggio"), tradDosaggio("StrOK"),
+                                                  modello_.Pagine(), [this] { aggiorna(); });
+    PGDosaggio = pagine_->Pagine;
 
     // Page 1: dosing.
-    auto* p1 = new QWidget(PGDosaggio);
+    auto* p1 = pagine_->NuovaPagina();
     auto* g1 = new QGridLayout(p1);
     LbPorta = etichettaDosaggio(p1, QStringLiteral("LbPorta"));
-    CbPorta = new QComboBox(p1);
-    CbPorta->setObjectName(QStringLiteral("CbPorta"));
-    CbIndir = new QComboBox(p1);
-    CbIndir->setObjectName(QStringLiteral("CbIndir"));
-    ImgBaudRate = tastoDosaggio(p1, QStringLiteral("ImgBaudRate"));
+    porta_ = std::make_unique<VistaPortaIndirizzo>(
+        p1, modello_.Porte(),
+        NomiPortaIndirizzo{QStringLiteral("CbPorta"), QStringLiteral("CbIndir"), QStringLiteral("ImgBaudRate")},
+        [this](const std::string& attuale, const std::vector<std::string>& voci, QWidget* parent) {
+            return std::optional<std::string>(i_.ScegliElemento(attuale, voci, parent));
+        },
+        [this] { aggiorna(); });
+    CbPorta = porta_->Porta;
+    CbIndir = porta_->Indirizzo;
+    ImgBaudRate = porta_->BaudRate;
     EdImpLitro = tastoDosaggio(p1, QStringLiteral("EdImpLitro"));
     auto* calibra = tastoDosaggio(p1, QStringLiteral("ImgCalibrazione"), tradDosaggio("StrCalibration"));
     EdNozzleNumber = tastoDosaggio(p1, QStringLiteral("EdNozzleNumber"));
@@ -212,10 +206,9 @@ TFinGestDosaggioDialog::TFinGestDosaggioDialog(DipendenzeFinDosaggio d, Interazi
         ++r;
     }
     g1->addWidget(calibra, 1, 2);
-    PGDosaggio->addWidget(p1);
 
     // Page 2: section lines.
-    auto* p2 = new QWidget(PGDosaggio);
+    auto* p2 = pagine_->NuovaPagina();
     auto* v2 = new QVBoxLayout(p2);
     auto* lineeRiga = new QHBoxLayout;
     auto* lbControl = etichettaDosaggio(p2, QStringLiteral("LbLineControl"));
@@ -233,10 +226,9 @@ TFinGestDosaggioDialog::TFinGestDosaggioDialog(DipendenzeFinDosaggio d, Interazi
     v2->addWidget(lbSezioni);
     costruisciStriscia(p2);
     v2->addStretch(1);
-    PGDosaggio->addWidget(p2);
 
     // Page 3: the automatic switches.
-    auto* p3 = new QWidget(PGDosaggio);
+    auto* p3 = pagine_->NuovaPagina();
     auto* g3 = new QGridLayout(p3);
     const char* nomiAuto[] = {"StrGeneral", "StrSections", "StrProportional"};
     for (int k = 0; k < 3; ++k) {
@@ -251,59 +243,18 @@ TFinGestDosaggioDialog::TFinGestDosaggioDialog(DipendenzeFinDosaggio d, Interazi
             aggiorna();
         });
     }
-    PGDosaggio->addWidget(p3);
-
-    auto* testa = new QHBoxLayout;
-    testa->addWidget(LbPageNum);
-    testa->addSpacing(20);
-    testa->addWidget(LbPageTitle, 1);
-    auto* centro = new QHBoxLayout;
-    centro->addWidget(sx);
-    centro->addWidget(PGDosaggio, 1);
-    centro->addWidget(dx);
-    auto* piede = new QHBoxLayout;
-    piede->addStretch(1);
-    piede->addWidget(ok);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(testa);
-    layout->addLayout(centro, 1);
-    layout->addLayout(piede);
-
-    connect(sx, &QPushButton::clicked, this, [this] {
-        modello_.Pagine().Indietro();
-        aggiorna();
-    });
-    connect(dx, &QPushButton::clicked, this, [this] {
-        modello_.Pagine().Avanti();
-        aggiorna();
-    });
-    connect(CbPorta, &QComboBox::activated, this, [this](int riga) {
-        modello_.Porte().PortaCambiata(riga);
-        aggiorna();
-    });
-    connect(CbIndir, &QComboBox::activated, this, [this](int riga) {
-        modello_.Porte().IndirizzoCambiato(riga);
-        aggiorna();
-    });
-    connect(ImgBaudRate, &QPushButton::clicked, this, [this] {
-        const std::string prima = modello_.Porte().BaudRate();
-        const std::string v = i_.ScegliElemento(prima, PorteDosaggio::BaudRates(), this);
-        modello_.Porte().BaudRateScelto(v);
+    connect(calibra, &QPushButton::clicked, this, [this] {
+        F_CalibrazioneFlussometro(d_, i_, [this](TFinCalibrazioneFlussometroDialog* w) { taratura_ = w; }, this);
         aggiorna();
     });
     connect(EdImpLitro, &QPushButton::clicked, this, [this] { editaValore(CampoDosaggio::ImpLitro); });
     connect(EdNozzleNumber, &QPushButton::clicked, this, [this] { editaValore(CampoDosaggio::NumeroUgelli); });
     connect(EdNozzleSpacing, &QPushButton::clicked, this, [this] { editaValore(CampoDosaggio::DistanzaUgelli); });
     connect(EdIdealSpraying, &QPushButton::clicked, this, [this] { editaValore(CampoDosaggio::VolumeIdeale); });
-    connect(calibra, &QPushButton::clicked, this, [this] {
-        F_CalibrazioneFlussometro(d_, i_, [this](TFinCalibrazioneFlussometroDialog* w) { taratura_ = w; }, this);
-        aggiorna();
-    });
     connect(LbLineaG, &QPushButton::clicked, this, [this] { editaLinea(LineaDosaggio::Generale, 0); });
     connect(LbLineaP, &QPushButton::clicked, this, [this] { editaLinea(LineaDosaggio::P, 0); });
     connect(LbLineaP1, &QPushButton::clicked, this, [this] { editaLinea(LineaDosaggio::P1, 0); });
     connect(LbLineaP2, &QPushButton::clicked, this, [this] { editaLinea(LineaDosaggio::P2, 0); });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     modello_.Mostra();
     // The strip's columns, one per section.
@@ -373,29 +324,12 @@ void TFinGestDosaggioDialog::aggiorna()
         return;
     const TGestioneSezioniDev& dev = t->GestioneSezioniDev;
     setWindowTitle(qDosaggio(modello_.Titolo()));
-    LbPageTitle->setText(qDosaggio(modello_.Titolo()));
-    LbPageNum->setText(qDosaggio(modello_.Pagine().Contatore()));
-    PGDosaggio->setCurrentIndex(modello_.Pagine().Attiva());
+    pagine_->Mostra(qDosaggio(modello_.Titolo()));
     for (auto& [l, codice] : didascalie_)
         l->setText(tradDosaggio(codice.toStdString()));
 
-    {
-        const QSignalBlocker a(CbPorta);
-        const QSignalBlocker b(CbIndir);
-        CbPorta->clear();
-        for (const std::string& riga : modello_.Porte().Porte())
-            CbPorta->addItem(qDosaggio(riga));
-        CbPorta->setCurrentIndex(modello_.Porte().PortaScelta());
-        CbIndir->clear();
-        for (const std::string& riga : modello_.Porte().Indirizzi())
-            CbIndir->addItem(qDosaggio(riga));
-        CbIndir->setCurrentIndex(modello_.Porte().IndirizzoScelto());
-    }
     LbPorta->setText(qDosaggio(modello_.EtichettaPorta()));
-    CbPorta->setVisible(modello_.PortaVisibile());
-    ImgBaudRate->setVisible(modello_.PortaVisibile());
-    CbIndir->setVisible(modello_.IndirizzoVisibile());
-    ImgBaudRate->setText(qDosaggio(modello_.Porte().BaudRate()));
+    porta_->Mostra(modello_.PortaVisibile(), modello_.IndirizzoVisibile());
     EdImpLitro->setText(qDosaggio(TestoDi(CampoDosaggio::ImpLitro, dev)));
     EdNozzleNumber->setText(qDosaggio(TestoDi(CampoDosaggio::NumeroUgelli, dev)));
     EdNozzleSpacing->setText(qDosaggio(TestoDi(CampoDosaggio::DistanzaUgelli, dev)));

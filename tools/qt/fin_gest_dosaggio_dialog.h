@@ -8,10 +8,12 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/fin_gest_dosaggio.h"
+#include "tools/qt/pagine_dispositivo.h"
 
 class QComboBox;
 class QLabel;
@@ -88,8 +90,9 @@ private:
     TFinGestDosaggio modello_;
     TFinCalibrazioneFlussometroDialog* taratura_ = nullptr;
 
-    QLabel* LbPageNum = nullptr;
-    QLabel* LbPageTitle = nullptr;
+    // The paged frame and the port controls shared by the device windows.
+    std::unique_ptr<PagineDispositivo> pagine_;
+    std::unique_ptr<VistaPortaIndirizzo> porta_;
     QStackedWidget* PGDosaggio = nullptr;
     QLabel* LbPorta = nullptr;
     QComboBox* CbPorta = nullptr;

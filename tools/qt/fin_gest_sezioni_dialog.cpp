@@ -10,7 +10,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 #include "core/traduzioni.h"
+#include "tools/qt/pagine_dispositivo.h"
 
 namespace velkor {
 
@@ -45,18 +49,30 @@ TFinGestSezioniDialog::TFinGestSezioniDialog(DipendenzeFinSezioni d, std::filesy
     setWindowTitle(testo("StrSectionsBox"));
     setModal(true);
     LbIcoSectPorta = new QLabel(testo("StrPort"), this);
-    CbSectPorta = new QComboBox(this);
-    ImgSetSectBaudRate = new QPushButton(this);
+    porta_ = std::make_unique<VistaPortaIndirizzo>(
+        this, modello_.Scelta(),
+        NomiPortaIndirizzo{QStringLiteral("CbSectPorta"), QStringLiteral("CbSectIndir"),
+                           QStringLiteral("ImgSetSectBaudRate")},
+        [this](const std::string& attuale, const std::vector<std::string>& voci, QWidget* parent) {
+            QStringList righe;
+            for (const std::string& v : voci)
+                righe << QString::fromStdString(v);
+            bool scelto = false;
+            const QString v = QInputDialog::getItem(parent, windowTitle(), QString(), righe,
+                                                    std::max<qsizetype>(0, righe.indexOf(QString::fromStdString(attuale))),
+                                                    false, &scelto);
+            return scelto ? std::optional<std::string>(v.toStdString()) : std::nullopt;
+        },
+        [this] { aggiorna(); });
+    CbSectPorta = porta_->Porta;
+    ImgSetSectBaudRate = porta_->BaudRate;
     LbIcoSectIndir = new QLabel(testo("StrIPAddress"), this);
-    CbSectIndir = new QComboBox(this);
+    CbSectIndir = porta_->Indirizzo;
     LbMaladyManager = new QLabel(testo("StrMaladyManager"), this);
     ImgSetMaladyManager = new QPushButton(testo("StrMaladyManager"), this);
     auto* ok = new QPushButton(testo("StrOK"), this);
     LbIcoSectPorta->setObjectName(QStringLiteral("LbIcoSectPorta"));
-    CbSectPorta->setObjectName(QStringLiteral("CbSectPorta"));
-    ImgSetSectBaudRate->setObjectName(QStringLiteral("ImgSetSectBaudRate"));
     LbIcoSectIndir->setObjectName(QStringLiteral("LbIcoSectIndir"));
-    CbSectIndir->setObjectName(QStringLiteral("CbSectIndir"));
     LbMaladyManager->setObjectName(QStringLiteral("LbMaladyManager"));
     ImgSetMaladyManager->setObjectName(QStringLiteral("ImgSetMaladyManager"));
     ok->setObjectName(QStringLiteral("ImgOK"));
@@ -76,25 +92,6 @@ TFinGestSezioniDialog::TFinGestSezioniDialog(DipendenzeFinSezioni d, std::filesy
     modello_.Mostra();
     aggiorna();
 
-    connect(CbSectPorta, &QComboBox::activated, this, [this](int riga) {
-        modello_.PortaCambiata(riga);
-        aggiorna();
-    });
-    connect(CbSectIndir, &QComboBox::activated, this, [this](int riga) {
-        modello_.IndirizzoCambiato(riga);
-        aggiorna();
-    });
-    connect(ImgSetSectBaudRate, &QPushButton::clicked, this, [this] {
-        QStringList voci;
-        for (const std::string& v : TFinGestSezioni::BaudRates())
-            voci << QString::fromStdString(v);
-        bool scelto = false;
-        const QString v = QInputDialog::getItem(this, windowTitle(), QString(), voci,
-                                                std::max<qsizetype>(0, voci.indexOf(QString::fromStdString(modello_.BaudRate()))),
-                                                false, &scelto);
-        modello_.BaudRateScelto(scelto ? std::optional<std::string>(v.toStdString()) : std::nullopt);
-        aggiorna();
-    });
     connect(ImgSetMaladyManager, &QPushButton::clicked, this, [this] {
         if (attrezzo_)
             F_SettaggiMalattie(*attrezzo_, dirDrv_, sezioni_, this);
@@ -104,22 +101,9 @@ TFinGestSezioniDialog::TFinGestSezioniDialog(DipendenzeFinSezioni d, std::filesy
 
 void TFinGestSezioniDialog::aggiorna()
 {
-    const QSignalBlocker a(CbSectPorta);
-    const QSignalBlocker b(CbSectIndir);
-    CbSectPorta->clear();
-    for (const std::string& r : modello_.Porte())
-        CbSectPorta->addItem(QString::fromStdString(r));
-    CbSectPorta->setCurrentIndex(modello_.PortaScelta());
-    CbSectIndir->clear();
-    for (const std::string& r : modello_.Indirizzi())
-        CbSectIndir->addItem(QString::fromStdString(r));
-    CbSectIndir->setCurrentIndex(modello_.IndirizzoScelto());
-    ImgSetSectBaudRate->setText(QString::fromStdString(modello_.BaudRate()));
-    for (QWidget* w : {static_cast<QWidget*>(LbIcoSectPorta), static_cast<QWidget*>(CbSectPorta),
-                       static_cast<QWidget*>(ImgSetSectBaudRate)})
-        w->setVisible(modello_.RigaPorta());
+    porta_->Mostra(modello_.RigaPorta(), modello_.RigaIndirizzo());
+    LbIcoSectPorta->setVisible(modello_.RigaPorta());
     LbIcoSectIndir->setVisible(modello_.RigaIndirizzo());
-    CbSectIndir->setVisible(modello_.RigaIndirizzo());
     LbMaladyManager->setVisible(modello_.RigaMalattie());
     ImgSetMaladyManager->setVisible(modello_.RigaMalattie());
 }

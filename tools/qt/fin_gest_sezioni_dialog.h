@@ -5,9 +5,11 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "tools/fin_gest_sezioni.h"
+#include "tools/qt/pagine_dispositivo.h"
 
 class QComboBox;
 class QLabel;
@@ -29,6 +31,8 @@ private:
     std::filesystem::path dirDrv_;
     int sezioni_ = 0;
     TAttrezzo* attrezzo_ = nullptr;
+    // The port controls shared by the device windows.
+    std::unique_ptr<VistaPortaIndirizzo> porta_;
     QLabel* LbIcoSectPorta = nullptr;
     QComboBox* CbSectPorta = nullptr;
     QPushButton* ImgSetSectBaudRate = nullptr;

@@ -21,6 +21,7 @@
 
 #include "core/attrezzo.h"
 #include "core/traduzioni.h"
+#include "tools/qt/pagine_dispositivo.h"
 
 namespace velkor {
 
@@ -118,21 +119,9 @@ TFinGestUgelliDialog::TFinGestUgelliDialog(DipendenzeFinDosaggio d, InterazioniD
     setModal(true);
     setFixedSize(800, 480);
 
-    LbPageNum = etichettaUgelli(this, QStringLiteral("LbPageNum"));
-    LbPageTitle = etichettaUgelli(this, QStringLiteral("LbPageTitle"));
-    QFont grande = LbPageTitle->font();
-    grande.setPointSize(16);
-    grande.setBold(true);
-    LbPageTitle->setFont(grande);
-    LbPageNum->setFont(grande);
-    auto* sx = tastoUgelli(this, QStringLiteral("ImgPageSx"), QStringLiteral("<"));
-    auto* dx = tastoUgelli(this, QStringLiteral("ImgPageDx"), QStringLiteral(">"));
-    sx->setFixedSize(60, 120);
-    dx->setFixedSize(60, 120);
-    PGUgelli = new QStackedWidget(this);
-    PGUgelli->setObjectName(QStringLiteral("PGUgelli"));
-    auto* ok = tastoUgelli(this, QStringLiteral("ImgOK"), tradUgelli("StrOK"));
-    ok->setFixedSize(80, 80);
+    pagine_ = std::make_unique<PagineDispositivo>(this, QStringLiteral("PGUgelli"), tradUgelli("StrOK"),
+                                                  modello_.Pagine(), [this] { aggiorna(); });
+    PGUgelli = pagine_->Pagine;
 
     auto didascalia = [this](QWidget* p, const char* codice) {
         auto* l = etichettaUgelli(p, QStringLiteral("Lb_%1").arg(QString::fromLatin1(codice)));
@@ -141,11 +130,16 @@ TFinGestUgelliDialog::TFinGestUgelliDialog(DipendenzeFinDosaggio d, InterazioniD
     };
 
     // Page 1: port and volumes.
-    auto* p1 = new QWidget(PGUgelli);
+    auto* p1 = pagine_->NuovaPagina();
     auto* g1 = new QGridLayout(p1);
-    CbPorta = new QComboBox(p1);
-    CbPorta->setObjectName(QStringLiteral("CbPorta"));
-    ImgBaudRate = tastoUgelli(p1, QStringLiteral("ImgBaudRate"));
+    porta_ = std::make_unique<VistaPortaIndirizzo>(
+        p1, modello_.Porte(), NomiPortaIndirizzo{QStringLiteral("CbPorta"), QString(), QStringLiteral("ImgBaudRate")},
+        [this](const std::string& attuale, const std::vector<std::string>& voci, QWidget* parent) {
+            return std::optional<std::string>(i_.ScegliElemento(attuale, voci, parent));
+        },
+        [this] { aggiorna(); });
+    CbPorta = porta_->Porta;
+    ImgBaudRate = porta_->BaudRate;
     EdIdealSpraying = tastoUgelli(p1, QStringLiteral("EdIdealSpraying"));
     EdLivelloAcqua = tastoUgelli(p1, QStringLiteral("EdLivelloAcqua"));
     g1->addWidget(didascalia(p1, "StrPort"), 0, 0);
@@ -155,10 +149,9 @@ TFinGestUgelliDialog::TFinGestUgelliDialog(DipendenzeFinDosaggio d, InterazioniD
     g1->addWidget(EdIdealSpraying, 1, 1);
     g1->addWidget(didascalia(p1, "StrTotalVolume"), 2, 0);
     g1->addWidget(EdLivelloAcqua, 2, 1);
-    PGUgelli->addWidget(p1);
 
     // Page 2: nozzle type and tips.
-    auto* p2 = new QWidget(PGUgelli);
+    auto* p2 = pagine_->NuovaPagina();
     auto* g2 = new QGridLayout(p2);
     EdTipoUgello = tastoUgelli(p2, QStringLiteral("EdTipoUgello"));
     ImgSetTipoUgello = tastoUgelli(p2, QStringLiteral("ImgSetTipoUgello"), QStringLiteral("…"));
@@ -178,10 +171,9 @@ TFinGestUgelliDialog::TFinGestUgelliDialog(DipendenzeFinDosaggio d, InterazioniD
             aggiorna();
         });
     }
-    PGUgelli->addWidget(p2);
 
     // Page 3: the test of one body.
-    auto* p3 = new QWidget(PGUgelli);
+    auto* p3 = pagine_->NuovaPagina();
     auto* g3 = new QGridLayout(p3);
     EdTestUgello = tastoUgelli(p3, QStringLiteral("EdTestUgello"));
     g3->addWidget(EdTestUgello, 0, 0, 1, 4);
@@ -200,10 +192,9 @@ TFinGestUgelliDialog::TFinGestUgelliDialog(DipendenzeFinDosaggio d, InterazioniD
             aggiorna();
         });
     }
-    PGUgelli->addWidget(p3);
 
     // Page 4: the lock.
-    auto* p4 = new QWidget(PGUgelli);
+    auto* p4 = pagine_->NuovaPagina();
     auto* g4 = new QGridLayout(p4);
     LbPassword = didascalia(p4, "StrPassword");
     LbChangeCode = didascalia(p4, "StrChangeCode");
@@ -227,10 +218,9 @@ TFinGestUgelliDialog::TFinGestUgelliDialog(DipendenzeFinDosaggio d, InterazioniD
     g4->addWidget(LbNewPassword, 2, 0);
     g4->addWidget(EdNewPassword, 2, 1);
     g4->addWidget(ImgConfirm, 2, 2);
-    PGUgelli->addWidget(p4);
 
     // Page 5: the machine.
-    auto* p5 = new QWidget(PGUgelli);
+    auto* p5 = pagine_->NuovaPagina();
     auto* g5 = new QGridLayout(p5);
     EdImpLitro = tastoUgelli(p5, QStringLiteral("EdImpLitro"));
     auto* calibra = tastoUgelli(p5, QStringLiteral("ImgCalibrazione"), tradUgelli("StrCalibration"));
@@ -249,41 +239,6 @@ TFinGestUgelliDialog::TFinGestUgelliDialog(DipendenzeFinDosaggio d, InterazioniD
     g5->addWidget(EdNozzleSpacing, 2, 1);
     g5->addWidget(didascalia(p5, "StrNodeType"), 3, 0);
     g5->addWidget(CbTipoNodo, 3, 1);
-    PGUgelli->addWidget(p5);
-
-    auto* testa = new QHBoxLayout;
-    testa->addWidget(LbPageNum);
-    testa->addSpacing(20);
-    testa->addWidget(LbPageTitle, 1);
-    auto* centro = new QHBoxLayout;
-    centro->addWidget(sx);
-    centro->addWidget(PGUgelli, 1);
-    centro->addWidget(dx);
-    auto* piede = new QHBoxLayout;
-    piede->addStretch(1);
-    piede->addWidget(ok);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(testa);
-    layout->addLayout(centro, 1);
-    layout->addLayout(piede);
-
-    connect(sx, &QPushButton::clicked, this, [this] {
-        modello_.Pagine().Indietro();
-        aggiorna();
-    });
-    connect(dx, &QPushButton::clicked, this, [this] {
-        modello_.Pagine().Avanti();
-        aggiorna();
-    });
-    connect(CbPorta, &QComboBox::activated, this, [this](int riga) {
-        modello_.Porte().PortaCambiata(riga);
-        aggiorna();
-    });
-    connect(ImgBaudRate, &QPushButton::clicked, this, [this] {
-        const std::string v = i_.ScegliElemento(modello_.Porte().BaudRate(), PorteDosaggio::BaudRates(), this);
-        modello_.Porte().BaudRateScelto(v);
-        aggiorna();
-    });
     connect(EdIdealSpraying, &QPushButton::clicked, this, [this] { editaValore(CampoDosaggio::VolumeIdeale); });
     connect(EdLivelloAcqua, &QPushButton::clicked, this, [this] { editaValore(CampoDosaggio::LivelloAcqua); });
     connect(EdTestUgello, &QPushButton::clicked, this, [this] { editaValore(CampoDosaggio::TestUgello); });
@@ -353,7 +308,6 @@ TFinGestUgelliDialog::TFinGestUgelliDialog(DipendenzeFinDosaggio d, InterazioniD
         if (!ok)
             QMessageBox::warning(this, windowTitle(), tradUgelli("StrSaveError"));
     });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     modello_.Mostra();
     resetBlocco();
@@ -435,21 +389,12 @@ void TFinGestUgelliDialog::aggiorna()
     const int pagina = modello_.Pagine().Attiva();
     const QString titolo = qUgelli(modello_.Titolo(pagina));
     setWindowTitle(titolo);
-    LbPageTitle->setText(titolo);
-    LbPageNum->setText(qUgelli(modello_.Pagine().Contatore()));
-    PGUgelli->setCurrentIndex(pagina);
+    pagine_->Mostra(titolo);
     paginaTest_.store(isVisible() && modello_.PaginaTestAttiva());
     for (auto& [l, codice] : didascalie_)
         l->setText(tradUgelli(codice.toStdString()));
 
-    {
-        const QSignalBlocker a(CbPorta);
-        CbPorta->clear();
-        for (const std::string& riga : modello_.Porte().Porte())
-            CbPorta->addItem(qUgelli(riga));
-        CbPorta->setCurrentIndex(modello_.Porte().PortaScelta());
-    }
-    ImgBaudRate->setText(qUgelli(modello_.Porte().BaudRate()));
+    porta_->Mostra(true, false);
     EdIdealSpraying->setText(qUgelli(TestoDi(CampoDosaggio::VolumeIdeale, dev)));
     EdLivelloAcqua->setText(qUgelli(TestoDi(CampoDosaggio::LivelloAcqua, dev)));
 

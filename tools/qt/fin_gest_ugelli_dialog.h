@@ -61,8 +61,9 @@ private:
     TFinCalibrazioneFlussometroDialog* taratura_ = nullptr;
     std::atomic<bool> paginaTest_{false};
 
-    QLabel* LbPageNum = nullptr;
-    QLabel* LbPageTitle = nullptr;
+    // The paged frame and the port controls shared by the device windows.
+    std::unique_ptr<PagineDispositivo> pagine_;
+    std::unique_ptr<VistaPortaIndirizzo> porta_;
     QStackedWidget* PGUgelli = nullptr;
     std::vector<std::pair<QLabel*, QString>> didascalie_;
     // Page 1.
