@@ -81,7 +81,7 @@ TEST(DisegnoConcorrenteProgramma, DrawingComputationAndJobReplacementsRunTogethe
     HostSenzaFinestra host{presenter, 800, 600};
     app.ViewPorta->ImpostaDimensioniClient(800, 600);
     app.ViewPorta->FormVirtual = kPaginaMappa;
-    ThreadGrafico grafico([&] {
+    auto depsDisegno = [&] {
         TDrawDeps d;
         d.ViewPorta = app.ViewPorta.get();
         d.GraphButton = app.GraphButton.get();
@@ -92,8 +92,13 @@ TEST(DisegnoConcorrenteProgramma, DrawingComputationAndJobReplacementsRunTogethe
         d.MinimoMsFrameMappa = 2;
         CollegaDisegno(d, app, s);
         return d;
-    });
+    };
+    ThreadGrafico grafico(depsDisegno);
     grafico.ThreadGraficoInizia();
+    // A drawing thread the watchdog gave up on goes on drawing beside its
+    // replacement: its layers are its own.
+    ThreadGrafico rimasto(depsDisegno);
+    rimasto.ThreadGraficoInizia();
 
     // The track grows meanwhile, as the recording appends to whichever job
     // is open: up and down 6 m passes around the demo's field.
@@ -135,6 +140,8 @@ TEST(DisegnoConcorrenteProgramma, DrawingComputationAndJobReplacementsRunTogethe
     grafico.ThreadGraficoInizia();
     EXPECT_TRUE(attendiFrame(grafico, 20));
 
+    EXPECT_GT(rimasto.ThrGraf()->FrameCompleti.load(), 0u);
+    rimasto.ThreadGraficoFerma();
     fine.store(true);
     registra.join();
     grafico.ThreadGraficoFerma();
