@@ -7,8 +7,8 @@
 // about twice a second while the machine drives a straight pass; in each,
 // the column a metre inside the implement's left end is followed from just
 // behind the implement down to the bottom of the map (the tractor view
-// shows some 7 m behind it): every pixel there is the coverage colour but
-// for thin borders between strips. Then the program is closed in order and
+// shows some 7 m behind it) or to where the pass began: every pixel there
+// is the coverage colour but for thin borders between strips. Then the program is closed in order and
 // started again on the same folder (the job resumed at start) and the same
 // holds.
 
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,7 +56,8 @@ struct Dietro {
 // The implement's bar is the one long pure-blue row of the map; the column
 // followed is an eighth of its length inside its left end (clear of the
 // machine, the centre line and the texts).
-Dietro dietroAttrezzo(const Image32& m)
+// `metri`: how far behind the implement the pass has been driven.
+Dietro dietroAttrezzo(const Image32& m, double metri)
 {
     Dietro d;
     const int x1 = m.width() * 3 / 4;
@@ -90,8 +92,10 @@ Dietro dietroAttrezzo(const Image32& m)
         return d;
     d.barra = true;
     const int colonna = sx + (dx - sx) / 8;
+    const double pixelMetro = (dx - sx) / 6.0;  // the bar is the 6 m boom
+    const int fino = std::min(y1, rigaBarra + static_cast<int>(std::min(metri, 20.0) * pixelMetro));
     int corsa = 0;
-    for (int y = rigaBarra + 4; y < y1; ++y) {
+    for (int y = rigaBarra + 4; y < fino; ++y) {
         const auto c = px(colonna, y);
         ++d.righe;
         if (verde(c[0], c[1], c[2])) {
@@ -173,6 +177,9 @@ void controllaFrames(Demo& demo, const std::string& prefisso, int voluti, std::c
 {
     const auto fine = std::chrono::steady_clock::now() + limite;
     int presi = 0;
+    // Where each pass was first seen hooked (by its easting): the stretch
+    // behind the implement is checked back to there at most.
+    std::map<long, double> inizio;
     for (int i = 0; presi < voluti && std::chrono::steady_clock::now() < fine; ++i) {
         ASSERT_TRUE(demo.Vivo()) << "the program ended during the replay";
         std::this_thread::sleep_for(400ms);
@@ -183,13 +190,17 @@ void controllaFrames(Demo& demo, const std::string& prefisso, int voluti, std::c
         if (!frame || !prima || !dopo || !suPassataDritta(*prima) || !suPassataDritta(*dopo) ||
             std::fabs(prima->e - dopo->e) > 0.3)
             continue;
+        const double partenza = inizio.emplace(std::lround(prima->e), prima->n).first->second;
+        const double guidati = std::fabs(prima->n - partenza);
+        if (guidati < 5.0)
+            continue;
         // The implement's bar shows while the boom works: a frame without it
         // (the hook let go at a pass end) has nothing to cover.
-        const Dietro d = dietroAttrezzo(*frame);
+        const Dietro d = dietroAttrezzo(*frame, guidati);
         if (!d.barra)
             continue;
         ++presi;
-        ASSERT_GT(d.righe, 50) << nome;
+        ASSERT_GT(d.righe, 20) << nome;
         // Borders between strips are a pixel or two; a stretch left
         // unpainted is metres.
         EXPECT_GE(d.verdi * 100, d.righe * 95)
