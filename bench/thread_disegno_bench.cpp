@@ -63,6 +63,7 @@ struct Mondo {
         vp.Zoom_Type = ZT_Tractor;
         vp.Zoom_Tractor_Larg = 25.0;
         vp.FormVirtual = kPaginaMappa;
+        (void)vp.PrendiFlash();  // the view port's first message: nothing blinks
         w = test::LavoroBanco(150);
         for (int i = 0; i < 200; ++i)
             avanza();
