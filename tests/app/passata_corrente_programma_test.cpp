@@ -191,8 +191,10 @@ void controllaFrames(Demo& demo, const std::string& prefisso, int voluti, std::c
             std::fabs(prima->e - dopo->e) > 0.3)
             continue;
         const double partenza = inizio.emplace(std::lround(prima->e), prima->n).first->second;
-        const double guidati = std::fabs(prima->n - partenza);
-        if (guidati < 5.0)
+        // Less a margin for the trace's own pace (the pass's first point
+        // is recorded a moment after the hook shows there).
+        const double guidati = std::fabs(prima->n - partenza) - 3.0;
+        if (guidati < 3.0)
             continue;
         // The implement's bar shows while the boom works: a frame without it
         // (the hook let go at a pass end) has nothing to cover.
