@@ -1,4 +1,4 @@
-// labels: panels
+// labels: panels mapview
 //
 // The information column and the texts over the map: the cells each job
 // mode, phase and device gives, empty cells taking no row, the silence rule,

@@ -1,4 +1,4 @@
-// labels: threads
+// labels: threads mapview
 #include "display/draw_thread.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// labels: map
+// labels: map mapview
 #include "display/strisce_copertura.h"
 
 #include <gtest/gtest.h>
