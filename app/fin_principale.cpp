@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "core/inizializza.h"
+#include "core/new_job.h"
 #include "core/program_state.h"
 #include "core/qt/aspetto_qt.h"
 #include "core/qt/fin_aggiorna_valore.h"
@@ -134,11 +135,16 @@ void TFinPrincipale::MostraNomeLavoro(bool visibile)
         const QString nome = testoQt(statoShell().NomeLavoro.get());
         if (EdWorkName->text() != nome)
             EdWorkName->setText(nome);
-        const int w = width();
-        EdWorkName->setGeometry(w / 4, 100, w / 2, 64);
+        // Exactly over the page's name box (the picture fills the window
+        // from its top left corner).
+        if (app_.ViewPorta) {
+            const TRect r = CNewJobArea::RettangoloNome(app_.ViewPorta->Pannelli()->Pnl_Disegno.Area);
+            EdWorkName->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+        }
         EdWorkName->raise();
     }
     EdWorkName->setVisible(visibile);
+    statoShell().NomeLavoroAperto.store(visibile);
 }
 
 std::optional<std::string> TFinPrincipale::ChiediLettera(const std::string& caption, const std::string& prompt,

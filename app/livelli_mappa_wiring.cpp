@@ -131,7 +131,8 @@ void ImpostaFacceSpeciali(ImpostazioniCopertura& imp, DrawSurface& sf, TApp& app
     }
 }
 
-void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore)
+void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s,
+                         std::shared_ptr<StrisceCopertura> copertura, DisegnoTrattore& trattore)
 {
     l.DisegnaFilaCorrenteNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
         if (c.Work == nullptr || !app.ViewPorta)
@@ -142,7 +143,8 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, Diseg
     };
     // The straightened view, over the coverage strips the north-up view
     // draws too.
-    auto raddrizzata = std::make_shared<VistaRaddrizzata>(*s.Copertura);
+    // (The north-up coverage slot of the same scene holds `copertura`.)
+    auto raddrizzata = std::make_shared<VistaRaddrizzata>(*copertura);
     auto interno = std::make_shared<InternoContorno>();
     l.VistaRadriz = [&app, &s, raddrizzata, interno](DrawSurface& sf, const ContestoScena& c) {
         if (c.Work == nullptr || !app.ViewPorta)

@@ -3,6 +3,8 @@
 // draws it, so it lives and dies with the scene.
 #pragma once
 
+#include <memory>
+
 #include "display/draw_thread.h"
 #include "display/scena_mappa.h"
 #include "display/strisce_copertura.h"
@@ -16,7 +18,9 @@ struct ServiziProgramma;
 // Fills the slots of the straightened view, the DXF drawing, the pile
 // targets, the field polygon, the map objects and the point notes (the DXF
 // layer shares the machine drawing's parsed polylines).
-void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s, DisegnoTrattore& trattore);
+// `copertura`: the calling drawing thread's own coverage layer.
+void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s,
+                         std::shared_ptr<StrisceCopertura> copertura, DisegnoTrattore& trattore);
 
 // The special coverage faces of the frame: the disease face while the
 // section controller runs with a points marker, the plot face while the

@@ -33,6 +33,7 @@
 #include "core/qt/aspetto_qt.h"
 #include "core/qt/fin_simulazione_status.h"
 #include "core/qt/qt_sound_sink.h"
+#include "core/segnale_cambio.h"
 #include "core/qt/servizi_qt.h"
 #include "core/stato_shell.h"
 #include "core/stringhe.h"
@@ -253,6 +254,8 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
             d.AppStatus = &app.Programma.AppStatus;
             d.Host = &host;
             d.Presenter = &presenter;
+            // A frame only when something it shows changed.
+            d.Cambio = &segnaleDisegno();
             d.Immagini = c.immagini;
             d.Lingua = [] { return impostazioni().Lingua.load(); };
             d.TitoloFinP = [] { return programState().TitoloFinP.get(); };

@@ -664,76 +664,80 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
 {
     if (!app.ViewPorta || !app.Strumento)
         return;
-    if (!s.Scena) {
-        s.Copertura = std::make_unique<StrisceCopertura>();
-        // The coverage comes from cached tiles, the view kept on their grid.
-        s.Copertura->UsaTessere(true);
-        s.Trattore = std::make_unique<DisegnoTrattore>();
-        TLivelliScena livelli = LivelliPredefiniti();
-        ImpostaLivelliDrittoCont(livelli, [&app] {
-            ParametriDisegnoContorno p;
-            if (app.ViewPorta)
-                p.TraspPass =
-                    ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori()).TraspPass;
-            p.SpessLineSez = app.Programma.VKSpessLineSez.load();
-            return p;
-        });
-        livelli.DisegnaFileDettNord = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
-            if (c.Work == nullptr || !app.ViewPorta)
-                return;
-            auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
-            imp.ColoriDaPunti = coloriDaPunti();
-            ImpostaFacceSpeciali(imp, sf, app, s, *c.Work, nullptr);
-            // AB inside a contour shows its two contour borders over the
-            // coverage (with the extended mode).
-            imp.BordiContorno = [&sf, w = c.Work] {
-                DisegnaBordiCont(sf, w->LContInt, 1, nullptr);
-                DisegnaBordiCont(sf, w->LContEst, 2, nullptr);
-            };
-            if (c.Membro == MembroModo::DrittoCont)
-                s.Copertura->VKModDrittoContDisegnaFileDettNord(sf, *c.Work, imp);
-            else
-                s.Copertura->DisegnaFileDettNord(sf, *c.Work, imp);
+    // The layer objects of this drawing thread: its slots hold them, so they
+    // live as long as the thread's TDraw and no other thread reaches them.
+    auto copertura = std::make_shared<StrisceCopertura>();
+    // The coverage comes from cached tiles, the view kept on their grid.
+    copertura->UsaTessere(true);
+    auto trattore = std::make_shared<DisegnoTrattore>();
+    TLivelliScena livelli = LivelliPredefiniti();
+    ImpostaLivelliDrittoCont(livelli, [&app] {
+        ParametriDisegnoContorno p;
+        if (app.ViewPorta)
+            p.TraspPass =
+                ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori()).TraspPass;
+        p.SpessLineSez = app.Programma.VKSpessLineSez.load();
+        return p;
+    });
+    livelli.DisegnaFileDettNord = [&app, &s, copertura](DrawSurface& sf, const ContestoScena& c) {
+        if (c.Work == nullptr || !app.ViewPorta)
+            return;
+        auto imp = ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
+        imp.ColoriDaPunti = coloriDaPunti();
+        ImpostaFacceSpeciali(imp, sf, app, s, *c.Work, nullptr);
+        // AB inside a contour shows its two contour borders over the
+        // coverage (with the extended mode).
+        imp.BordiContorno = [&sf, w = c.Work] {
+            DisegnaBordiCont(sf, w->LContInt, 1, nullptr);
+            DisegnaBordiCont(sf, w->LContEst, 2, nullptr);
         };
-        livelli.DisegnaTrattore = [&app, &s](DrawSurface& sf, const ContestoScena& c) {
-            DatiTrattore t;
-            // The settings' look and the view's colours (day or night, the
-            // pass colour of [LOOK] PassColor).
-            if (app.ViewPorta)
-                t.ImpostaDaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori(),
-                                     app.ViewPorta->SpessTractor.load());
-            t.Pos = c.Pos;
-            t.G = c.DirezioneSoloTrattore;
-            t.TipoCoord = c.TipoCoord;
-            t.VKModalita = app.Programma.VKModalita;
-            t.EstGPSLat = c.Pos.Pos_GPSLatEst;
-            t.NordGPSLat = c.Pos.Pos_GPSLatNord;
-            t.FaseLavorazione = c.Work != nullptr && FaseLavorazioneLavoro(*c.Work);
-            t.ColoriDaPunti = coloriDaPunti();
-            DatiTrattoreGuida(t, s);
-            // The machine's own turned frame (its view angle leaves the
-            // heading view's offset out), for the special faces.
-            const RotatedView vistaMacchina(c.Pos.Pos_LavEst, c.Pos.Pos_LavNord, t.G);
-            if (c.Work != nullptr) {
-                ImpostazioniCopertura facce;
-                facce.TraspPass = t.TraspPass;
-                ImpostaFacceSpeciali(facce, sf, app, s, *c.Work, c.TipoCoord != 0 ? &vistaMacchina : nullptr);
-                t.FacciaPandrel = std::move(facce.FacciaPandrel);
-                t.FacciaMalattie = std::move(facce.FacciaMalattie);
-            }
-            s.Trattore->DisegnaTrattore(sf, c.Dati != nullptr ? c.Dati->Work : nullptr, t);
-        };
-        livelli.DisegnaLed = [&app](DrawSurface& sf, const ContestoScena& c) {
-            DatiBarraLed b;
-            b.LavoroAperto = c.Work != nullptr;
-            b.DistBarLed = app.Programma.DistBarLed.load();
-            b.Modalita = c.Work != nullptr ? c.Work->Modalita : 0;
-            DisegnaLed(sf, b);
-        };
-        CollegaLivelliMappa(livelli, app, s, *s.Trattore);
-        s.Scena = std::make_unique<ScenaMappa>(*app.ViewPorta, std::move(livelli));
-        s.Scena->AllineaVista(true);
-    }
+        if (c.Membro == MembroModo::DrittoCont)
+            copertura->VKModDrittoContDisegnaFileDettNord(sf, *c.Work, imp);
+        else
+            copertura->DisegnaFileDettNord(sf, *c.Work, imp);
+    };
+    livelli.DisegnaTrattore = [&app, &s, trattore](DrawSurface& sf, const ContestoScena& c) {
+        DatiTrattore t;
+        // The settings' look and the view's colours (day or night, the
+        // pass colour of [LOOK] PassColor).
+        if (app.ViewPorta)
+            t.ImpostaDaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori(),
+                                 app.ViewPorta->SpessTractor.load());
+        t.Pos = c.Pos;
+        t.G = c.DirezioneSoloTrattore;
+        t.TipoCoord = c.TipoCoord;
+        t.VKModalita = app.Programma.VKModalita;
+        t.EstGPSLat = c.Pos.Pos_GPSLatEst;
+        t.NordGPSLat = c.Pos.Pos_GPSLatNord;
+        t.FaseLavorazione = c.Work != nullptr && FaseLavorazioneLavoro(*c.Work);
+        // The strip since the last recorded point is drawn only while the
+        // motion state is known.
+        if (app.Strumento)
+            t.MoveStatus = app.Strumento->Snapshot().StatoGPS.GetMoveStatus();
+        t.ColoriDaPunti = coloriDaPunti();
+        DatiTrattoreGuida(t, s);
+        // The machine's own turned frame (its view angle leaves the
+        // heading view's offset out), for the special faces.
+        const RotatedView vistaMacchina(c.Pos.Pos_LavEst, c.Pos.Pos_LavNord, t.G);
+        if (c.Work != nullptr) {
+            ImpostazioniCopertura facce;
+            facce.TraspPass = t.TraspPass;
+            ImpostaFacceSpeciali(facce, sf, app, s, *c.Work, c.TipoCoord != 0 ? &vistaMacchina : nullptr);
+            t.FacciaPandrel = std::move(facce.FacciaPandrel);
+            t.FacciaMalattie = std::move(facce.FacciaMalattie);
+        }
+        trattore->DisegnaTrattore(sf, c.Dati != nullptr ? c.Dati->Work : nullptr, t);
+    };
+    livelli.DisegnaLed = [&app](DrawSurface& sf, const ContestoScena& c) {
+        DatiBarraLed b;
+        b.LavoroAperto = c.Work != nullptr;
+        b.DistBarLed = app.Programma.DistBarLed.load();
+        b.Modalita = c.Work != nullptr ? c.Work->Modalita : 0;
+        DisegnaLed(sf, b);
+    };
+    CollegaLivelliMappa(livelli, app, s, copertura, *trattore);
+    auto scena = std::make_shared<ScenaMappa>(*app.ViewPorta, std::move(livelli));
+    scena->AllineaVista(true);
     CollegaPulsanti(d, app, s);
     GnssState* gnss = app.Strumento.get();
     d.Posizione = [gnss] { return PosizioneFrameDa(*gnss); };
@@ -747,7 +751,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         JobReadLock hold(app.Lavoro.Lock());
         return app.Lavoro.Work() != nullptr;
     };
-    d.Livelli.Disegna = s.Scena->Livello([&app, &s](const TDraw&) {
+    d.Livelli.Disegna = scena->Livello([&app, &s](const TDraw&) {
         TDatiScena dati;
         // The frame holds the job lock shared.
         if (app.Lavoro.Lock().HeldByMe())
@@ -767,6 +771,9 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         dati.Volante = VolanteScena(app, s);
         return dati;
     });
+    // The slot keeps the scene (and through its layers the coverage and the
+    // machine drawing) alive.
+    d.Livelli.Disegna = [scena, livello = std::move(d.Livelli.Disegna)](TDraw& t) { livello(t); };
 }
 
 ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s)

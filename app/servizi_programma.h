@@ -211,11 +211,6 @@ struct ServiziProgramma {
     std::unique_ptr<GestioneSettaggi> Settaggi;
     std::unique_ptr<Comandi> Tabella;
 
-    // The map page's layers (drawing thread only).
-    std::unique_ptr<ScenaMappa> Scena;
-    std::unique_ptr<StrisceCopertura> Copertura;
-    std::unique_ptr<DisegnoTrattore> Trattore;
-
     // What the job routines also need once the other parts exist (the mode
     // entry routines, the window caption); set by the program.
     std::function<void(TWork&, const ChiamataModalita&)> EntraModalita;
@@ -236,7 +231,10 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s);
 ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgramma& s);
 
 // The frame's position and headings from the GNSS state, and the map page's
-// layers (scene, coverage, machine, light bar) into the drawing deps.
+// layers (scene, coverage, machine, light bar) into the drawing deps. Each
+// call makes layer objects of its own (scene, coverage cache and tiles,
+// machine drawing), held by the deps' slots: every drawing thread owns its
+// own, and a thread the watchdog replaced keeps its own until it ends.
 TPosizioneFrame PosizioneFrameDa(const GnssState& gnss);
 void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s);
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/antenne.h"
+#include "core/segnale_cambio.h"
 #include "core/strumento.h"
 
 namespace velkor {
@@ -56,6 +57,10 @@ public:
     template <class F>
     decltype(auto) Scrivi(F&& f)
     {
+        // The drawing thread hears of the change once the lock is let go.
+        struct Avvisa {
+            ~Avvisa() { segnaleDisegno().Notifica(); }
+        } avvisa;
         std::lock_guard lock(m_);
         return std::forward<F>(f)(r_);
     }

@@ -2,20 +2,30 @@
 
 #include <stdexcept>
 
+#include "core/segnale_cambio.h"
+
 namespace velkor {
 
 bool LavoroCorrente::AccodaPunto(const TPunti& p)
 {
-    JobReadLock hold(lock_);
-    if (!work_)
-        return false;
-    return work_->LPunti.push_back(p);
+    bool fatto = false;
+    {
+        JobReadLock hold(lock_);
+        if (!work_)
+            return false;
+        fatto = work_->LPunti.push_back(p);
+    }
+    segnaleDisegno().Notifica();
+    return fatto;
 }
 
 std::shared_ptr<TWork> LavoroCorrente::Sostituisci(std::shared_ptr<TWork> nuovo)
 {
-    DrawPause pause(lock_);
-    work_.swap(nuovo);
+    {
+        DrawPause pause(lock_);
+        work_.swap(nuovo);
+    }
+    segnaleDisegno().Notifica();
     return nuovo;
 }
 

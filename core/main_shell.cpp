@@ -12,6 +12,7 @@
 #include "core/ini_file.h"
 #include "core/log_errori.h"
 #include "core/program_state.h"
+#include "core/segnale_cambio.h"
 #include "core/stato_shell.h"
 #include "core/stringhe.h"
 #include "core/suoni.h"
@@ -340,6 +341,8 @@ bool MainShell::toccoMappa(int x, int y)
 
 void MainShell::DisegnoMouseDown(int x, int y)
 {
+    // A touch shows in the next frame, whatever it reaches.
+    segnaleDisegno().Notifica();
     ProgramState& p = app_.Programma;
     if (!p.Aggiorn_FineProcesso.load())
         return;
@@ -422,6 +425,7 @@ void MainShell::DisegnoMouseDown(int x, int y)
 
 void MainShell::DisegnoMouseUp()
 {
+    segnaleDisegno().Notifica();
     if (app_.ViewPorta && app_.Programma.AppStatus.load() != 3)
         app_.ViewPorta->ButtonHold.store(false);
 }

@@ -72,6 +72,14 @@ void disponi(CNJRiga& r, const TRect& sett, int n, int pos)
 
 } // namespace
 
+TRect CNewJobArea::RettangoloNome(const TRect& pn)
+{
+    const TRect tot{pn.Left + 2, pn.Top + 50, pn.Right - 2, pn.Bottom - 2};
+    const TRect n{tot.Left, tot.Top, tot.Right, tot.Top + HRiga};
+    const int destraNome = n.Left + n.Width() / 4 - 4;
+    return {destraNome + 8, n.Top + 4, n.Right - 4, n.Bottom - 4};
+}
+
 CNewJobArea CNewJobArea::Create(const TRect& pn, const ContestoNewJob& c, const ProgramState& p,
                                 const Impostazioni& st, int PosBarraLavoro)
 {
@@ -80,7 +88,7 @@ CNewJobArea CNewJobArea::Create(const TRect& pn, const ContestoNewJob& c, const 
     a.AreaNomeLavoro = {a.AreaTot.Left, a.AreaTot.Top, a.AreaTot.Right, a.AreaTot.Top + HRiga};
     const TRect& n = a.AreaNomeLavoro;
     a.RecNome = {n.Left + 4, n.Top + 4, n.Left + n.Width() / 4 - 4, n.Bottom - 4};
-    a.RecLavoro = {a.RecNome.Right + 8, n.Top + 4, n.Right - 4, n.Bottom - 4};
+    a.RecLavoro = RettangoloNome(pn);
     a.AreaSett = {a.AreaTot.Left, n.Bottom, a.AreaTot.Right, a.AreaTot.Bottom};
     a.VisibleItems = std::max(0, a.AreaSett.Height() / HRiga);
 

@@ -112,6 +112,9 @@ struct CNewJobArea {
 
     // The page inside the drawing panel `pannello`, with the rows of the
     // edition and the current choices (read from `p` and `st`).
+    // The name's box in the page's name band (RecLavoro), where the window
+    // puts its job-name entry box.
+    static TRect RettangoloNome(const TRect& pannello);
     static CNewJobArea Create(const TRect& pannello, const ContestoNewJob& c, const ProgramState& p,
                               const Impostazioni& st, int PosBarraLavoro);
 

@@ -49,6 +49,9 @@ struct StatoShell {
 
     // The job name of the new-job page (the name box writes it).
     SharedValue<std::string> NomeLavoro;
+    // The window's job-name entry box is shown (over the new-job page's
+    // name box, which then draws no name of its own).
+    std::atomic<bool> NomeLavoroAperto{false};
     // Which satellite view the GNSS information page shows (0 or 1).
     std::atomic<int> GPS_Info_PrioritySat{1}; // 1: the sky plot over the text
     // The terminal identifier shown in the caption (see titolo_tastiera.h).

@@ -426,6 +426,7 @@ void DisegnaInfo(DrawSurface& s, TButtons& set, const TImmagini* img, const Dati
     } else {
         for (const LetteraStato& l : lettere) {
             s.ImpostaTestoDelphi("TAHOMA", -20, l.Colore, s.Colori().ColBluGrigio, true, false);
+            s.StileTestoDelphi().SfondoPieno = false;  // the panel shows through
             s.ScriviTestoDelphi(pan.Left + l.Offset, pan.Bottom - 60, std::string(1, l.Lettera));
         }
     }
@@ -465,6 +466,7 @@ void DisegnaInfo(DrawSurface& s, TButtons& set, const TImmagini* img, const Dati
                 }
             } else {
                 s.ImpostaTestoDelphi("TAHOMA", -13, c.Colore, s.Colori().ColBluGrigio, false, false);
+                s.StileTestoDelphi().SfondoPieno = false;  // the panel shows through
                 s.ScriviTestoDelphi(x, r.Top + h / 2 - 15, c.Testo1);
                 s.ScriviTestoDelphi(x, r.Top + h / 2, c.Testo2);
             }
@@ -483,6 +485,7 @@ void DisegnaInfo(DrawSurface& s, TButtons& set, const TImmagini* img, const Dati
         } else {
             const int alt = c.Testo1.size() < corto ? 20 : 15;
             s.ImpostaTestoDelphi("TAHOMA", -alt, c.Colore, s.Colori().ColBluGrigio, c.Testo1.size() < 9, false);
+            s.StileTestoDelphi().SfondoPieno = false;  // the panel shows through
             s.ScriviTestoDelphi(x, r.Top + (h - alt) / 2, c.Testo1);
         }
     }

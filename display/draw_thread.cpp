@@ -105,6 +105,7 @@ bool TDraw::Passo(std::stop_token stop)
     if (stop.stop_requested())
         return false;
     bool saltaMappa = false;
+    mappaRimandata_ = false;
 
     // Parked while another thread restructures the job.
     if (deps_.Lock != nullptr && deps_.Lock->PauseAttive() > 0) {
@@ -152,6 +153,9 @@ bool TDraw::Passo(std::stop_token stop)
     if (stop.stop_requested())
         return false;
 
+    // Changes from here on are the next frame's (this one may miss them).
+    if (deps_.Cambio != nullptr)
+        cambioVisto_ = deps_.Cambio->Valore();
     try {
         std::optional<DrawFrame> frame;
         if (deps_.Lock != nullptr)
@@ -166,6 +170,7 @@ bool TDraw::Passo(std::stop_token stop)
                 saltaMappa = false;
             }
         }
+        mappaRimandata_ = saltaMappa;
         disegnaFrame(saltaMappa, scena, now);
     } catch (...) {
         // The frame ends here and is not shown; the next pass draws again.
@@ -188,7 +193,27 @@ bool TDraw::Passo(std::stop_token stop)
                                      : deps_.MinimoMsFrame;
     if (spent < minimo)
         dormi(minimo - spent, stop);
+    attendiCambio(stop);
     return true;
+}
+
+void TDraw::attendiCambio(const std::stop_token& stop)
+{
+    if (deps_.Cambio == nullptr || stop.stop_requested())
+        return;
+    // The start page's notice scrolls, and the webcam pictures move: those
+    // frames keep the fixed pacing.
+    const TLivelliDisegno& l = deps_.Livelli;
+    const int pagina = deps_.ViewPorta->FormVirtual.load();
+    if (pagina == kPaginaPresentazione || (l.FaseWebcam && l.FaseWebcam() > 0))
+        return;
+    const bool lampeggia = FlashTxt.Enabled || CounterTxt.Enabled || FlashIcon.Enabled;
+    std::chrono::milliseconds limite = lampeggia ? deps_.AttesaLampeggio : deps_.AttesaMassima;
+    // A frame that left the map out for the refresh rate draws it once the
+    // rate allows, change or not.
+    if (mappaRimandata_)
+        limite = std::min(limite, std::chrono::milliseconds(std::max(1, deps_.ViewPorta->GrpMain_RefreshRate.load())));
+    deps_.Cambio->Attendi(cambioVisto_, limite, stop);
 }
 
 void TDraw::PulisciAreaGrafica(bool SoloPulsantiEDati)

@@ -18,7 +18,13 @@
 //    AttesaMostra for the window to show it;
 //  - a short sleep when the frame took less than MinimoMsFrame, or
 //    MinimoMsFrameMappa on the map page (the loop would otherwise take a
-//    whole core).
+//    whole core);
+//  - with a change signal (Cambio), the wait for the next change: a frame
+//    is composed only when something it shows changed (a fix, a point, a
+//    job, a command, a touch), and otherwise after AttesaMassima at the
+//    latest (the clock, the message time-outs), AttesaLampeggio while a
+//    flash text or icon blinks. The sleep above stays the ceiling of the
+//    frame rate.
 // An exception inside a frame ends that frame only (the window keeps the
 // previous picture); the loop goes on.
 //
@@ -46,6 +52,7 @@
 
 #include "core/bottoni.h"
 #include "core/job_lock.h"
+#include "core/segnale_cambio.h"
 #include "core/view_porta.h"
 #include "display/draw_surface.h"
 #include "display/flash_text.h"
@@ -152,6 +159,10 @@ struct TDrawDeps {
     // from cached pictures, so a frame costs a few milliseconds). The
     // smaller of the two applies there.
     std::uint32_t MinimoMsFrameMappa = 16;
+    // Null: a frame after every sleep (the fixed pacing above).
+    SegnaleCambio* Cambio = nullptr;
+    std::chrono::milliseconds AttesaMassima{1000};
+    std::chrono::milliseconds AttesaLampeggio{100};
 };
 
 class TDraw : public DrawSurface {
@@ -189,11 +200,14 @@ public:
 private:
     platform::Clock& clock() const;
     void dormi(std::uint32_t ms, const std::stop_token& stop) const;
+    void attendiCambio(const std::stop_token& stop);
     void disegnaFrame(bool saltaMappa, bool scena, platform::Tick now);
 
     TDrawDeps deps_;
     int ThrFreqCounter_ = 0;
     platform::Tick ThrFreqStart_ = 0;
+    std::uint64_t cambioVisto_ = 0;  // the change count the last frame showed
+    bool mappaRimandata_ = false;     // the last frame left the map out
 };
 
 class ThreadGrafico {

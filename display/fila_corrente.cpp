@@ -40,7 +40,17 @@ void DisegnaFilaCorrente(DrawSurface& s, const ContestoScena& c, const DatiFilaC
     const auto inFrame = [&](double e, double nord) {
         return raddrizzata ? c.Vista.DaPiano(e, nord) : ViewPoint{e, nord};
     };
-    const Extent vista = VistaInPiano(s, c, std::max(1.0, w.Campitor.LargMax));
+    // Pairs out of sight are skipped: north-up against the view's box in
+    // plane metres; straightened against the frame's own box, whatever view
+    // the context names (the plane box of a turned frame taken as the
+    // frame's box would leave the whole pass out).
+    const double larg = std::max(1.0, w.Campitor.LargMax);
+    Extent vista = VistaInPiano(s, c, larg);
+    if (raddrizzata) {
+        const TVista& v = s.Vista();
+        vista = Extent{v.MinX - larg, v.MinY - larg, v.MinX + v.Wd * v.Rapporto + larg,
+                       v.MinY + v.Hd * v.Rapporto + larg};
+    }
     const auto alfaDi = [&](const TPunti& p) {
         return imp.GradualColor && imp.MaxSpeed != 0 ? AlfaVelocita(p.Velocita, imp.MaxSpeed, imp.TraspPass)
                                                      : imp.TraspPass;
@@ -48,9 +58,10 @@ void DisegnaFilaCorrente(DrawSurface& s, const ContestoScena& c, const DatiFilaC
     for (std::size_t e = inizio; e + 1 < n; ++e) {
         const TPunti& a = punti[e];
         const TPunti& b = punti[e + 1];
-        const double larg = std::max(1.0, w.Campitor.LargMax);
-        if (std::max(a.Est, b.Est) + larg < vista.MinX || std::min(a.Est, b.Est) - larg > vista.MaxX ||
-            std::max(a.Nord, b.Nord) + larg < vista.MinY || std::min(a.Nord, b.Nord) - larg > vista.MaxY)
+        const ViewPoint va = inFrame(a.Est, a.Nord);
+        const ViewPoint vb = inFrame(b.Est, b.Nord);
+        if (std::max(va.x, vb.x) + larg < vista.MinX || std::min(va.x, vb.x) - larg > vista.MaxX ||
+            std::max(va.y, vb.y) + larg < vista.MinY || std::min(va.y, vb.y) - larg > vista.MaxY)
             continue;
         std::uint32_t colore = agganciato ? imp.RunningHookColor : d.ColArancioGiallo;
         RunningColorAlternativo(colore, a, imp.ColoriDaPunti);

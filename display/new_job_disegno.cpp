@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/stato_shell.h"
 #include "core/titolo_tastiera.h"
 #include "display/canvas.h"
 #include "display/draw_surface.h"
@@ -90,7 +91,9 @@ void DisegnaNewJobFV(DrawSurface& s, const CNewJobArea& a, const std::string& no
     casellaNJ(vg, a.RecNome, 0, c.ColMarroneNero, c.ColMarroneNero);
     scrittaNJ(s, a.RecNome, TestoOppure("StrName", "Name"), 25, c.ColBiancoNero);
     casellaNJ(vg, a.RecLavoro, 5, c.ColBiancoNero, c.ColNeroBianco);
-    scrittaNJ(s, a.RecLavoro, nome, 30, c.ColNeroBianco);
+    // Under the window's entry box the name is the box's own.
+    if (!statoShell().NomeLavoroAperto.load())
+        scrittaNJ(s, a.RecLavoro, nome, 30, c.ColNeroBianco);
 
     // 3. The rows from the first visible one.
     vg.clipBox(a.AreaSett.Left, a.AreaSett.Top, a.AreaSett.Right, a.AreaTot.Bottom - 3);

@@ -149,6 +149,7 @@ void bloccoTesti(DrawSurface& s, const TRect& pannello, std::string_view titolo)
             vg.text(x, y + 20, righe[i]);
         } else {
             s.ImpostaTestoDelphi("ARIAL", grassetto ? -25 : -20, kBlu, 0xC0C0C0, grassetto, false);
+            s.StileTestoDelphi().SfondoPieno = false;  // the bar shows through
             s.ScriviTestoDelphi(x, y, righe[i]);
         }
     }

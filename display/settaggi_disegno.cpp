@@ -56,10 +56,26 @@ void settTestoInBox(DrawSurface& s, const TRect& box, const std::string& t, std:
     const TRect grande = settRiduci(box, 2, 2); // grown by 10 px vertically
     const auto misura = [&vg](std::string_view x) { return vg.textWidth(x); };
     const auto [l1, l2] = taglio ? taglio(t, grande.Width(), misura) : TagliaParola(t, grande.Width(), misura);
-    const double meta = grande.Height() / 2.0;
+    // The two lines stay inside the box: the font shrinks until both fit
+    // across and one above the other, and they are centred in the box.
+    const double riga = vg.ascent() + vg.descent();
+    const double largo = std::max(vg.textWidth(l1), vg.textWidth(l2));
+    double scala = 1.0;
+    if (largo > grande.Width())
+        scala = std::min(scala, grande.Width() / largo);
+    if (2.0 * riga > grande.Height())
+        scala = std::min(scala, grande.Height() / (2.0 * riga));
+    if (scala < 1.0) {
+        if (!s.ImpostaTestoFast(kSettFont, kSettAltezzaTesto * scala, 0.0, false, false, false))
+            return;
+        vg.fillColor(colore, 255);
+        vg.noLine();
+    }
+    const double alta = vg.ascent() + vg.descent();
+    const double primo = grande.Top + (grande.Height() - 2.0 * alta) / 2.0;
     vg.textAlignment(AlignH::Center, AlignV::Top);
-    vg.text(cx, grande.Top - 5, l1);
-    vg.text(cx, grande.Top - 5 + meta, l2);
+    vg.text(cx, primo, l1);
+    vg.text(cx, primo + alta, l2);
 }
 
 } // namespace

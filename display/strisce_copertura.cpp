@@ -165,6 +165,9 @@ std::size_t StrisceCopertura::coppieDaDisegnare(const TWork& w) const
 {
     // The walk starts at the newest pair; the current pass's points at the
     // end are left to the current-pass layer while hooked or attempting.
+    // No pair without two points (an empty track gave "every pair" here).
+    if (punti_.size() < 2)
+        return 0;
     std::ptrdiff_t e = static_cast<std::ptrdiff_t>(punti_.size()) - 2;
     if (PassataCorrenteAParte(w.Agganciato))
         while (e >= 0 && punti_[static_cast<std::size_t>(e) + 1].Fila == w.FilaCorr)

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/funzioni_math.h"
+#include "core/segnale_cambio.h"
 
 namespace velkor {
 
@@ -73,6 +74,8 @@ void TCalcoli::comandi(TButtons& set, InsiemeBottoni quale, const CicloCalcoli& 
         return;
     if (d_.Comandi)
         d_.Comandi->Esegui(quale, codice, ciclo);
+    // What the code changed (a page, a zoom, a setting) is drawn now.
+    segnaleDisegno().Notifica();
     // The adjust buttons repeat every cycle while held; a code touched in
     // the meantime wins.
     if (mantieniRegola && (codice == kCodiceRegolaMeno || codice == kCodiceRegolaPiu) && d_.ViewPorta.ButtonHold.load()) {

@@ -1,4 +1,4 @@
-// labels: panels
+// labels: panels mapview
 //
 // The information column and the texts over the map: the cells each job
 // mode, phase and device gives, empty cells taking no row, the silence rule,
@@ -290,4 +290,39 @@ TEST(DisegnaInfo, RegistersTheTouchCellsAndRendersTheColumn)
     EXPECT_EQ(sat.Area, (TRect{pan.Left + 4, pan.Top + 4, pan.Right - 4, pan.Top + 4 + h}));
     // The distance counter is the third cell (after the accuracy).
     EXPECT_EQ(vp.BtnsInfo.Copia()[1].Area.Top, pan.Top + 4 + 2 * (h + 4));
+}
+
+// Languages the outline font cannot draw write the column's texts through
+// the canvas: each text sits on the panel itself, with no box of the
+// canvas colour behind it (that colour is not the panel's); the texts are
+// there (ink of the cells' colours in the panel).
+TEST(DisegnaInfo, CanvasTextsOfOtherScriptsHaveNoBoxBehindThem)
+{
+    const auto img = CreaTutteBmp(std::filesystem::path(VELKOR_SOURCE_DIR) / "data" / "Images", std::nullopt);
+    TViewPorta vp;
+    vp.ImpostaDimensioniClient(1024, 768);
+    DrawSurface s(vp, std::make_unique<AggCanvas>());
+    s.BmpXVG().resize(1024, 768, 0xFF000000u);
+    s.InizioFrame();
+    s.ScritteAnsi = false;  // Chinese
+    DatiInfo d = conLavoro(1, 2);
+    d.Area = 40000.0;
+    d.AreaFatta = 10000.0;
+    d.StatoCanali = {2, 1, 0};
+    DisegnaInfo(s, vp.BtnsInfo, img.get(), d);
+    EXPECT_TRUE(writePng(s.BmpXVG(), test::outputDir() / "info_column_canvas.png"));
+    const TRect pan = vp.Pannelli()->Pnl_Info.Area;
+    const std::uint32_t box = s.Colori().ColBluGrigio;  // 0x00BBGGRR
+    const int br = box & 0xFF, bg = (box >> 8) & 0xFF, bb = (box >> 16) & 0xFF;
+    int scatola = 0;
+    int inchiostro = 0;
+    for (int y = pan.Top; y < pan.Bottom; ++y)
+        for (int x = pan.Left; x < pan.Right; ++x) {
+            const std::uint32_t p = s.BmpXVG().pixel(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            scatola += std::abs(r - br) < 6 && std::abs(g - bg) < 6 && std::abs(b - bb) < 6 ? 1 : 0;
+            inchiostro += r < 40 && g < 40 && b < 40 ? 1 : 0;
+        }
+    EXPECT_EQ(scatola, 0) << "pixels of the canvas box colour in the column";
+    EXPECT_GT(inchiostro, 100) << "the texts were not written";
 }

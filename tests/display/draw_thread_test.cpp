@@ -1,4 +1,4 @@
-// labels: threads
+// labels: threads mapview
 #include "display/draw_thread.h"
 
 #include <gtest/gtest.h>
@@ -594,4 +594,38 @@ TEST_F(Disegno, MapPageSleepsToASixtiethOfASecond)
         ASSERT_TRUE(draw.Passo(stop.get_token()));
         EXPECT_EQ(clock.now() - prima, c.atteso) << "page " << c.pagina;
     }
+}
+
+// With a change signal a frame is composed only after a change: standing
+// still with nothing changing, the loop waits (here up to a minute, far
+// longer than the test); each change, a touch or a fix, brings one frame;
+// a flash text blinking shortens the wait to its own bound.
+TEST_F(Disegno, WithAChangeSignalFramesComeOnlyAfterChanges)
+{
+    SegnaleCambio cambio;
+    ThreadGrafico thr([this, &cambio] {
+        TDrawDeps d = deps(false);
+        d.Cambio = &cambio;
+        d.AttesaMassima = 60s;
+        d.AttesaLampeggio = 60s;
+        return d;
+    });
+    vp.FormVirtual = kPaginaMappa;
+    thr.ThreadGraficoInizia();
+    const auto draw = thr.ThrGraf();
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(eventually([&] { return draw->FrameCompleti.load() >= 1; }));
+    // Let a frame that was under way end; then nothing changes.
+    std::this_thread::sleep_for(50ms);
+    const std::uint64_t fermo = draw->FrameCompleti.load();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(draw->FrameCompleti.load(), fermo) << "frames were composed with nothing changed";
+    for (int i = 1; i <= 3; ++i) {
+        cambio.Notifica();
+        EXPECT_TRUE(eventually([&] { return draw->FrameCompleti.load() >= fermo + i; })) << "change " << i;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_LE(draw->FrameCompleti.load(), fermo + 3 + 1);
+    thr.ThreadGraficoFerma();
+    EXPECT_EQ(thr.InSospeso(), 0);
 }

@@ -89,3 +89,47 @@ TEST(DisegnaSettaggiGenFV, RenderedPage)
 
 } // namespace
 } // namespace velkor
+
+namespace velkor {
+namespace {
+
+// Every caption's ink stays inside its box, the two-line ones too: the
+// margin round each visible row's caption box (the page's background) has
+// no dark pixel.
+TEST(DisegnaSettaggiGenFV, CaptionsStayInsideTheirBoxes)
+{
+    TViewPorta vp;
+    vp.ImpostaDimensioniClient(1280, 800);
+    DrawSurface s(vp);
+    s.BmpXVG().resize(1280, 800, 0xFF000000u);
+    s.InizioFrame();
+    ASSERT_TRUE(s.Attacca());
+    s.VG().clearAll(vp.Colori().ColBiancoNero);
+    for (int primo = 0; primo < 30; primo += 6) {
+        CSettaggi p = pagina(0);
+        if (primo >= static_cast<int>(p.Lista.size()))
+            break;
+        p.FirstVisible = primo;
+        DisegnaSettaggiGenFV(s, p, nullptr, 0);
+        const Image32& img = s.BmpXVG();
+        const int origY = p.Lista[static_cast<std::size_t>(primo)].RectDescr.Top -
+                          p.Lista[0].RectDescr.Top;
+        for (std::size_t i = static_cast<std::size_t>(primo);
+             i < p.Lista.size() && i < static_cast<std::size_t>(primo + p.VisibleItems); ++i) {
+            const TRect d = MoveRect(p.Lista[i].RectDescr, 0, -origY);
+            if (d.Bottom > p.AreaTot.Bottom)
+                break;
+            int scuri = 0;
+            for (int x = d.Left + p.Space + 3; x < d.Right - p.Space - 3; ++x)
+                for (const int y : {d.Top, d.Top + p.Space - 2, d.Bottom - p.Space + 1, d.Bottom - 1}) {
+                    const std::uint32_t px = img.pixel(x, y);
+                    const int lum = (((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF)) / 3;
+                    scuri += lum < 100 ? 1 : 0;
+                }
+            EXPECT_EQ(scuri, 0) << "row " << i + 1 << " \"" << p.Lista[i].Descr << "\" leaves its box";
+        }
+    }
+}
+
+} // namespace
+} // namespace velkor

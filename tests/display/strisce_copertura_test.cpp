@@ -1,4 +1,4 @@
-// labels: map
+// labels: map mapview
 #include "display/strisce_copertura.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +65,29 @@ struct Copertura : ::testing::Test {
     StrisceCopertura strisce;
 };
 
+// Drawn straight and from the tiles (an empty track once made the tiled
+// walk start past the end of its cache).
 TEST_F(Copertura, FewerThanTwoPointsDrawNothing)
 {
-    strisce.DisegnaFileDettNord(*s, w, imp);
-    punto(100, 100, 100, 1);
-    strisce.DisegnaFileDettNord(*s, w, imp);
-    strisce.DisegnaFileDettRaddrizzate(*s, &w, {}, imp);
-    strisce.DisegnaFileDettRaddrizzate(*s, nullptr, {}, imp);
-    EXPECT_TRUE(rec->calls().empty());
+    for (const bool tessere : {false, true}) {
+        SCOPED_TRACE(tessere ? "tiles" : "straight");
+        w.LPunti.Svuota();
+        StrisceCopertura c;
+        c.UsaTessere(tessere);
+        for (int n = 0; n < 2; ++n) {
+            if (n == 1)
+                punto(100, 100, 100, 1);
+            w.Agganciato = 0;
+            c.DisegnaFileDettNord(*s, w, imp);
+            w.Agganciato = 100;
+            w.FilaCorr = 1;
+            c.DisegnaFileDettNord(*s, w, imp);
+            c.DisegnaFileDettRaddrizzate(*s, &w, {}, imp);
+            c.DisegnaFileDettRaddrizzate(*s, nullptr, {}, imp);
+        }
+        EXPECT_EQ(facce().size(), 0u);
+        EXPECT_EQ(linee().size(), 0u);
+    }
 }
 
 // Heading east (100 gon) the right of the machine is south: the strip
