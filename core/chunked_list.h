@@ -201,17 +201,20 @@ private:
         return next.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
-    // Chunk c, copied first when someone else holds it (append_ held).
+    // Chunk c, copied first when someone else holds it (append_ held). The
+    // shared chunk is held here until the copy has taken its place, so it
+    // stays alive whenever its other holders let go; the list's pointer
+    // moves to the copy before the list's hold on the old one goes.
     void propria(std::size_t c)
     {
         if (owners_[c].use_count() <= 1)
             return;
+        const std::shared_ptr<const T[]> condivisa = owners_[c];
         std::shared_ptr<T[]> copia(new T[ChunkSize]);
-        const T* da = owners_[c].get();
         for (std::size_t i = 0; i < ChunkSize; ++i)
-            copia[i] = da[i];
+            copia[i] = condivisa[i];
+        chunks_[c].store(copia.get(), std::memory_order_release);
         owners_[c] = std::move(copia);
-        chunks_[c].store(owners_[c].get(), std::memory_order_release);
     }
 
     const T& slot(std::size_t i) const
