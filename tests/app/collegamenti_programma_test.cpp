@@ -12,6 +12,8 @@
 //    vehicle centre plus antenna to steering axle;
 //  - the Bluetooth LE bridge takes the port names the receiver ports page
 //    reads;
+//  - a family-3 receiver's port opens with its satellite sentences off
+//    (the lines of BloccaInfoSpecialiFV, sent once by the opening's set-up);
 //  - the disengage messages come through the translation table.
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/guida_automatica_wiring.h"
@@ -37,6 +40,7 @@
 #include "display/pagina_gps.h"
 #include "display/pulsanti.h"
 #include "guidance/modo_dritto_cont.h"
+#include "peers/pty_peer.h"
 #include "tools/fin_campitor.h"
 
 namespace velkor {
@@ -186,6 +190,24 @@ TEST(CollegamentiProgramma, TheBleBridgeTakesThePortsThePortsPageReads)
     const auto porta = prova.S.BluetoothBLE->TrovaBleDaCom("COM7");
     ASSERT_TRUE(porta);
     EXPECT_EQ(*porta, cartella / "ble7");
+}
+
+TEST(CollegamentiProgramma, AFamilyThreeReceiversPortOpensWithItsSatelliteSentencesOff)
+{
+    testpeers::PtyPair pty;
+    testpeers::ReceiverPeer ricevitore(pty);
+    test::ServiziInProva prova("coll_fv", 1, "[SerialPorts]\r\nCOM1=" + pty.slavePath() + "\r\n", attrezzo());
+    TApp& app = *prova.App;
+    app.Strumento->Scrivi([](GnssRecords& r) { r.Strumento.Tipo_HwSw.Modello = "SSII 100"; });
+    ASSERT_TRUE(prova.Hooks.VKApriComunicazione);
+    prova.Hooks.VKApriComunicazione(1);
+    const std::string blocco = "$PMCAG,005,9.6,GGA,001,GSA,001,GSV,000,RMC,001";
+    auto quante = [&blocco](const std::vector<testpeers::ReceivedLine>& l) {
+        return std::count_if(l.begin(), l.end(), [&](const auto& r) { return r.text.starts_with(blocco); });
+    };
+    EXPECT_TRUE(ricevitore.waitFor([&](const auto& l) { return quante(l) >= 3; }, std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(quante(ricevitore.lines()), 3) << "once, with the opening's set-up";
 }
 
 TEST(CollegamentiProgramma, DisengageMessagesComeThroughTheTranslationTable)
