@@ -4,6 +4,7 @@
 //  - the tool window closed with OK and nothing touched leaves the open
 //    job's tool (its width) and the implement position guidance uses as
 //    they were, even when the current configuration differs from the job's;
+//  - the same in the simplified window of easy mode;
 //  - a real change committed by OK goes into the job and moves the implement
 //    position every guidance routine reads (the heading a pause keeps comes
 //    from the other antenna);
@@ -32,6 +33,7 @@
 #include "core/lavoro.h"
 #include "guidance/direzioni.h"
 #include "tools/fin_campitor.h"
+#include "tools/fin_lavrendo.h"
 #include "tools/tool_file.h"
 
 namespace velkor {
@@ -130,6 +132,25 @@ TEST(CambioAttrezzoProgramma, OkWithoutAChangeKeepsTheJobsToolAndGeometry)
     EXPECT_FALSE(s.Attrezzo.PosizioneAttrezzo);
     fixDueDirezioni(app);
     EXPECT_DOUBLE_EQ(direzionePausa(s, app), VKTrovaDirCorrente(g, false));
+}
+
+TEST(CambioAttrezzoProgramma, TheEasyWindowsOkWithoutAChangeKeepsTheJobsTool)
+{
+    test::ServiziInProva prova("cambio_facile", 1, kIni, attrezzo4m());
+    TApp& app = *prova.App;
+    lavoro6mEFix(app);
+    DipendenzeFinLavrendo d = DipendenzeLavrendoProgramma(app, prova.S);
+    d.ListaSeriali = [] { return std::vector<std::string>{"COM1: - GPS (ACM)"}; };
+    TFinLavrendo w(d);
+    w.Mostra();
+    EXPECT_TRUE(w.Conferma());
+    EXPECT_DOUBLE_EQ(largLavoro(app), 6.0);
+    // A real change goes in.
+    w.Mostra();
+    w.ImpostaDistanzaAsseSterzo(3.0);
+    EXPECT_TRUE(w.Conferma());
+    EXPECT_DOUBLE_EQ(largLavoro(app), 4.0);
+    EXPECT_DOUBLE_EQ(app.Lavoro.Leggi()->Campitor.GPSDistAsseSterzo, 3.0);
 }
 
 TEST(CambioAttrezzoProgramma, ARealChangeGoesIntoTheJobAndMovesTheImplementPosition)
