@@ -104,17 +104,7 @@ void dopoFinestraDallaMappa(TApp& a, ServiziProgramma& s)
 {
     if (!a.Attrezzo)
         return;
-    if (const auto t = a.Attrezzo->Corrente()) {
-        auto w = a.Lavoro.Scrivi();
-        if (w) {
-            w->Campitor.CopiaDa(*t);
-            StatoUgelli ugelli;
-            ugelli.ThreadAttivo = s.Sezioni.ThreadAttivo();
-            ugelli.ModUgelli = s.Sezioni.ModUgelli();
-            ToolExtensionPre(w->Campitor, ugelli, t.get());
-            ToolExtensionCalc(w->Campitor);
-        }
-    }
+    AttrezzoNelLavoroProgramma(a, s);
     std::string errore;
     if (!ToolFileSaveList(a.Programma.DirDrv, *a.Attrezzo, &errore))
         VKSalvaLOGErrori("The tool file could not be written: " + errore);
@@ -244,13 +234,16 @@ void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, boo
 {
     (void)app;
     ServiziFinestreAttrezzo& f = s.FinestreAttrezzo;
+    // The autosteer is stopped first (its stop frame, disengaged) and
+    // started last, so it never steers while the devices around it are
+    // stopped or not yet running.
     if (ferma) {
+        chiama(f.FermaGuidaAuto);
         const auto d = serviziDispositivi();
         if (d) {
             DispositiviDisattTutto(*d);
             Industria40DisattTutto(*d);
         }
-        chiama(f.FermaGuidaAuto);
         if (d && d->PiantaPaliGen)
             d->PiantaPaliGen->DisattThread();
         chiama(f.FermaPiantaPaliDevice);
@@ -267,7 +260,6 @@ void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, boo
             DispositiviAttivaTutto(*d);
             Industria40AttivaTutto(*d);
         }
-        chiama(f.AvviaGuidaAuto);
         if (d && d->PiantaPaliGen)
             d->PiantaPaliGen->AttivaThread();
         chiama(f.AvviaPiantaPaliDevice);
@@ -275,6 +267,7 @@ void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, boo
             s.Inclinometri.InclinometroGen->AttivaThread();
         if (s.GestioneSezioni)
             s.GestioneSezioni->AttivaThread();
+        chiama(f.AvviaGuidaAuto);
     }
 }
 
@@ -320,11 +313,15 @@ DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& a, ServiziProgramma& s)
     };
     d.DoppioGPSAttivo = [&a, &s] { return DoppioGPSAttivo(ContestoGeometriaProgramma(a, s)); };
     d.TriploGPSAttivo = [&a, &s] { return TriploGPSAttivo(ContestoGeometriaProgramma(a, s)); };
-    d.ListaSeriali = [&a] {
+    d.ListaSeriali = [&a, &s] {
         IniFile ini;
         ini.load(a.Programma.fileImpostazioni());
         SorgentePorte sorgente;
         sorgente.config = LeggiConfigPorte(ini);
+        // The Bluetooth LE bridge finds a receiver's port by the same names
+        // the operator chooses from here.
+        if (s.BluetoothBLE)
+            s.BluetoothBLE->ImpostaPorte(sorgente.config);
         std::vector<std::string> lista;
         InserisciListaSeriali(lista, a.Settings.ShowAllPorts.load(), sorgente);
         return lista;
@@ -344,21 +341,9 @@ DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& a, ServiziProgramma& s)
         IniFile::update(a.Programma.fileImpostazioni(),
                         [indice](IniFile& f) { f.writeInt("GENERAL", "LastTool", indice); });
     };
-    d.CopiaNelLavoro = [&a, &s](const TDatiAttrezzo& t) {
-        bool aperto = false;
-        {
-            auto w = a.Lavoro.Scrivi();
-            if (w) {
-                w->Campitor.CopiaDa(t);
-                StatoUgelli ugelli;
-                ugelli.ThreadAttivo = s.Sezioni.ThreadAttivo();
-                ugelli.ModUgelli = s.Sezioni.ModUgelli();
-                ToolExtensionPre(w->Campitor, ugelli, &t);
-                ToolExtensionCalc(w->Campitor);
-                aperto = true;
-            }
-        }
-        if (aperto)
+    // The window commits the current configuration.
+    d.CopiaNelLavoro = [&a, &s](const TDatiAttrezzo&) {
+        if (AttrezzoNelLavoroProgramma(a, s))
             SalvaLavoroCorrente(a, s, false);
     };
     d.ModDosaggio = [&s] { return s.GestioneSezioni && s.GestioneSezioni->ModDosaggio(); };

@@ -96,24 +96,39 @@ private:
     ServiziProgramma& s_;
 };
 
-const char* testoAvviso(CausaDisinserimento c)
-{
-    switch (c) {
-    case CausaDisinserimento::Posizione:
-        return "Autosteer off: no RTK fixed position";
-    case CausaDisinserimento::Sensore:
-        return "Autosteer off: no reading of the angle sensor";
-    case CausaDisinserimento::Porta:
-        return "Autosteer off: motor port not available";
-    case CausaDisinserimento::Motore:
-        return "Autosteer off: motor command failed";
-    case CausaDisinserimento::TestInMoto:
-        return "Motor test refused: the machine is moving";
-    }
-    return "";
-}
+// The disengage messages: their codes in the translation table, with the
+// English texts registered by Trad_LoadGuidaAutomatica.
+struct TestoDisinserimento {
+    CausaDisinserimento Causa;
+    const char* Codice;
+    const char* Inglese;
+};
+constexpr TestoDisinserimento kTestiDisinserimento[] = {
+    {CausaDisinserimento::Posizione, "StrAutosteerOffNoRTKFix", "Autosteer off: no RTK fixed position"},
+    {CausaDisinserimento::Sensore, "StrAutosteerOffNoSensor", "Autosteer off: no reading of the angle sensor"},
+    {CausaDisinserimento::Porta, "StrAutosteerOffNoMotorPort", "Autosteer off: motor port not available"},
+    {CausaDisinserimento::Motore, "StrAutosteerOffMotorFailed", "Autosteer off: motor command failed"},
+    {CausaDisinserimento::TestInMoto, "StrMotorTestRefusedMoving", "Motor test refused: the machine is moving"},
+};
 
 } // namespace
+
+std::string TestoDisinserimentoGuida(CausaDisinserimento c)
+{
+    for (const TestoDisinserimento& t : kTestiDisinserimento)
+        if (t.Causa == c)
+            return Trad_Fai(t.Codice);
+    return {};
+}
+
+void Trad_LoadGuidaAutomatica(Traduzioni& t)
+{
+    for (const TestoDisinserimento& x : kTestiDisinserimento)
+        t.Trad_AddVoice(x.Codice, x.Inglese);
+    // The warning window's two answers.
+    t.Trad_AddVoice("StrAdviseAccept", "Accept");
+    t.Trad_AddVoice("StrAdviseReject", "Reject");
+}
 
 void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s)
 {
@@ -153,13 +168,14 @@ void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s)
         d.Avviso = [vista](CausaDisinserimento c) {
             VKSuona(201);
             if (vista)
-                vista->FlashMsg(testoAvviso(c), 0, 3);
+                vista->FlashMsg(TestoDisinserimentoGuida(c), 0, 3);
         };
         s.GuidaAutomatica.Gen = std::make_unique<TGuidaAutomaticaGen>(std::move(d));
         s.DispositiviComandi.Autosterzo = [&s] {
             return s.GuidaAutomatica.Gen ? s.GuidaAutomatica.Gen->Commuta() : 0;
         };
-        // The tool window's restart, at the autosteer's place of the order.
+        // The tool window's restart: stopped before every other device and
+        // started after them.
         // The stop is the thread's own: it joins the worker, which sends the
         // motor's stop frame when it was steering and leaves the autosteer
         // disengaged, so a restart never resumes steering by itself.

@@ -9,8 +9,10 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/main_shell.h"
+#include "core/traduzioni.h"
 #include "guidance/guida_automatica.h"
 
 class QWidget;
@@ -31,6 +33,12 @@ struct ServiziGuidaAutomatica {
 
 // The step "GuidaAuto".
 void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s);
+
+// The operator's text of a disengage (the translation table's).
+std::string TestoDisinserimentoGuida(CausaDisinserimento c);
+// The disengage messages' and the autosteer warning window's texts into the
+// translation table.
+void Trad_LoadGuidaAutomatica(Traduzioni& t);
 
 // The thread runs.
 bool GuidaAutomaticaAttiva(const ServiziProgramma& s);

@@ -48,6 +48,7 @@ ContestoDisegni ContestoDisegniDa(TApp& a, ServiziProgramma& s)
     c.DirDXF = CartellaDxfAttuale(a, s);
     c.Vista = a.ViewPorta.get();
     c.SpessLinea = a.Programma.VKSpessLinePass.load();
+    c.Sistema = a.Settings.GPSSistema.load();
     int fuso = 0;
     if (a.Strumento) {
         const GnssSnapshot g = a.Strumento->Snapshot();

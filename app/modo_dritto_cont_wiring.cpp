@@ -101,6 +101,16 @@ void CollegaModoDrittoCont(ServiziProgramma& s, TApp& a, const ContestoAB& c,
     dc.Contorno.Base = c;
     dc.Contorno.StatoGen = a.StatoGen.get();
     dc.Curva = std::move(curva);
+    // Work point to vehicle centre plus antenna to steering axle, from the
+    // tool in use and the last fix.
+    dc.ProlungaCurve = [&a, &s] {
+        if (!a.Strumento)
+            return 0.0;
+        const ContestoGeometria geo = ContestoGeometriaProgramma(a, s);
+        double d = 0.0;
+        a.Strumento->Leggi([&](const GnssRecords& r) { d = Dist_AsseLavoro(geo, r) + Dist_AsseSterzo(geo); });
+        return d;
+    };
     auto registrazione = c.Registrazione;
     auto modo = RegistraModoDrittoCont(s.Modi, s.Motore.get(), std::move(dc),
                                        [&a, registrazione](platform::Tick adesso) {

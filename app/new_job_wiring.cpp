@@ -252,6 +252,7 @@ void RegistraNewJob(RegistroSistema& r, ServiziProgramma& s)
             return F_AggiornaValoreDouble(v.Valore, v.Min, v.Max, v.Small, v.Medium, v.Big, v.Decimali, v.Zero,
                                           v.Reverse, v.Trasp);
         };
+        g->OraLocale = OraLocaleProgramma;
         s.Pagine.ImpostaNewJob(g.get());
         s.NewJob = std::move(g);
     };

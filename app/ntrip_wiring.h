@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string_view>
 
@@ -36,6 +37,14 @@ public:
         std::lock_guard lock(m_);
         if (mp_ != nullptr)
             mp_->ImpostaStringaDaInviare(gga);
+    }
+    // The client's state for the information page; nullopt without one.
+    std::optional<StatoNtrip> Stato() const
+    {
+        std::lock_guard lock(m_);
+        if (mp_ == nullptr)
+            return std::nullopt;
+        return mp_->Stato();
     }
 
 private:

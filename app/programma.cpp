@@ -221,6 +221,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
             if (a.ViewPorta)
                 VKTogliBarraOffset(*a.ViewPorta);
         };
+        CollegaCalcoli(h, a, servizi);
         c.calcoli = std::make_unique<TCalcoli>(TCalcoli::Dipendenze{platform::systemClock(), a.Programma, *a.ViewPorta,
                                                                     a.Lavoro, *a.Strumento, &servizi.Inoltro,
                                                                     &servizi.Modi, h});

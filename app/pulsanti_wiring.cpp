@@ -10,6 +10,7 @@
 #include "core/program_state.h"
 #include "core/servizi_dispositivi.h"
 #include "core/stato_shell.h"
+#include "positioning/geometria_macchina.h"
 #include "positioning/ricevitore.h"
 #include "tools/device_names.h"
 
@@ -107,6 +108,7 @@ void slotDispositivi(DatiInfo& d, TApp& app, const ServiziProgramma& s, CacheSlo
 
 DatiInfo datiInfo(TApp& app, const ServiziProgramma& s, platform::Tick adesso, CacheSlot& cache)
 {
+    const TLavoriDemo& demo = s.Demo;
     DatiInfo d;
     // The demo cell: the operator sees that a replay runs (and nothing is
     // saved), and its speed.
@@ -150,6 +152,7 @@ DatiInfo datiInfo(TApp& app, const ServiziProgramma& s, platform::Tick adesso, C
         };
         d.Doppio = antenna(g.DoppioGPS, g.ChkCom2_LastValidMessage);
         d.Triplo = antenna(g.TriploGPS, g.ChkCom3_LastValidMessage);
+        InclinazioniInfoDa(app, s, d);
     }
     conLavoro(app, [&d](const TWork& w) {
         d.Lavoro = true;
@@ -257,6 +260,8 @@ StatoBarra StatoBarraDa(TApp& app)
         st.DXFStrade = w.DXFStrade;
         st.DXFNomeTracc = NomeTracciamentoDXF(w);
     });
+    // The free-passes mode's guidance switch (command 204) shows on its cell.
+    st.DisabledTrackM3 = app.Programma.DisabledTrackM3.load();
     if (const auto sd = serviziDispositivi())
         st.PandrelAttivo = ThreadAttivo(sd->DspPandrelGen);
     return st;
@@ -296,6 +301,48 @@ DatiPaginaGPS DatiPaginaGPSDa(TApp& app, platform::Tick adesso)
     return d;
 }
 
+DatiPaginaGPS DatiPaginaGPSDa(TApp& app, const ServiziProgramma& s, platform::Tick adesso)
+{
+    DatiPaginaGPS d = DatiPaginaGPSDa(app, adesso);
+    if (const auto st = s.ClientNtrip.Inoltro.Stato())
+        d.Ntrip = RigheNtrip(*st);
+    return d;
+}
+
+std::vector<std::string> RigheNtrip(const StatoNtrip& st)
+{
+    const char* fase = "off";
+    switch (st.Fase) {
+    case FaseNtrip::Spento: fase = "off"; break;
+    case FaseNtrip::NessunMountPoint: fase = "no mount point"; break;
+    case FaseNtrip::Attesa: fase = "waiting to connect again"; break;
+    case FaseNtrip::Connessione: fase = "connecting"; break;
+    case FaseNtrip::Risposta: fase = "waiting for the caster"; break;
+    case FaseNtrip::Tabella: fase = "reading the source table"; break;
+    case FaseNtrip::Flusso: fase = "corrections arriving"; break;
+    }
+    std::vector<std::string> v{"NTRIP: " + std::string(fase) + ", " + std::to_string(st.ByteRicevuti) +
+                               " bytes, " + std::to_string(st.Connessioni) + " connections"};
+    if (std::string e = TestoErroreNtrip(st.Errore, st.Dettaglio); !e.empty())
+        v.push_back(std::move(e));
+    return v;
+}
+
+void InclinazioniInfoDa(TApp& app, const ServiziProgramma& s, DatiInfo& d)
+{
+    if (!app.Strumento)
+        return;
+    const ContestoGeometria g = ContestoGeometriaProgramma(app, s);
+    d.PosizioneAttrezzo = PosizioneSuAttrezzo(g);
+    d.PosizioneTrattore = Posizione_Trattore(g);
+    app.Strumento->Leggi([&](const GnssRecords& r) {
+        InclinazioneInfo& t = d.Trattore;
+        t.Sorgente = VKInclinazioniTracAsseXY(g, r, t.X, t.Y, t.StatoX, t.StatoY);
+        InclinazioneInfo& a = d.Attrezzo;
+        a.Sorgente = VKInclinazioniToolAsseXY(g, r, a.X, a.Y, a.StatoX, a.StatoY);
+    });
+}
+
 void CollegaPaginaGPS(TApp& app, ServiziProgramma& s)
 {
     if (!s.PaginaGPS)
@@ -328,8 +375,8 @@ void CollegaPulsanti(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         dati.VelocitaSuBarraLaterale = stato->velocitaSuBarraLaterale;
         DisegnaInfo(t, app.ViewPorta->BtnsInfo, t.Deps().Immagini.get(), dati);
     };
-    l.DisegnaGPSInfoFV = [&app](TDraw& t) {
-        DisegnaGPSInfoFV(t, DatiPaginaGPSDa(app, platform::systemClock().now()),
+    l.DisegnaGPSInfoFV = [&app, &s](TDraw& t) {
+        DisegnaGPSInfoFV(t, DatiPaginaGPSDa(app, s, platform::systemClock().now()),
                          statoShell().GPS_Info_PrioritySat.load());
     };
 }

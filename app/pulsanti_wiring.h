@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/inizializza.h"
 #include "display/celle_info.h"
@@ -14,6 +16,7 @@
 #include "display/pulsanti.h"
 #include "guidance/servizi_comandi.h"
 #include "platform/clock.h"
+#include "positioning/ntrip_client.h"
 
 namespace velkor {
 
@@ -42,6 +45,16 @@ private:
 StatoBarra StatoBarraDa(TApp& app);
 StatoOffset StatoOffsetDa(TApp& app);
 DatiPaginaGPS DatiPaginaGPSDa(TApp& app, platform::Tick adesso);
+// The same with the NTRIP client's state.
+DatiPaginaGPS DatiPaginaGPSDa(TApp& app, const ServiziProgramma& s, platform::Tick adesso);
+
+// The NTRIP client's state as the information page shows it.
+std::vector<std::string> RigheNtrip(const StatoNtrip& st);
+
+// The information column's tilt cells: the tractor's and the implement's
+// tilt from every source (the inclinometers among them), and where the
+// receiver sits.
+void InclinazioniInfoDa(TApp& app, const ServiziProgramma& s, DatiInfo& d);
 
 // The GNSS information page made once and handed to the pages' forwarder.
 void CollegaPaginaGPS(TApp& app, ServiziProgramma& s);

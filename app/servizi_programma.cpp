@@ -88,6 +88,10 @@ ContestoGeometria contestoGeometria(const TApp& app)
 ContestoGeometria contestoGeometria(const TApp& app, const ServiziProgramma& s)
 {
     ContestoGeometria c = contestoGeometria(app);
+    // The receiver model cannot be read here (this runs under the GNSS
+    // lock): its copy of the last line.
+    c.ModelloDoppiaAntenna = s.Attrezzo.ModelloDoppiaAntenna.load(std::memory_order_acquire);
+    c.ModelloRTK = s.Attrezzo.ModelloRTK.load(std::memory_order_acquire);
     ContestoInclinometri(c, s);
     ContestoGuidaAutomatica(c, s);
     return c;
@@ -319,6 +323,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
                 geo.ModelloDoppiaAntenna = c.UsaDirezionePrecisa;
                 geo.ModelloRTK = ric.CurrentGPSIsRTK();
             }
+            s.Attrezzo.ModelloDoppiaAntenna.store(geo.ModelloDoppiaAntenna, std::memory_order_release);
+            s.Attrezzo.ModelloRTK.store(geo.ModelloRTK, std::memory_order_release);
             // The antennas' set-up on the machine (the second and third
             // antennas' offsets, and the position simulations).
             GeometriaSimulazione& m = c.Macchina;
@@ -520,8 +526,10 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         c.Barra = a.GraphButton.get();
         c.Sezioni = &s.Sezioni;
         c.DistAsseSterzo = [&a] { return Dist_AsseSterzo(contestoGeometria(a)); };
-        // Where the main antenna sits, for the tool in use at start.
-        c.PosizioneAttrezzo = PosizioneSuAttrezzo(contestoGeometria(a));
+        // Where the main antenna sits: one cell for every mode, read again
+        // at each tool commit.
+        c.PosizioneAttrezzo = s.Attrezzo.PosizioneAttrezzo;
+        c.PosizioneAttrezzo.Imposta(PosizioneSuAttrezzo(contestoGeometria(a)));
         c.Aggancio = s.AggancioAB.get();
         c.Salva = [&a, &s](const RichiestaSalvataggio& r) { SalvaLavoroCorrente(a, s, r.CopiaSuBuffer); };
         c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
@@ -781,8 +789,41 @@ ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgr
     return contestoGeometria(app, s);
 }
 
+void CollegaCalcoli(HooksCalcoli& h, TApp& app, ServiziProgramma& s)
+{
+    (void)s;
+    // While paused, a trace marker every 10 m with the heading of the fix.
+    h.TracciaPausa = [&app](double E, double N, double direz) {
+        if (app.ViewPorta)
+            app.ViewPorta->VKElGr.AddObj(tipo_ogg::PauseTrace, E, N, 0.0, direz, 1, 1, 0, tipo_ogg::ColRosso,
+                                         tipo_ogg::ColRosso, "");
+    };
+}
+
+std::time_t OraLocaleProgramma() { return std::time(nullptr); }
+
+bool AttrezzoNelLavoroProgramma(TApp& app, ServiziProgramma& s)
+{
+    if (!app.Attrezzo)
+        return false;
+    const auto t = app.Attrezzo->Corrente();
+    auto w = app.Lavoro.Scrivi();
+    if (t)
+        s.Attrezzo.PosizioneAttrezzo.Imposta(PosizioneSuAttrezzo(contestoGeometria(app, s)));
+    if (!w || !t)
+        return false;
+    w->Campitor.CopiaDa(*t);
+    StatoUgelli ugelli;
+    ugelli.ThreadAttivo = s.Sezioni.ThreadAttivo();
+    ugelli.ModUgelli = s.Sezioni.ModUgelli();
+    ToolExtensionPre(w->Campitor, ugelli, t.get());
+    ToolExtensionCalc(w->Campitor);
+    return true;
+}
+
 void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
 {
+    hooks.OraLocale = OraLocaleProgramma;
     CollegaShellGuidaAutomatica(hooks, app, s);
     hooks.VKApriComunicazione = [&s](int canale) {
         if (s.Canali)

@@ -14,6 +14,8 @@
 // here starts before the objects it uses exist.
 #pragma once
 
+#include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "display/strisce_copertura.h"
 #include "display/trattore.h"
 #include "guidance/aggancio.h"
+#include "guidance/attrezzo_in_guida.h"
 #include "guidance/comandi.h"
 #include "guidance/modo_ab.h"
 #include "guidance/modo_curv_ab.h"
@@ -136,6 +139,17 @@ private:
     std::atomic<TLavoriDemo*> demo_{nullptr};
 };
 
+// What the program takes from the tool in use for the work of each fix.
+struct AttrezzoInUso {
+    // The main receiver sits on the implement: shared with every guidance
+    // mode and the command table, rewritten at each tool commit.
+    ValoreAttrezzo PosizioneAttrezzo;
+    // The receiver model, copied once per line outside the GNSS lock, for the
+    // fix's movement that runs under it.
+    std::atomic<bool> ModelloDoppiaAntenna{false};
+    std::atomic<bool> ModelloRTK{false};
+};
+
 struct ServiziProgramma {
     // The program's forwarders of the command interfaces (made once, before
     // every user, and passed to all of them).
@@ -154,6 +168,8 @@ struct ServiziProgramma {
     SovrapposizioniMappa Sovrapposizioni;
     // The section and rate controller link behind Sezioni (app/sezioni_wiring.h).
     std::unique_ptr<TGestioneSezioniGen> GestioneSezioni;
+
+    AttrezzoInUso Attrezzo;
 
     std::unique_ptr<TClassDatum> Datum;
     // The local repositioning the parser applies: off until its place of the
@@ -260,6 +276,21 @@ void CalcolaPrecPtDistMinProgramma(TApp& app);
 // The error-log line of one repair of a GNSS channel (closed and opened
 // again): the channel and how long it had been silent.
 std::string TestoRiparazioneCanale(int canale, platform::Tick ultimoDato, platform::Tick ora);
+
+// A tool commit: the current configuration into the open job (its strips
+// rebuilt) and what guidance takes from the tool read again, both under the
+// job's exclusive hold, so no fix sees the job of one tool with the
+// geometry of the other. False without an open job (the geometry is read
+// again all the same).
+bool AttrezzoNelLavoroProgramma(TApp& app, ServiziProgramma& s);
+
+// The computation thread's hooks this part of the program owns: the pause
+// trace on the map.
+void CollegaCalcoli(HooksCalcoli& h, TApp& app, ServiziProgramma& s);
+
+// The local time of the names the program proposes (the automatic start's
+// and the new-job page's): the terminal's clock.
+std::time_t OraLocaleProgramma();
 
 // Saves the open job now (queued on the saver); nothing without the saver.
 void SalvaLavoroCorrente(TApp& app, ServiziProgramma& s, bool copiaSuBuffer);

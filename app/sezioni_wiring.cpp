@@ -37,6 +37,12 @@ void RegistraGestioneSezioni(RegistroSistema& r, ServiziProgramma& s)
         d.PaginaTestUgelli = [&s] { return PaginaTestUgelliProgramma(s); };
         d.TestoTaratura = [&s](const std::string& testo) { TestoTaraturaProgramma(s, testo); };
         d.TerminaTaratura = [&s] { TerminaTaraturaProgramma(s); };
+        // A box that stopped answering: the flash message, as a receiver's.
+        TViewPorta* vista = a.ViewPorta.get();
+        d.Errore = [vista](const std::string& testo) {
+            if (vista)
+                vista->FlashMsg(testo, 1, 3);
+        };
         s.GestioneSezioni = std::make_unique<TGestioneSezioniGen>(std::move(d));
         s.Sezioni.ImpostaControllore(s.GestioneSezioni.get());
         // The family's running check and its three settings windows.

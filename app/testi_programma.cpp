@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/guida_automatica_wiring.h"
 #include "app/job_man_wiring.h"
 #include "app/new_job_wiring.h"
 #include "core/avvio.h"
@@ -23,7 +24,12 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
 {
     RegistrazioniTesti r;
     r.Trad_LoadCADMain = Trad_LoadCADMain;
-    r.Trad_LoadVKFunzioni = Trad_LoadVKFunzioni;
+    // The general unit with the autosteer's messages on the map and its
+    // warning window.
+    r.Trad_LoadVKFunzioni = [](Traduzioni& t) {
+        Trad_LoadVKFunzioni(t);
+        Trad_LoadGuidaAutomatica(t);
+    };
     r.Trad_LoadVKLavNew = Trad_LoadVKLavNew;
     r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;
     // The tool windows' unit: the tool settings window, the antenna

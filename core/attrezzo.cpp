@@ -54,6 +54,32 @@ void TDatiAttrezzo::CopiaDa(const TDatiAttrezzo& DAtt)
     LargLstDenti.clear();
 }
 
+void TDatiAttrezzo::CopiaDispositiviDa(const TDatiAttrezzo& DAtt)
+{
+    EscavatoreSet = DAtt.EscavatoreSet;
+    InclinometroDev = DAtt.InclinometroDev;
+    GestioneSezioniDev = DAtt.GestioneSezioniDev;
+    GuidaAutomaticaDev = DAtt.GuidaAutomaticaDev;
+    DspCaterpillarDev = DAtt.DspCaterpillarDev;
+    DspControlloPiomboDev = DAtt.DspControlloPiomboDev;
+    DspControlloSemiDev = DAtt.DspControlloSemiDev;
+    DspDistanziometroDev = DAtt.DspDistanziometroDev;
+    DspMappeDiResaMietitrebbiaDev = DAtt.DspMappeDiResaMietitrebbiaDev;
+    DspMappeDiResaSensoreUmiditaDev = DAtt.DspMappeDiResaSensoreUmiditaDev;
+    DspPandrelDev = DAtt.DspPandrelDev;
+    DspScannerMietitrebbiaDev = DAtt.DspScannerMietitrebbiaDev;
+    DspVendemmiatriceDev = DAtt.DspVendemmiatriceDev;
+    PiantaPaliDev = DAtt.PiantaPaliDev;
+    PiantaPaliDeviceDev = DAtt.PiantaPaliDeviceDev;
+    Industria40Dev = DAtt.Industria40Dev;
+    Industria40AutoDev = DAtt.Industria40AutoDev;
+    IndFresaDev = DAtt.IndFresaDev;
+    IndPiantatriceDev = DAtt.IndPiantatriceDev;
+    IndRaccogliFruttaDev = DAtt.IndRaccogliFruttaDev;
+    IndRotopressaDev = DAtt.IndRotopressaDev;
+    IndVendemmiatriceDev = DAtt.IndVendemmiatriceDev;
+}
+
 void TDatiAttrezzo::ImportaDispositivi(const IniFile& FInf, std::string_view Sez)
 {
     EscavatoreSet.Importa(FInf, Sez);

@@ -123,6 +123,8 @@ public:
     // then empties the strip list, so the strips are rebuilt from the copied
     // section texts. `DAtt` is not changed.
     void CopiaDa(const TDatiAttrezzo& DAtt);
+    // The device records of `DAtt` (the settings behind the device slots).
+    void CopiaDispositiviDa(const TDatiAttrezzo& DAtt);
 
     // Reads and writes the 23 device records of one configuration section
     // of the tool file, in the fixed order of the tool file.

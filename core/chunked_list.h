@@ -273,17 +273,21 @@ private:
         return next.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
-    // Chunk c, copied first when someone else holds it (append_ held).
+    // Chunk c, copied first when someone else holds it (append_ held). The
+    // shared chunk is held here until the copy has taken its place, so it
+    // stays alive whenever its other holders let go; the list's pointer
+    // moves to the copy before the list's hold on the old one goes.
     void propria(std::size_t c)
     {
         Voce& v = *voceSe(c);
         std::shared_ptr<Pezzo>& pezzo = v.owner;
         if (pezzo.use_count() <= 1)
             return;
-        auto copia = std::make_shared<Pezzo>(pezzo->capacita());
-        copia->copiaDa(*pezzo);
+        const std::shared_ptr<Pezzo> condivisa = pezzo;
+        auto copia = std::make_shared<Pezzo>(condivisa->capacita());
+        copia->copiaDa(*condivisa);
+        v.chunk.store(copia->items(), std::memory_order_release);
         pezzo = std::move(copia);
-        v.chunk.store(pezzo->items(), std::memory_order_release);
     }
 
     const T& slot(std::size_t i) const

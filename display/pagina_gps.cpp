@@ -250,6 +250,8 @@ std::vector<std::string> RigheGPSInfo(const DatiPaginaGPS& d)
         riga("Receiver : " + st.Tipo_HwSw.Modello);
         riga("Receiver BIT: " + st.Tipo_HwSw.Capacity);
     }
+    for (const std::string& n : d.Ntrip)
+        riga(n);
     return v;
 }
 

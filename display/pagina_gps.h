@@ -52,6 +52,9 @@ struct DatiPaginaGPS {
     bool Lavoro = false;           // a job is open
     int RiposAttivo = 0;           // local repositioning: 0 off, 1, 2
     double RiposE_Orig = 0.0, RiposN_Orig = 0.0, RiposE_Calc = 0.0, RiposN_Calc = 0.0;
+    // The NTRIP client's state as the program words it, one line each;
+    // empty: no client.
+    std::vector<std::string> Ntrip;
 };
 
 // The text lines of the page, in order.

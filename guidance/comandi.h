@@ -49,7 +49,7 @@ struct DipendenzeComandi {
     std::function<void(const RichiestaSalvataggio&)> Salva; // job saver
     std::function<TDispositiviAttivi()> DispositiviAttivi;  // for the lower panels
     std::function<void()> ApplicaColori;  // empty: VKImpostaColori on Imp
-    bool PosizioneAttrezzo = false;
+    ValoreAttrezzo PosizioneAttrezzo;     // shares the modes' cell
 };
 
 // Next demo replay speed: 4 -> 1, otherwise + 1.

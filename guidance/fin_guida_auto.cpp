@@ -25,7 +25,7 @@ struct AccessoCampo {
 constexpr AccessoCampo kAccessi[] = {
     {"VicinanzaMin", &TGuidaAutomaticaDev::VicinanzaMin, nullptr, "%.2f", " m."},
     {"VicinanzaMax", &TGuidaAutomaticaDev::VicinanzaMax, nullptr, "%.2f", " m."},
-    {"VicinanzaDir", &TGuidaAutomaticaDev::VicinanzaDir, nullptr, "%.1f", "°"},
+    {"VicinanzaDir", &TGuidaAutomaticaDev::VicinanzaDir, nullptr, "%.1f", " gon"}, // the law takes it in gon
     {"MillisecAttesa", nullptr, &TGuidaAutomaticaDev::MillisecAttesa, "%d", ""},
     {"ComMinimo", nullptr, &TGuidaAutomaticaDev::ComMinimo, "%d", ""},
     {"ComMassimo", nullptr, &TGuidaAutomaticaDev::ComMassimo, "%d", ""},

@@ -38,6 +38,7 @@
 #include "core/lavoro_corrente.h"
 #include "core/servizi_sezioni.h"
 #include "guidance/aggancio.h"
+#include "guidance/attrezzo_in_guida.h"
 #include "guidance/passate_lavorate.h"
 #include "guidance/salva_punto.h"
 #include "guidance/thread_calcoli.h"
@@ -168,7 +169,7 @@ struct ContestoAB {
     // The imported drawing's lines made passes of the job (job loader);
     // called under the job's exclusive hold. Empty: none.
     std::function<void(TWork&)> CaricaLineeDXF;
-    bool PosizioneAttrezzo = false;          // the main receiver sits on the implement
+    ValoreAttrezzo PosizioneAttrezzo;        // the main receiver sits on the implement
     // Recording settings of the cycle; empty: defaults with the cycle's tick.
     std::function<ContestoRegistrazione(const GnssSnapshot&, platform::Tick)> Registrazione;
 };

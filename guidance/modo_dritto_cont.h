@@ -48,6 +48,7 @@ struct ContestoDrittoCont {
 class ModoDrittoCont final : public PassoModalita {
 public:
     explicit ModoDrittoCont(ContestoDrittoCont c);
+    const ContestoDrittoCont& Contesto() const { return c_; }
 
     // PassoModalita
     void Passo(const CicloCalcoli& ciclo) override;

@@ -64,7 +64,11 @@ EsitoSezioniContorno VKModDrittoCont_IsSectionsDentroCont(const ControlloSezioni
             esito.SenzaSezioni = true;
             return esito;
         }
-        if (k.Anello && !w.FreeSenzaCont && !k.Anello->CostruitoSu(w.LContInt))
+        // While a border of several rings is recorded the inner contour is
+        // made only at its end: until then the rings recorded so far (the
+        // worked ground) decide, an empty contour closes nothing.
+        const bool senzaAnello = w.FreeSenzaCont || w.LContInt.size() < 3;
+        if (k.Anello && !senzaAnello && !k.Anello->CostruitoSu(w.LContInt))
             k.Anello->Costruisci(w.LContInt);
         if (!ToolWithSection(*ora))
             attive = ToolLargStrAttivaAllSez(ora->SezioniMax, dispari);
@@ -81,7 +85,7 @@ EsitoSezioniContorno VKModDrittoCont_IsSectionsDentroCont(const ControlloSezioni
                 return VKSezioneDentroPassata(*k.Passate, &w, x, y, velocita);
             };
             const auto interno = [&](double x, double y) {
-                if (w.FreeSenzaCont)
+                if (senzaAnello)
                     return true;
                 return k.Anello ? k.Anello->Dentro(x, y) : VKModFreeContDentro(w.LContInt, false, x, y);
             };

@@ -222,6 +222,41 @@ void VKAggiungiDatiDXF(TWork& w, const ContestoDisegni& c)
         VKElaboraDatiDXF(w, n, c);
 }
 
+bool DentroZonaPiana(int sistema, double est, double nord)
+{
+    if (!std::isfinite(est) || !std::isfinite(nord))
+        return false;
+    constexpr double kNordMax = 10'000'000.0;
+    if (sistema == 0)
+        return est >= 100'000.0 && est <= 900'000.0 && nord >= 0.0 && nord <= kNordMax;
+    return est >= 0.0 && est <= kNordMax && nord >= 0.0 && nord <= kNordMax;
+}
+
+std::string DisegnoFuoriZona(const ListeDisegno& l, int sistema)
+{
+    if (sistema < 0)
+        return {};
+    // Each entry starts with East|North; a line has a second point at 3|4.
+    auto fuori = [sistema](const std::string& voce, bool linea) -> std::string {
+        const auto f = campiDxf(voce, '|');
+        for (std::size_t i = 0; i + 1 < f.size() && i <= (linea ? 3u : 0u); i += 3) {
+            const double e = numeroCampo(f[i]), n = numeroCampo(f[i + 1]);
+            if (!DentroZonaPiana(sistema, e, n))
+                return "The drawing lies outside the coordinate zone of the job (E " + platform::formatFixed(e, 1) +
+                       ", N " + platform::formatFixed(n, 1) + "): not loaded";
+        }
+        return {};
+    };
+    for (const auto* lista : {&l.Punti, &l.Testi, &l.Polilinee})
+        for (const std::string& v : *lista)
+            if (std::string t = fuori(v, false); !t.empty())
+                return t;
+    for (const std::string& v : l.Linee)
+        if (std::string t = fuori(v, true); !t.empty())
+            return t;
+    return {};
+}
+
 void VKCaricaContornoDXF(TWork& w, std::string_view nome, const ContestoDisegni& c)
 {
     const std::string ext = estensioneDxf(nome);
@@ -240,6 +275,13 @@ void VKCaricaContornoDXF(TWork& w, std::string_view nome, const ContestoDisegni&
     }
     dire(c, l.Errore);
     dire(c, l.Avviso);
+    // Plane coordinates from the file as they stand (DXF, or a shapefile's
+    // that are not degrees) are checked against the job's zone.
+    if (ext != "KML")
+        if (const std::string fuori = DisegnoFuoriZona(l, c.Sistema); !fuori.empty()) {
+            dire(c, fuori);
+            return;
+        }
     if (w.Modalita == 7) {
         auto metti = [](std::vector<std::string>& a, const std::vector<std::string>& b) {
             for (const std::string& s : b)
@@ -312,6 +354,10 @@ void VKCaricaLineeDXF(TWork& w, std::string_view nome, const ContestoDisegni& c)
     if (const auto f = fileDisegno(c, nome))
         VKCreaListeDXF(*f, l);
     dire(c, l.Errore);
+    if (const std::string fuori = DisegnoFuoriZona(l, c.Sistema); !fuori.empty()) {
+        dire(c, fuori);
+        return;
+    }
     std::int32_t num = 0;
     for (const std::string& s : l.Linee) {
         const auto f = campiDxf(s, '|');

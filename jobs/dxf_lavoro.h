@@ -36,7 +36,20 @@ struct ContestoDisegni {
     double SpessLinea = 1.0; // VKSpessLinePass
     // The operator is told (a refused file, a converted coordinate system).
     std::function<void(const std::string&)> Messaggio;
+    // The job's coordinate system (0 UTM, 1 Stereo 70, 2 Pulkovo): a DXF
+    // whose coordinates cannot lie in its zone is refused. -1: not checked.
+    int Sistema = -1;
 };
+
+// The plane coordinates a zone of `sistema` can hold: UTM eastings stay
+// within 100 km and 900 km of the zone's false origin (the zone is 6
+// degrees wide) and northings within 0 and 10,000 km; the national grids
+// within 0 and 10,000 km both ways. False for a point outside.
+bool DentroZonaPiana(int sistema, double est, double nord);
+
+// The first point of the lists that lies outside the zone (the text of the
+// refusal), or empty when all are inside (or `sistema` is -1).
+std::string DisegnoFuoriZona(const ListeDisegno& l, int sistema);
 
 // Adds one drawing of the DXF folder ("name" without extension; type from
 // field 3: "A"/"C" read as DXF, "B" as a traced piece .TRK) to the job's DXF

@@ -10,6 +10,7 @@
 
 #include "core/lavoro_corrente.h"
 #include "core/stringhe.h"
+#include "positioning/nmea_campi.h"
 #include "positioning/nmea_frasi.h"
 #include "positioning/riposizionamento.h"
 
@@ -237,24 +238,32 @@ RisultatoRiga NmeaParser::elabora(TZRCanalCom& canal, std::string_view riga)
     if (riga.front() != '$')
         return elaboraNonDollaro(canal, ch, sc, riga, ctx, fine.gsa, fine.gsv);
 
-    // Inclination of a receiver with an inertial sensor: no checksum.
+    // Inclination of a receiver with an inertial sensor: no checksum, so
+    // its two angles are read strictly. The separator is the character after
+    // the tag ("," or "_"); a line whose angles are not both numbers in
+    // range is dropped and counted, never taken as a level machine.
     if (iniziaConNmeaParser(riga, "$&IMU")) {
         std::string_view t = riga;
         if (const std::size_t bs = t.find('\\'); bs != std::string_view::npos)
             t = t.substr(0, bs);
+        constexpr std::size_t kTag = 5;
+        const char sep = t.size() > kTag ? t[kTag] : '\0';
+        CampoNmea avIn, later;
+        if (sep == ',' || sep == '_') {
+            const ParoleNmea w(t, sep);
+            avIn = CampoReale(w(2), -90.0, 90.0);
+            later = CampoReale(w(3), -90.0, 90.0);
+        }
+        if (!avIn.Numero() || !later.Numero())
+            return soloFineGruppi({EsitoRiga::CampoErrato, TipoRiga::IMU});
         stato_.Scrivi([&](GnssRecords& r) {
             fine.applica(r);
             TNovatelIncl& inc = r.InclinNov;
             inc.Attivo = true;
-            for (const char sep : {',', '_'}) {
-                if (t.find(sep) == std::string_view::npos)
-                    continue;
-                const ParoleNmea w(t, sep);
-                inc.In_InclLater = FVal(w(3)) / 90.0;
-                inc.In_InclAvIn = FVal(w(2)) / 90.0;
-                inc.In_OkLater = true;
-                inc.In_OkAvIn = true;
-            }
+            inc.In_InclLater = later.valore / 90.0;
+            inc.In_InclAvIn = avIn.valore / 90.0;
+            inc.In_OkLater = true;
+            inc.In_OkAvIn = true;
         });
         return {EsitoRiga::Gestita, TipoRiga::IMU};
     }

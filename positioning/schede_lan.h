@@ -48,6 +48,11 @@ public:
     explicit TSchedeLan(const DeviceIoEnv& env, OpzioniLan opzioni = {});
 
     void ImpostaOpzioni(OpzioniLan opzioni);
+    OpzioniLan Opzioni() const
+    {
+        std::lock_guard lock(m_);
+        return opzioni_;
+    }
 
     // The text of "<Status>.xml" of the board; empty on any failure, for an
     // empty address or status, and for an address that is refused. With the

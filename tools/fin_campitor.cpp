@@ -309,6 +309,8 @@ void TFinCampitor::Mostra()
     posDeviceTool_ = 0;
     corniceVisibile_ = false;
     CaricaTutto();
+    allApertura_ = Corrente();
+    indiceApertura_ = IndiceCorrente();
     Aggiorna();
 }
 
@@ -447,6 +449,9 @@ void TFinCampitor::Aggiungi()
         return;
     auto nuova = std::make_unique<TDatiAttrezzo>();
     nuova->CopiaDa(*corrente);
+    // The slots come with their settings, or a copied autosteer would run
+    // on defaults.
+    nuova->CopiaDispositiviDa(*corrente);
     const int indice = d_.Attrezzo->Aggiungi(std::move(nuova));
     RicaricaSettaggi(indice);
     CaricaTutto();
@@ -512,7 +517,9 @@ bool TFinCampitor::Conferma()
 {
     if (!d_.Attrezzo)
         return false;
-    if (const auto t = Corrente(); t && d_.CopiaNelLavoro)
+    const auto t = Corrente();
+    const bool cambiato = !allApertura_ || !t || IndiceCorrente() != indiceApertura_ || !(*t == *allApertura_);
+    if (t && cambiato && d_.CopiaNelLavoro)
         d_.CopiaNelLavoro(*t);
     return ToolFileSaveList(d_.DirDrv, *d_.Attrezzo);
 }

@@ -246,7 +246,8 @@ public:
     void Elimina();
     // The switch: save, stop, current := indice, LastTool, channels, start.
     void RicaricaSettaggi(int indice);
-    // OK: the configuration into the job, DRAVINE.INF written.
+    // OK: the configuration into the job when the window changed it (the
+    // job keeps its tool when nothing was touched), DRAVINE.INF written.
     bool Conferma();
 
     // ---- receivers (page 3)
@@ -345,6 +346,9 @@ private:
     std::array<std::vector<std::string>, 2> lstDeviceTractor_;
     std::array<std::vector<std::string>, 4> lstDeviceTool_;
     int posDeviceTool_ = 0;
+    // The current configuration as the window found it.
+    std::shared_ptr<const TDatiAttrezzo> allApertura_;
+    int indiceApertura_ = -1;
     bool corniceVisibile_ = false;
     std::string corniceTesto_;
     std::string codiceOk_;

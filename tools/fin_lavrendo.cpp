@@ -140,8 +140,9 @@ bool TFinLavrendo::Conferma()
         d_.AggAntennaGPS(0);
     if (slot && d_.RiavviaSezioni)
         d_.RiavviaSezioni();
-    if (d_.CopiaNelLavoro)
-        d_.CopiaNelLavoro(*corrente());
+    // The job keeps its tool when the window changed nothing.
+    if (const auto ora = corrente(); d_.CopiaNelLavoro && ora && (!originale_ || !(*ora == *originale_)))
+        d_.CopiaNelLavoro(*ora);
     return ToolFileSaveList(d_.DirDrv, *d_.Attrezzo);
 }
 

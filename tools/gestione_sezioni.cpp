@@ -9,10 +9,13 @@
 #include "core/gnss_state.h"
 #include "core/lavoro_corrente.h"
 #include "core/log_errori.h"
+#include "core/text_format.h"
+#include "core/traduzioni.h"
 #include "guidance/crea_sezioni.h"
 #include "positioning/porte_usate.h"
 #include "positioning/schede_lan.h"
 #include "positioning/trasporto_dispositivi.h"
+#include "tools/device_names.h"
 #include "tools/ugelli.h"
 
 namespace velkor {
@@ -149,6 +152,12 @@ bool TGestioneSezioniGen::DisattThread()
 void TGestioneSezioniGen::SegnalaArresto()
 {
     std::lock_guard lock(controllo_);
+    if (attivo_.load() || !arresto_.time_since_epoch().count()) {
+        arresto_ = std::chrono::steady_clock::now();
+        const auto t = attrezzo();
+        limiteChiusura_ = t ? TempoChiusura(*t, Tipi(), sezioniTotali(*t), DosTipoNodo(), lan().Opzioni().totalTimeout)
+                            : std::chrono::milliseconds(0);
+    }
     attivo_.store(false);
     worker_.request_stop();
     sonno_.notify_all();
@@ -157,8 +166,14 @@ void TGestioneSezioniGen::SegnalaArresto()
 bool TGestioneSezioniGen::AttendiArresto(std::chrono::steady_clock::time_point limite)
 {
     std::lock_guard lock(controllo_);
-    if (!attendiFine(limite))
+    // A box with many sections may still be receiving its all-closed state
+    // when the common bound passes: it gets its own.
+    const auto proprio = arresto_ + limiteChiusura_;
+    if (!attendiFine(std::max(limite, proprio))) {
+        VKSalvaLOGErrori("Section controller: the box's all-closed state did not end within " +
+                         std::to_string(limiteChiusura_.count()) + " ms of the stop");
         return false;
+    }
     if (worker_.joinable())
         worker_.join();
     return true;
@@ -174,6 +189,10 @@ bool TGestioneSezioniGen::attendiFine(std::chrono::steady_clock::time_point limi
 
 void TGestioneSezioniGen::esegui(std::stop_token st)
 {
+    stop_ = st;
+    chiusuraFinale_ = false;
+    saltati_ = false;
+    senzaRisposta_ = false;
     std::int64_t timerGen = 0;
     std::int64_t timerSez = 0;
     while (!st.stop_requested()) {
@@ -223,6 +242,7 @@ void TGestioneSezioniGen::turno(std::stop_token st, std::int64_t& timerGen, std:
     }
     scritturaFallita_ = false;
     riuscito_ = false;
+    letturaVuota_ = false;
     bool guasto = false;
     const std::int64_t ora = adessoMs();
     try {
@@ -248,6 +268,9 @@ void TGestioneSezioniGen::turno(std::stop_token st, std::int64_t& timerGen, std:
         guasto = true;
     }
     guasto = guasto || scritturaFallita_;
+    // Nothing got through in this cycle: no write reached the box and no
+    // read brought an answer.
+    segnalaSilenzio(!riuscito_ && (guasto || letturaVuota_));
     if (guasto) {
         if (!chiusoDopoGuasto_) {
             // Once per failure: the box is told to close everything, and is
@@ -269,7 +292,94 @@ void TGestioneSezioniGen::statoChiuso()
     if (!porta_.empty())
         turnoPorta.emplace(porte(), porta_, kNumeroUtente);
     chiusoDopoGuasto_ = false;
+    chiusuraFinale_ = true;
+    if (saltati_) {
+        // A step was cut short at the stop: what the box holds is not known,
+        // so every valve is told to close.
+        for (RecordSezione& r : sezioni_)
+            r.BoxAperta.store(true);
+        dosaggio_.SezioneGen.BoxAperta.store(true);
+        dosaggio_.SezionePro1.BoxAperta.store(true);
+        dosaggio_.SezionePro2.BoxAperta.store(true);
+    }
     setStatus(true);
+}
+
+void TGestioneSezioniGen::segnalaSilenzio(bool fallito)
+{
+    const TipiSezioni tipi = Tipi();
+    if (!tipi.ModEthernet())
+        return;
+    if (!fallito) {
+        if (riuscito_)
+            senzaRisposta_ = false;
+        return;
+    }
+    if (senzaRisposta_)
+        return;
+    senzaRisposta_ = true;
+    const auto t = attrezzo();
+    const std::string indirizzo = t ? t->GestioneSezioniDev.Indir : std::string();
+    std::string box = "sections box";
+    const std::vector<std::string> nomi = NomiControlloriSezioni();
+    for (int i = 0; i < kTipiSezioni && i < static_cast<int>(nomi.size()); ++i)
+        if (tipi.Ha(static_cast<TipoSezioni>(i)) && Proprieta(static_cast<TipoSezioni>(i)).Lan) {
+            box = nomi[static_cast<std::size_t>(i)];
+            break;
+        }
+    std::string modello = Trad_Fai("MsgNoDataDetected3%s");
+    if (modello.empty())
+        modello = "No %s data detected on port %s";
+    const std::string testo = formatText(modello, {box, indirizzo});
+    VKSalvaLOGErrori("Section controller: " + testo);
+    if (d_.Errore)
+        d_.Errore(testo);
+}
+
+std::chrono::milliseconds TGestioneSezioniGen::TempoChiusura(const TDatiAttrezzo& t, const TipiSezioni& tipi,
+                                                            int sezioni, int tipiPerNodo,
+                                                            std::chrono::milliseconds richiestaLan)
+{
+    using std::chrono::milliseconds;
+    const auto& dev = t.GestioneSezioniDev;
+    const int n = std::clamp(sezioni, 0, kSezioniController);
+    // Every valve closing, as the last step sends it.
+    std::vector<VariazioneSezione> variazioni{{Valvola::Generale, 0, false}};
+    for (int i = 1; i <= n; ++i)
+        variazioni.push_back({Valvola::Sezione, i, false});
+    variazioni.push_back({Valvola::Aumento, 0, false});
+    variazioni.push_back({Valvola::Diminuzione, 0, false});
+    StatoBox chiuso;
+    chiuso.Sezioni.assign(static_cast<std::size_t>(n), false);
+    const std::vector<bool> sezioniChiuse(static_cast<std::size_t>(n), false);
+    const double baud = dev.BaudRate > 0 ? dev.BaudRate : 9600.0;
+    const double msByte = kPausaByteMs + 10'000.0 / baud; // start, 8 data and stop bits
+    double ms = 1000.0;
+    double piuLungo = 0.0; // the longest message: one may be under way at the stop
+    bool lan = false;
+    for (int i = 0; i < kTipiSezioni; ++i) {
+        const auto k = static_cast<TipoSezioni>(i);
+        if (!tipi.Ha(k))
+            continue;
+        const bool suLan = Proprieta(k).Lan;
+        lan = lan || suLan;
+        const std::vector<ComandoSezioni> comandi = tipi.ModDosaggio()
+                                                        ? ComandiVariazioni(k, variazioni, chiuso, dev, tipiPerNodo)
+                                                        : ComandiSezioni(k, sezioniChiuse);
+        for (const ComandoSezioni& c : comandi) {
+            if (suLan) {
+                ms += static_cast<double>(richiestaLan.count());
+                continue;
+            }
+            const std::size_t byte = c.Testo.size() + (c.CheckSum ? 3 : 0) + 2;
+            const double messaggio = static_cast<double>(byte) * msByte + (c.Risposta ? kLetturaMs : 0.0);
+            ms += messaggio;
+            piuLungo = std::max(piuLungo, messaggio);
+        }
+    }
+    // A message or read in progress when the stop came.
+    ms += lan ? static_cast<double>(richiestaLan.count()) : std::max(piuLungo, kLetturaMs);
+    return milliseconds(static_cast<std::int64_t>(std::min(ms, static_cast<double>(kChiusuraMassima.count()))));
 }
 
 // ---- exchanges
@@ -278,6 +388,12 @@ void TGestioneSezioniGen::invia(TipoSezioni tipo, const ComandoSezioni& c)
 {
     if (c.Testo.empty())
         return;
+    // At the stop the rest of a step is left out: the all-closed state
+    // follows at once.
+    if (!chiusuraFinale_ && stop_.stop_requested()) {
+        saltati_ = true;
+        return;
+    }
     bool ok = false;
     if (Proprieta(tipo).Lan) {
         const auto t = attrezzo();
@@ -423,8 +539,10 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
 void TGestioneSezioniGen::GetStatus()
 {
     const std::string risposta = riceviValori();
-    if (risposta.empty())
+    if (risposta.empty()) {
+        letturaVuota_ = true;
         return;
+    }
     riuscito_ = true;
     const auto t = attrezzo();
     if (!t)

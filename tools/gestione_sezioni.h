@@ -98,6 +98,9 @@ struct DipendenzeGestioneSezioni {
     // calibration (the windows refresh).
     std::function<void(const std::string&)> TestoTaratura;
     std::function<void()> TerminaTaratura;
+    // A LAN box stopped answering: the operator's message, once per failure
+    // (it is logged too). Empty: logged only.
+    std::function<void(const std::string&)> Errore;
 };
 
 class TGestioneSezioniGen final : public ServiziSezioni {
@@ -118,9 +121,22 @@ public:
     // Stops the link: the worker sends the all-closed state, releases its
     // port and is joined, waiting at most kAttesaArresto. True when it ended.
     bool DisattThread();
-    // The same in two halves, for the program's shut-down.
+    // The same in two halves, for the program's shut-down. The box always
+    // gets its all-closed state: the wait lasts until `limite` or, when
+    // later, until the box's own bound (TempoChiusura from the stop); when
+    // that bound passes too the error log says so.
     void SegnalaArresto();
     bool AttendiArresto(std::chrono::steady_clock::time_point limite);
+    // The bound of the all-closed state of this implement's box: the time
+    // its messages take on the wire when every valve closes (serial: 10 ms
+    // after every byte plus the byte's own time; LAN: one request time-out
+    // each), the longest message or a read in progress at the stop, and
+    // one second's margin.
+    static constexpr double kPausaByteMs = 10.0;   // after every byte written to a serial box
+    static constexpr double kLetturaMs = 200.0;    // a serial read's time-outs
+    static constexpr std::chrono::milliseconds kChiusuraMassima{60000};
+    static std::chrono::milliseconds TempoChiusura(const TDatiAttrezzo& t, const TipiSezioni& tipi, int sezioni,
+                                                   int tipiPerNodo, std::chrono::milliseconds richiestaLan);
 
     TipiSezioni Tipi() const;
     bool ModDosaggio() const { return Tipi().ModDosaggio(); }
@@ -172,6 +188,8 @@ private:
     void esegui(std::stop_token st);
     void turno(std::stop_token st, std::int64_t& timerGen, std::int64_t& timerSez);
     void statoChiuso();
+    // A LAN box that gives nothing in a cycle: reported once per failure.
+    void segnalaSilenzio(bool fallito);
     void setStatus(bool chiusura);
     bool attendiFine(std::chrono::steady_clock::time_point limite);
     void iniziaCiclo();
@@ -203,6 +221,11 @@ private:
     double pressioneLetta_ = 0.0;   // last reported by a box that reports it
     double livelloLetto_ = 0.0;
     bool chiusoDopoGuasto_ = false; // the all-closed state went out after a failure
+    bool letturaVuota_ = false;     // a status read got no answer in the current cycle
+    bool senzaRisposta_ = false;    // a LAN box's silence was reported (once per failure)
+    bool chiusuraFinale_ = false;   // the worker is sending its last, all-closed state
+    bool saltati_ = false;          // messages of a step were left out at the stop
+    std::stop_token stop_;          // the worker's
     std::atomic<std::int32_t> sommaTaratura_{0};
     std::atomic<std::int32_t> totaleTaratura_{0};
 
@@ -213,6 +236,9 @@ private:
     std::mutex fineMutex_;
     std::condition_variable fineCv_;
     bool finito_ = true;
+    // The stop asked (under controllo_) and the box's own bound from then.
+    std::chrono::steady_clock::time_point arresto_{};
+    std::chrono::milliseconds limiteChiusura_{0};
     std::mutex sonnoMutex_;
     std::condition_variable_any sonno_;
 };

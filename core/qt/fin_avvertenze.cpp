@@ -85,9 +85,9 @@ TFinAvvertenze::TFinAvvertenze(QImage testo, QWidget* parent) : QDialog(parent, 
     PnlScroll->setStyleSheet("background: #404040");
     PnlScroll->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    BtnRifiuta = new QPushButton(testoQt(TestoOppure("StrAdviseReject", "Rifiuta")), this);
+    BtnRifiuta = new QPushButton(testoQt(TestoOppure("StrAdviseReject", "Reject")), this);
     BtnRifiuta->setObjectName("BtnRifiuta");
-    BtnAccetta = new QPushButton(testoQt(TestoOppure("StrAdviseAccept", "Accetta")), this);
+    BtnAccetta = new QPushButton(testoQt(TestoOppure("StrAdviseAccept", "Accept")), this);
     BtnAccetta->setObjectName("BtnAccetta");
     for (QPushButton* b : {BtnRifiuta, BtnAccetta}) {
         b->setFixedSize(268, 80);

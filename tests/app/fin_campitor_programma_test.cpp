@@ -5,10 +5,9 @@
 //    current tool list; its logic, made as the program makes it, commits a
 //    port for receiver 2 and channel 2 reopens on that pseudo-terminal; a
 //    new configuration stops every device thread before any starts, in
-//    order, and writes LastTool; an engaged autosteer is stopped at its
-//    place of that order (after the Industry 4.0 devices, before the pile
-//    driver), its motor gets the stop frame, and it starts again
-//    disengaged;
+//    order, and writes LastTool; an engaged autosteer is stopped before
+//    every other device (its motor gets the stop frame) and started after
+//    all of them, disengaged;
 //  - the window itself: a changed rate committed by OK reaches the tool
 //    file, the alignment frame fed from another thread shows on the window
 //    thread, and every page is rendered (VELKOR_TEST_OUTPUT, when set);
@@ -267,7 +266,7 @@ struct PiantaPaliSpia final : SpiaGuida<TPiantaPaliGen> {
     bool ModPiantaViti() const override { return false; }
 };
 
-TEST(FinCampitorProgramma, CommitsStopTheEngagedAutosteerInItsPlace)
+TEST(FinCampitorProgramma, CommitsStopTheEngagedAutosteerFirstAndStartItLast)
 {
     testpeers::PtyPair motore, sensore;
     testpeers::ModbusPeer driver(motore);
@@ -335,7 +334,7 @@ TEST(FinCampitorProgramma, CommitsStopTheEngagedAutosteerInItsPlace)
     // The devices around the autosteer in the order, noting its state.
     std::vector<std::string> diario;
     auto set = std::make_shared<ServiziDispositivi>();
-    set->DspCaterpillarGen = std::make_shared<test::Finto<DispositivoGen>>("crawler", &diario, true);
+    set->DspCaterpillarGen = std::make_shared<SpiaGuida<DispositivoGen>>("crawler", &diario, guida);
     set->IndBoxTrattore40Gen = std::make_shared<SpiaGuida<DispositivoGen>>("tractor box", &diario, guida);
     set->Industria40Gen = std::make_shared<Industria40Finta>();
     set->PiantaPaliGen = std::make_shared<PiantaPaliSpia>("pile driver", &diario, guida);
@@ -350,8 +349,9 @@ TEST(FinCampitorProgramma, CommitsStopTheEngagedAutosteerInItsPlace)
     const int stop = driver.Scritture(kRegControllo, kStop);
     w.Aggiungi();
     const std::vector<std::string> atteso = {
-        "off crawler", "autosteer running", "off tractor box", "autosteer stopped", "off pile driver",
-        "on crawler",  "autosteer stopped", "on tractor box",  "autosteer running", "on pile driver"};
+        "autosteer stopped", "off crawler", "autosteer stopped", "off tractor box", "autosteer stopped",
+        "off pile driver",   "autosteer stopped", "on crawler", "autosteer stopped", "on tractor box",
+        "autosteer stopped", "on pile driver"};
     EXPECT_EQ(diario, atteso);
     EXPECT_TRUE(driver.Attendi([&] { return driver.Scritture(kRegControllo, kStop) > stop; }));
     EXPECT_EQ(driver.Scritture(kRegControllo, kStop), stop + 1) << "the motor's stop frame, once";

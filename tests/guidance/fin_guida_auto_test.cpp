@@ -60,7 +60,7 @@ TEST(FinGuidaAuto, FieldsRangesAndFormats)
     struct Caso {
         const char* nome;
         const char* testo;
-    } casi[] = {{"VicinanzaMin", "0.05 m."},       {"VicinanzaDir", "10.0°"}, {"ComAccelerate", "20%"},
+    } casi[] = {{"VicinanzaMin", "0.05 m."},       {"VicinanzaDir", "10.0 gon"}, {"ComAccelerate", "20%"},
                 {"ComRidSpeedMin", "2.0 km/h"},     {"MillisecAttesa", "1000"}, {"LimiteGradi", "10.0°"}};
     for (const Caso& c : casi)
         EXPECT_EQ(TestoCampo(dev, c.nome), c.testo) << c.nome;
