@@ -161,6 +161,30 @@ bool CorreggiListaDXF(std::string_view nome)
     return false;
 }
 
+namespace {
+
+// The tracing entries carry "name|type|" before their coordinates: the
+// zone check reads them without it.
+std::string tracciamentoFuoriZona(const VociDXFJob& v, std::string_view disegno, std::string_view tipo, int sistema)
+{
+    if (sistema < 0)
+        return {};
+    const std::size_t prefisso = TestoVoceDXF(disegno).size() + TestoVoceDXF(tipo).size() + 2;
+    ListeDisegno l;
+    auto senza = [prefisso](const std::vector<std::string>& da, std::vector<std::string>& a) {
+        a.reserve(da.size());
+        for (const std::string& s : da)
+            a.push_back(s.size() > prefisso ? s.substr(prefisso) : std::string());
+    };
+    senza(v.Punti, l.Punti);
+    senza(v.Linee, l.Linee);
+    senza(v.Polilinee, l.Polilinee);
+    senza(v.Testi, l.Testi);
+    return DisegnoFuoriZona(l, sistema);
+}
+
+} // namespace
+
 bool VKElaboraDatiDXF(TWork& w, std::string_view disegno, const ContestoDisegni& c)
 {
     if (w.DXFTracciamento == 2 || w.Fase == 3)
@@ -188,6 +212,13 @@ bool VKElaboraDatiDXF(TWork& w, std::string_view disegno, const ContestoDisegni&
         std::string errore;
         LeggiDXFTracciamento(*file, disegno, tipo, contatore, v, &errore);
         dire(c, errore.empty() ? std::string() : std::string(disegno) + ": " + errore);
+        // The drawing's own coordinates are checked against the job's zone
+        // as an imported one is; a refused drawing leaves nothing behind.
+        if (const std::string fuori = tracciamentoFuoriZona(v, disegno, tipo, c.Sistema); !fuori.empty()) {
+            dire(c, std::string(disegno) + ": " + fuori);
+            w.DXFDrawList.pop_back();
+            return false;
+        }
         auto accoda = [](std::vector<std::string>& a, std::vector<std::string>& b) {
             a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
         };

@@ -93,5 +93,29 @@ TEST(DxfZona, ADrawingOutsideTheZoneIsRefusedWithAMessage)
     }
 }
 
+TEST(DxfZona, ADrawingOfTheJobsGroupOutsideTheZoneIsLeftOutWithAMessage)
+{
+    prova::CartellaTemp t;
+    std::ofstream(t.path() / "CAMPO_NORD_A_1.DXF", std::ios::binary) << linea("500000", "5000000", "500200", "5000100");
+    std::ofstream(t.path() / "CAMPO_CAD_A_2.DXF", std::ios::binary) << linea("0", "0", "200", "100");
+    std::vector<std::string> messaggi;
+    ContestoDisegni k;
+    k.DirDXF = t.path();
+    k.Sistema = 0;
+    k.Messaggio = [&messaggi](const std::string& m) { messaggi.push_back(m); };
+
+    TWork w;
+    w.Modalita = 7;
+    w.Nome = "CAMPO_1";
+    VKAggiungiDatiDXF(w, k);
+
+    ASSERT_EQ(w.DXFDrawList.size(), 1u);
+    EXPECT_TRUE(w.DXFDrawList.front().starts_with("CAMPO_NORD_A_1|")) << w.DXFDrawList.front();
+    EXPECT_EQ(w.DXFLineList.size(), 1u);
+    ASSERT_EQ(messaggi.size(), 1u);
+    EXPECT_NE(messaggi.front().find("CAMPO_CAD_A_2: "), std::string::npos) << messaggi.front();
+    EXPECT_NE(messaggi.front().find("outside the coordinate zone"), std::string::npos) << messaggi.front();
+}
+
 } // namespace
 } // namespace velkor
