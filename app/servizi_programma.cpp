@@ -704,7 +704,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         else
             copertura->DisegnaFileDettNord(sf, *c.Work, imp);
     };
-    livelli.DisegnaTrattore = [&app, &s, trattore](DrawSurface& sf, const ContestoScena& c) {
+    livelli.DisegnaTrattore = [&app, &s, trattore, copertura](DrawSurface& sf, const ContestoScena& c) {
         DatiTrattore t;
         // The settings' look and the view's colours (day or night, the
         // pass colour of [LOOK] PassColor).
@@ -722,6 +722,9 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         // motion state is known.
         if (app.Strumento)
             t.MoveStatus = app.Strumento->Snapshot().StatoGPS.GetMoveStatus();
+        if (c.Dati != nullptr && c.Dati->Work != nullptr)
+            if (const std::size_t n = copertura->PuntiInCache(c.Dati->Work->LPunti); n > 0)
+                t.PuntiCopertura = n;
         t.ColoriDaPunti = coloriDaPunti();
         DatiTrattoreGuida(t, s);
         // The machine's own turned frame (its view angle leaves the

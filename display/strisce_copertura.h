@@ -214,6 +214,13 @@ public:
     // The last frame showed the whole layer: the track was read to its end
     // and every tile in view was ready.
     bool Completo() const;
+    // The points of `lista` the cache holds when it read all there were (0
+    // for another list or a read still under way): what this frame's
+    // coverage reached, so the machine's running strip starts there.
+    std::size_t PuntiInCache(const TListaPunti& lista) const
+    {
+        return &lista == lista_ && letto_ ? punti_.size() : 0;
+    }
 
     // What the last call did, for tests and the benchmark (with tiles: the
     // last tile drawn).

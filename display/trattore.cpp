@@ -570,7 +570,7 @@ void DisegnoTrattore::DisegnaTrattore(DrawSurface& s, TWork* w, const DatiTratto
     TPunti ultimo;
     bool conUltimo = false;
     if (w != nullptr) {
-        const std::size_t n = w->LPunti.size();
+        const std::size_t n = std::min(w->LPunti.size(), d.PuntiCopertura);
         if (n > 0) {
             ultimo = w->LPunti[n - 1];
             conUltimo = true;

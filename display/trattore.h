@@ -72,6 +72,10 @@ struct DatiTrattore {
     double EstGPSLat = 0.0, NordGPSLat = 0.0;
     double EstSlave = 0.0, NordSlave = 0.0;
     int MoveStatus = 0;           // GetMoveStatus: 0 not determined
+    // The track points the coverage layer drew in this frame: the running
+    // strip starts at the last of them, not at a point recorded since
+    // (which would leave the stretch between them unpainted for a frame).
+    std::size_t PuntiCopertura = SIZE_MAX;
     bool FaseLavorazione = false; // the job is in its working phase
     bool MostraMirinoTrc = true;
     int TraspPass = 150;
