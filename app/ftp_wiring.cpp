@@ -2,6 +2,8 @@
 
 #include "app/servizi_programma.h"
 
+#include "platform/ftp_client.h"
+
 #include <thread>
 #include "core/ini_file.h"
 #include "core/log_errori.h"
@@ -73,6 +75,7 @@ void RegistraServer(RegistroSistema& r, ServiziProgramma& s)
     timer.SegnalaArresto = [&s](TApp&) {
         // Transfers in progress on every worker end now.
         s.Server.Arresto.store(true);
+        platform::ftpStopTransfers(s.Server.Arresto);
         if (s.Server.LavoriSuServer)
             s.Server.LavoriSuServer->SegnalaArresto();
     };

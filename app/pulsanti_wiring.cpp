@@ -108,7 +108,6 @@ void slotDispositivi(DatiInfo& d, TApp& app, const ServiziProgramma& s, CacheSlo
 
 DatiInfo datiInfo(TApp& app, const ServiziProgramma& s, platform::Tick adesso, CacheSlot& cache)
 {
-    const TLavoriDemo& demo = s.Demo;
     DatiInfo d;
     // The demo cell: the operator sees that a replay runs (and nothing is
     // saved), and its speed.

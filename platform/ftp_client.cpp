@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +116,41 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return abort != nullptr && abort->load() ? 1 : 0;
 }
 
+// The open sockets of the clients with a stop flag, by flag: a stop shuts
+// them down, so whatever libcurl waits for on them (a reply, room to send,
+// the answer to QUIT as the connection is closed) ends at once. A socket
+// leaves the table before it is closed, under the same lock, so a stop
+// never touches a descriptor number handed out again.
+std::mutex socketsM;
+std::multimap<const std::atomic<bool>*, curl_socket_t> sockets;
+
+curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* a)
+{
+    const auto* abort = static_cast<const std::atomic<bool>*>(user);
+    std::lock_guard l(socketsM);
+    if (abort->load())
+        return CURL_SOCKET_BAD;
+    const curl_socket_t s = ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+    if (s != CURL_SOCKET_BAD)
+        sockets.emplace(abort, s);
+    return s;
+}
+
+int onCloseSocket(void* user, curl_socket_t s)
+{
+    const auto* abort = static_cast<const std::atomic<bool>*>(user);
+    {
+        std::lock_guard l(socketsM);
+        auto [from, to] = sockets.equal_range(abort);
+        for (auto it = from; it != to; ++it)
+            if (it->second == s) {
+                sockets.erase(it);
+                break;
+            }
+    }
+    return ::close(s);
+}
+
 // "/a b/c.VKW" -> "%2Fa%20b/c.VKW": every component escaped, the leading
 // "/" kept as an absolute path (libcurl otherwise starts at the login folder).
 std::string urlPath(CURL* c, const std::string& path)
@@ -145,6 +182,16 @@ std::string urlPath(CURL* c, const std::string& path)
 }
 
 } // namespace
+
+void ftpStopTransfers(const std::atomic<bool>& abort)
+{
+    std::lock_guard l(socketsM);
+    if (!abort.load())
+        return;
+    auto [from, to] = sockets.equal_range(&abort);
+    for (auto it = from; it != to; ++it)
+        ::shutdown(it->second, SHUT_RDWR);
+}
 
 bool ftpPathAcceptable(const std::string& path)
 {
@@ -287,6 +334,10 @@ bool FtpClient::prepare(const std::string& path, bool folder)
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, account_.abort);
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, account_.abort);
+        curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+        curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, account_.abort);
     }
     return true;
 }
@@ -294,9 +345,14 @@ bool FtpClient::prepare(const std::string& path, bool folder)
 void FtpClient::failed(int curlCode)
 {
     const auto rc = static_cast<CURLcode>(curlCode);
+    // Stopped: whatever broke off first (the callback, or a connection
+    // shut down under the call), the call ends as stopped.
+    if (rc == CURLE_ABORTED_BY_CALLBACK || (account_.abort != nullptr && account_.abort->load())) {
+        error_ = "stopped";
+        disconnect(); // a transfer cut off: the connection goes with it
+        return;
+    }
     std::string why = h_->errbuf[0] != '\0' ? h_->errbuf : curl_easy_strerror(rc);
-    if (rc == CURLE_ABORTED_BY_CALLBACK)
-        why = "stopped";
     const FtpReply r = parseFtpLastReply(h_->replies);
     long code = 0;
     curl_easy_getinfo(h_->c, CURLINFO_RESPONSE_CODE, &code);
@@ -310,8 +366,6 @@ void FtpClient::failed(int curlCode)
     if (!account_.password.empty())
         for (std::size_t p = 0; (p = error_.find(account_.password, p)) != std::string::npos;)
             error_.replace(p, account_.password.size(), "***");
-    if (rc == CURLE_ABORTED_BY_CALLBACK)
-        disconnect(); // a transfer cut off: the connection goes with it
 }
 
 bool FtpClient::perform()

@@ -25,7 +25,8 @@
 // takes them over TLS 1.2.
 //
 // A call in progress ends (fails) within about a second of the account's
-// `abort` flag turning true; the connection is then dropped.
+// `abort` flag turning true, and at once when ftpStopTransfers follows;
+// the connection is then dropped.
 //
 // Paths are server paths, absolute and "/"-separated ("/base/T1/A.VKW"); a
 // folder ends with "/". A path holding a line break or a NUL is refused, so
@@ -124,6 +125,11 @@ private:
     std::string reply_;
     bool freshTlsNeeded_ = false;
 };
+
+// After `abort` was set: shuts down every connection of the clients whose
+// account holds it, so no call waits for a server any longer (not even the
+// answer to QUIT as a connection closes) and none opens a new one.
+void ftpStopTransfers(const std::atomic<bool>& abort);
 
 // True when `path` can go onto the control connection (no CR, LF or NUL).
 bool ftpPathAcceptable(const std::string& path);

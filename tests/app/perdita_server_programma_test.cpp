@@ -402,6 +402,10 @@ struct AvvioSuCartella {
     {
         platform::FakeClock orologio;
         const bool ok = VelkorTermina(*App, Registro, AspettoTermina{}, orologio);
+        // Past the deadline nothing was freed: the objects go only once
+        // every thread has ended.
+        if (!ok && !VelkorTermina(*App, Registro, AspettoTermina{}, orologio, std::chrono::minutes(2)))
+            (void)App.release();
         App.reset();
         return ok;
     }

@@ -194,7 +194,7 @@ TEST(FtpClientProftpd, ARefusedLoginSaysTheRepliesCodeAndNeverThePassword)
     EXPECT_EQ(ftp.lastError().find("wrong;Secret#1"), std::string::npos);
 }
 
-TEST(FtpClientProftpd, AStopEndsATransferInProgress)
+TEST(FtpClientProftpd, AStopEndsATransferInProgressWithoutWaitingForTheServer)
 {
     if (!ProftpdPeer::available(false))
         GTEST_SKIP() << "proftpd is not installed (scripts/packages.txt: proftpd-core)";
@@ -206,11 +206,21 @@ TEST(FtpClientProftpd, AStopEndsATransferInProgress)
     std::atomic<bool> stop{false};
     FtpAccount a = account(peer);
     a.abort = &stop;
-    FtpClient ftp(a);
+    // A server busy with the cut transfer answers QUIT late: the closing
+    // connection must not wait for it (nor for these time-outs).
+    a.stallTimeout = std::chrono::milliseconds(120000);
+    auto ftp = std::make_unique<FtpClient>(a);
     std::atomic<bool> done{false};
     bool ok = true;
+    std::string error;
+    std::vector<std::string> names;
+    bool listed = true;
     std::thread upload([&] {
-        ok = ftp.upload(t.dir / "big.dxf", "/big.dxf");
+        ok = ftp->upload(t.dir / "big.dxf", "/big.dxf");
+        error = ftp->lastError();
+        // A stopped client makes no new call.
+        listed = ftp->listNames("/", names);
+        ftp.reset();
         done = true;
     });
     // Once part of it is on the server, the program stops.
@@ -221,12 +231,15 @@ TEST(FtpClientProftpd, AStopEndsATransferInProgress)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     stop = true;
+    ftpStopTransfers(stop);
+    // Far less than the server's pace or the time-outs would take.
+    for (int i = 0; i < 600 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_TRUE(done) << "the stopped client still waits for the server";
     upload.join();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(ftp.lastError(), "stopped");
-    // A stopped client makes no new call.
-    std::vector<std::string> names;
-    EXPECT_FALSE(ftp.listNames("/", names));
+    EXPECT_EQ(error, "stopped");
+    EXPECT_FALSE(listed);
 }
 
 } // namespace

@@ -82,6 +82,10 @@ public:
         if (App && !terminato_) {
             EXPECT_TRUE(Termina());
         }
+        // Past the deadline nothing was freed: the objects go only once
+        // every thread has ended.
+        if (App && !terminato_ && !Termina(std::chrono::minutes(2)))
+            (void)App.release();
         App.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
