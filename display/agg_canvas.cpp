@@ -3,7 +3,9 @@
 // AGG's ellipse leaves the coordinates unset for its closing command, which
 // the rasteriser never reads; GCC cannot see that through the inlining and
 // warns in optimised builds.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <agg_basics.h>
 #include <agg_conv_curve.h>

@@ -410,7 +410,7 @@ bool FtpClient::performData(const std::string& path, bool folder, const std::fun
             return false;
         if (tls12Only(account_))
             curl_easy_setopt(h_->c, CURLOPT_SSLVERSION,
-                             static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+                             static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
         if (perform())
             return true;
         // Refused (425, 522) or cut off (426) data connection: once more on

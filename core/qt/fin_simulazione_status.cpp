@@ -38,7 +38,7 @@ TFinSimulazioneStatus::TFinSimulazioneStatus(TSimulazioneStatus& stato, QWidget*
     Memo->installEventFilter(this);
     ListBox->installEventFilter(this);
     // A click (or double click) on a line of the list view toggles it.
-    auto commuta = [this](QListWidgetItem* item) {
+    auto commuta = [](QListWidgetItem* item) {
         if (item)
             item->setText(testoQt(CommutaRiga(testoStd(item->text()))));
     };
