@@ -468,6 +468,7 @@ bool TGuidaAutomaticaGen::inviaStop(const std::string& porta)
     const bool ok = InviaFrameRtu(*d_.Porte, porta, FrameStop());
     if (ok)
         motoreInMoto_ = false;
+    stopMancato_ = !ok;
     return ok;
 }
 
@@ -507,6 +508,7 @@ void TGuidaAutomaticaGen::passoSensore(const TGuidaAutomaticaDev& dev, std::stop
     TurnGuard turno(*d_.Porte, dev.PortaSensAng, kTurnoSensoreAngolo, stop);
     if (!turno)
         return;
+    d_.Porte->RiapriPortaCaduta(dev.PortaSensAng); // a sensor plugged back in
     if (const auto v = LeggiSensoreAngolo(*d_.Porte, dev.PortaSensAng, dev.TypeSensAng, dev)) {
         posVolante_.store(*v);
         ultimaLettura_ = d_.Orologio->now();
@@ -552,6 +554,8 @@ void TGuidaAutomaticaGen::passoMotore(const TGuidaAutomaticaDev& dev, std::stop_
             disinserisci(CausaDisinserimento::Porta);
         return;
     }
+    // A driver unplugged and plugged back in: its port is opened again.
+    d_.Porte->RiapriPortaCaduta(porta);
 
     const GnssSnapshot g = d_.Gnss->Snapshot();
     const bool posAttrezzo = d_.PosizioneAttrezzo && d_.PosizioneAttrezzo();
@@ -724,6 +728,10 @@ void TGuidaAutomaticaGen::passoMotore(const TGuidaAutomaticaDev& dev, std::stop_
         if (automatico_.load() == 1)
             disinserisci(CausaDisinserimento::Motore);
         lastAuto_ = automatico_.load();
+        inviaStop(porta);
+    } else if (stopMancato_ && automatico_.load() != 1) {
+        // A stop frame that could not go out (the driver's link was gone)
+        // goes out as soon as the link is back.
         inviaStop(porta);
     }
 }
