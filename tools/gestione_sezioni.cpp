@@ -288,6 +288,12 @@ void TGestioneSezioniGen::turno(std::stop_token st, std::int64_t& timerGen, std:
             } catch (...) {
             }
         }
+        // Whatever reached it, the box is not known to hold anything open.
+        for (RecordSezione& r : sezioni_)
+            r.BoxAperta.store(false);
+        dosaggio_.SezioneGen.BoxAperta.store(false);
+        dosaggio_.SezionePro1.BoxAperta.store(false);
+        dosaggio_.SezionePro2.BoxAperta.store(false);
     } else if (riuscito_) {
         chiusoDopoGuasto_ = false;
     }
