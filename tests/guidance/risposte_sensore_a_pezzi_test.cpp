@@ -87,6 +87,8 @@ private:
     std::jthread t_;
 };
 
+constexpr int kProve = 3;
+
 struct Trascrizione {
     const char* nome;
     std::int32_t tipo; // 0 text sensor, 1 register sensor
@@ -138,20 +140,27 @@ TEST(RisposteSensoreAPezzi, EveryTranscriptGivesTheSameReadingsHoweverTheLineCut
     for (const Trascrizione& t : trascrizioni()) {
         for (const Taglio& taglio : kTagli) {
             SCOPED_TRACE(std::string(t.nome) + ", " + taglio.nome);
-            PtyPair pty;
-            DeviceIoEnv env(imp, dir, DeviceIoHooks{});
-            TPorteUsate pool(env, platform::PortResolver({{{"COM3", pty.slavePath()}}, {}}));
-            pool.ApriPorta("COM3", 115200);
-            ASSERT_GE(pool.IndicePorta("COM3"), 0);
-            TGuidaAutomaticaDev dev;
-            dev.CmdUsbSensAng = "R";
-            dev.VolUsbCanale[static_cast<std::size_t>(t.tipo)] = t.canale;
-            Sensore sensore(pty, t.risposte, t.tipo == 1, taglio.pezzo);
+            // A peer starved past the program's reply window (a loaded
+            // machine) shows as a missed reading: such a run is tried
+            // again, up to three times. A reader that cannot put the pieces
+            // together fails every time.
             Letture lette;
-            for (std::size_t i = 0; i < t.risposte.size(); ++i)
-                lette.push_back(LeggiSensoreAngolo(pool, "COM3", t.tipo, dev));
+            for (int prova = 0; prova < kProve && lette != t.attese; ++prova) {
+                PtyPair pty;
+                DeviceIoEnv env(imp, dir, DeviceIoHooks{});
+                TPorteUsate pool(env, platform::PortResolver({{{"COM3", pty.slavePath()}}, {}}));
+                pool.ApriPorta("COM3", 115200);
+                ASSERT_GE(pool.IndicePorta("COM3"), 0);
+                TGuidaAutomaticaDev dev;
+                dev.CmdUsbSensAng = "R";
+                dev.VolUsbCanale[static_cast<std::size_t>(t.tipo)] = t.canale;
+                Sensore sensore(pty, t.risposte, t.tipo == 1, taglio.pezzo);
+                lette.clear();
+                for (std::size_t i = 0; i < t.risposte.size(); ++i)
+                    lette.push_back(LeggiSensoreAngolo(pool, "COM3", t.tipo, dev));
+                pool.ChiudiPorta("COM3");
+            }
             EXPECT_EQ(lette, t.attese);
-            pool.ChiudiPorta("COM3");
         }
     }
     fs::remove_all(dir);

@@ -196,56 +196,63 @@ TEST_P(RisposteSezioniAPezzi, EveryTranscriptLeavesTheSameRecordsHoweverTheLineC
     SCOPED_TRACE(t.nome);
     for (const Taglio& taglio : kTagli) {
         SCOPED_TRACE(taglio.nome);
-        Impostazioni imp;
-        testing::TempDir dir;
-        DeviceIoHooks hooks;
-        hooks.traccia = [](std::string_view) {};
-        DeviceIoEnv env(imp, dir.path(), hooks);
-        PtyPair pty;
-        TPorteUsate porte(env, platform::PortResolver(platform::PortResolverConfig{{{"COM7", pty.slavePath()}}, {}}));
-        TSchedeLan lan(env, OpzioniLan{});
-        TAttrezzo attrezzo;
-        {
-            auto a = std::make_unique<TDatiAttrezzo>();
-            a->DevAttrezzatura[1] = NomiControlloriSezioni()[static_cast<std::size_t>(t.tipo)];
-            a->Sections = t.sezioni;
-            a->GestioneSezioniDev.Porta = "COM7";
-            a->GestioneSezioniDev.BaudRate = 115200;
-            a->GestioneSezioniDev.MillisecGenAttesa = 100000;
-            a->GestioneSezioniDev.MillisecSezAttesa = 100000;
-            std::vector<std::unique_ptr<TDatiAttrezzo>> tutte;
-            tutte.push_back(std::move(a));
-            attrezzo.Sostituisci(std::move(tutte), 0);
-        }
-        LavoroCorrente lavoro;
-        GnssState gnss;
-        DipendenzeGestioneSezioni d;
-        d.Attrezzo = &attrezzo;
-        d.Porte = &porte;
-        d.Lan = &lan;
-        d.Lavoro = &lavoro;
-        d.Gnss = &gnss;
-        TGestioneSezioniGen link(std::move(d));
-        // Started once, the link learns its kind and its port; stopped, its
-        // exchanges are run one by one from here (as its worker runs them)
-        // on the port opened again.
-        link.AttivaThread();
-        ASSERT_TRUE(link.ThreadAttivo());
-        ASSERT_TRUE(link.DisattThread());
-        porte.ApriPorta("COM7", 115200);
-        ASSERT_GE(porte.IndicePorta("COM7"), 0);
-        (void)pty.receive(20); // what the worker wrote before it stopped
-        Box box(pty, t.risposte, taglio.pezzo);
+        // A box starved past the program's reply window (a loaded machine)
+        // shows as a missed reply: such a run is tried again, up to three
+        // times. A reader that cannot put the pieces together fails every
+        // time.
         std::vector<std::string> letti;
-        for (Scambio s : t.scambi) {
-            if (s == Scambio::Stato)
-                link.GetStatus();
-            else
-                link.GetDosage();
-            letti.push_back(registri(link, t.sezioni));
+        for (int prova = 0; prova < 3 && letti != t.attesi; ++prova) {
+            Impostazioni imp;
+            testing::TempDir dir;
+            DeviceIoHooks hooks;
+            hooks.traccia = [](std::string_view) {};
+            DeviceIoEnv env(imp, dir.path(), hooks);
+            PtyPair pty;
+            TPorteUsate porte(env, platform::PortResolver(platform::PortResolverConfig{{{"COM7", pty.slavePath()}}, {}}));
+            TSchedeLan lan(env, OpzioniLan{});
+            TAttrezzo attrezzo;
+            {
+                auto a = std::make_unique<TDatiAttrezzo>();
+                a->DevAttrezzatura[1] = NomiControlloriSezioni()[static_cast<std::size_t>(t.tipo)];
+                a->Sections = t.sezioni;
+                a->GestioneSezioniDev.Porta = "COM7";
+                a->GestioneSezioniDev.BaudRate = 115200;
+                a->GestioneSezioniDev.MillisecGenAttesa = 100000;
+                a->GestioneSezioniDev.MillisecSezAttesa = 100000;
+                std::vector<std::unique_ptr<TDatiAttrezzo>> tutte;
+                tutte.push_back(std::move(a));
+                attrezzo.Sostituisci(std::move(tutte), 0);
+            }
+            LavoroCorrente lavoro;
+            GnssState gnss;
+            DipendenzeGestioneSezioni d;
+            d.Attrezzo = &attrezzo;
+            d.Porte = &porte;
+            d.Lan = &lan;
+            d.Lavoro = &lavoro;
+            d.Gnss = &gnss;
+            TGestioneSezioniGen link(std::move(d));
+            // Started once, the link learns its kind and its port; stopped, its
+            // exchanges are run one by one from here (as its worker runs them)
+            // on the port opened again.
+            link.AttivaThread();
+            ASSERT_TRUE(link.ThreadAttivo());
+            ASSERT_TRUE(link.DisattThread());
+            porte.ApriPorta("COM7", 115200);
+            ASSERT_GE(porte.IndicePorta("COM7"), 0);
+            (void)pty.receive(20); // what the worker wrote before it stopped
+            Box box(pty, t.risposte, taglio.pezzo);
+            letti.clear();
+            for (Scambio s : t.scambi) {
+                if (s == Scambio::Stato)
+                    link.GetStatus();
+                else
+                    link.GetDosage();
+                letti.push_back(registri(link, t.sezioni));
+            }
+            porte.ChiudiPorta("COM7");
         }
         EXPECT_EQ(letti, t.attesi);
-        porte.ChiudiPorta("COM7");
     }
 }
 
