@@ -784,9 +784,8 @@ void TGuidaAutomaticaGen::esegui(std::stop_token stop)
     }
     // The thread stops: a motor that may still be moving, or that still
     // owes a stop frame, gets its stop frame, the one exit path every stop
-    // takes. The turn is awaited
-    // without the stop (it was requested): other users give it back after
-    // their exchange.
+    // takes. The turn is awaited without the stop (it was requested): other
+    // users give it back after their exchange.
     if ((lastAuto_ == 1 || motoreInMoto_ || stopMancato_) && !portaMotore.empty()) {
         protetto("stop", [&] {
             TurnGuard turno(*d_.Porte, portaMotore, kTurnoMotore);
