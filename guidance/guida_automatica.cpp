@@ -468,6 +468,7 @@ bool TGuidaAutomaticaGen::inviaStop(const std::string& porta)
     const bool ok = InviaFrameRtu(*d_.Porte, porta, FrameStop());
     if (ok)
         motoreInMoto_ = false;
+    stopMancato_ = !ok;
     return ok;
 }
 
@@ -507,6 +508,7 @@ void TGuidaAutomaticaGen::passoSensore(const TGuidaAutomaticaDev& dev, std::stop
     TurnGuard turno(*d_.Porte, dev.PortaSensAng, kTurnoSensoreAngolo, stop);
     if (!turno)
         return;
+    d_.Porte->RiapriPortaCaduta(dev.PortaSensAng); // a sensor plugged back in
     if (const auto v = LeggiSensoreAngolo(*d_.Porte, dev.PortaSensAng, dev.TypeSensAng, dev)) {
         posVolante_.store(*v);
         ultimaLettura_ = d_.Orologio->now();
@@ -552,6 +554,8 @@ void TGuidaAutomaticaGen::passoMotore(const TGuidaAutomaticaDev& dev, std::stop_
             disinserisci(CausaDisinserimento::Porta);
         return;
     }
+    // A driver unplugged and plugged back in: its port is opened again.
+    d_.Porte->RiapriPortaCaduta(porta);
 
     const GnssSnapshot g = d_.Gnss->Snapshot();
     const bool posAttrezzo = d_.PosizioneAttrezzo && d_.PosizioneAttrezzo();
@@ -725,6 +729,10 @@ void TGuidaAutomaticaGen::passoMotore(const TGuidaAutomaticaDev& dev, std::stop_
             disinserisci(CausaDisinserimento::Motore);
         lastAuto_ = automatico_.load();
         inviaStop(porta);
+    } else if (stopMancato_ && automatico_.load() != 1) {
+        // A stop frame that could not go out (the driver's link was gone)
+        // goes out as soon as the link is back.
+        inviaStop(porta);
     }
 }
 
@@ -774,11 +782,11 @@ void TGuidaAutomaticaGen::esegui(std::stop_token stop)
         std::unique_lock lock(m_);
         cv_.wait_until(lock, stop, inizio + d_.PausaMinima, [] { return false; });
     }
-    // The thread stops: a motor that may still be moving gets its stop
-    // frame, the one exit path every stop takes. The turn is awaited
-    // without the stop (it was requested): other users give it back after
-    // their exchange.
-    if ((lastAuto_ == 1 || motoreInMoto_) && !portaMotore.empty()) {
+    // The thread stops: a motor that may still be moving, or that still
+    // owes a stop frame, gets its stop frame, the one exit path every stop
+    // takes. The turn is awaited without the stop (it was requested): other
+    // users give it back after their exchange.
+    if ((lastAuto_ == 1 || motoreInMoto_ || stopMancato_) && !portaMotore.empty()) {
         protetto("stop", [&] {
             TurnGuard turno(*d_.Porte, portaMotore, kTurnoMotore);
             if (turno)

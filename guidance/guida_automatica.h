@@ -15,7 +15,9 @@
 // a reading for LimiteSensore, a motor port that is gone or a write that
 // fails disengages the autosteer and sends the stop frame; the stop frame
 // also goes out when the thread stops (deactivation, program exit) after
-// anything that moved the motor.
+// anything that moved the motor. A stop frame that cannot go out (the
+// driver unplugged) is sent again every cycle until it does; a port whose
+// device went away is opened again when the device is back.
 //
 // Threads: the worker writes the published state (Stato(), under a lock);
 // the computation thread flips Automatico and reads the distance; the
@@ -252,6 +254,7 @@ private:
     platform::Tick ultimaLettura_ = 0;
     bool primaLettura_ = false;
     bool motoreInMoto_ = false;
+    bool stopMancato_ = false; // the last stop frame did not go out
 
     mutable std::mutex m_;
     StatoGuida stato_;

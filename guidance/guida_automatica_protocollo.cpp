@@ -137,6 +137,36 @@ std::optional<std::int32_t> LetturaSensoreA(std::string_view risposta, std::int3
     return std::nullopt;
 }
 
+bool RispostaSensoreACompleta(std::string_view risposta, std::int32_t canale)
+{
+    const std::string chiave = "Analog" + std::to_string(canale);
+    for (std::size_t pos = risposta.find(chiave); pos != std::string_view::npos;
+         pos = risposta.find(chiave, pos + 1)) {
+        std::size_t dopo = pos + chiave.size();
+        while (dopo < risposta.size() && (risposta[dopo] == ' ' || risposta[dopo] == '\t'))
+            ++dopo;
+        if (dopo >= risposta.size())
+            return false; // the key itself may go on
+        if (risposta[dopo] != '=')
+            continue;
+        return risposta.find_first_of("\r\n", dopo + 1) != std::string_view::npos;
+    }
+    return false;
+}
+
+bool RispostaRtuCompleta(std::span<const std::uint8_t> r)
+{
+    if (r.size() < 2)
+        return false;
+    if (r[1] & 0x80)
+        return r.size() >= 5;
+    if (r[1] == kFunzioneLettura)
+        return r.size() >= 3 && r.size() >= 3u + r[2] + 2u;
+    if (r[1] == kFunzioneScrittura)
+        return r.size() >= 8;
+    return true;
+}
+
 RispostaSensoreB LetturaSensoreB(std::span<const std::uint8_t> r)
 {
     RispostaSensoreB out;
@@ -197,14 +227,23 @@ std::optional<std::int32_t> LeggiSensoreAngolo(TPorteUsate& porte, std::string_v
     if (n == 0) {
         if (!dev.CmdUsbSensAng.empty())
             porte.ScritturaSuSeriale(porta, dev.CmdUsbSensAng, false, true);
-        const std::string risposta = porte.LetturaDaSeriale(porta);
+        // A reply may come in several reads: read until the channel's line
+        // has ended.
+        const std::string risposta = porte.LetturaRispostaTesto(porta, [canale](std::string_view r) {
+            return RispostaSensoreACompleta(r, canale) ? Completezza::Intera : Completezza::Incompleta;
+        });
         if (risposta.empty())
             return std::nullopt;
         return LetturaSensoreA(risposta, canale);
     }
     if (!InviaFrameRtu(porte, porta, RichiestaSensoreB(canale)))
         return std::nullopt;
-    const std::vector<std::uint8_t> risposta = porte.LetturaByteDaSeriale(porta, kPausaFrameMs);
+    const std::vector<std::uint8_t> risposta = porte.LetturaRispostaDaSeriale(
+        porta,
+        [](std::span<const std::uint8_t> r) {
+            return RispostaRtuCompleta(r) ? Completezza::Intera : Completezza::Incompleta;
+        },
+        kPausaFrameMs);
     const RispostaSensoreB r = LetturaSensoreB(risposta);
     if (r.Esito != EsitoRispostaB::Valida || r.Valore <= 0)
         return std::nullopt;

@@ -71,6 +71,15 @@ std::string DumpFrames(const std::vector<FrameRtu>& frames);
 // CR; nullopt when the reply does not hold the channel.
 std::optional<std::int32_t> LetturaSensoreA(std::string_view risposta, std::int32_t canale);
 
+// The text sensor's reply is whole as far as the reading goes: the
+// channel's "Analog<ch>=" has its line ended (CR or LF). A reply without
+// the channel is never whole (it is read until the sensor falls quiet).
+bool RispostaSensoreACompleta(std::string_view risposta, std::int32_t canale);
+// A Modbus RTU reply is whole: an exception reply (function with its high
+// bit) has 5 bytes, a register read 3 + its byte count + 2, a register write
+// echoes 8; a reply of another function is whole as it is (it is refused).
+bool RispostaRtuCompleta(std::span<const std::uint8_t> risposta);
+
 // Why a register sensor's reply was refused (or Valida).
 enum class EsitoRispostaB { Valida, Corta, Indirizzo, Funzione, Lunghezza, CRC };
 struct RispostaSensoreB {

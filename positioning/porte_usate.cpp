@@ -220,6 +220,61 @@ std::vector<std::uint8_t> TPorteUsate::LetturaByteDaSeriale(std::string_view Por
     return buf;
 }
 
+std::vector<std::uint8_t> TPorteUsate::LetturaRispostaDaSeriale(std::string_view Port, const RispostaCompleta& completa,
+                                                                 int Pausa)
+{
+    const auto p = porta(Port);
+    if (!p)
+        return {};
+    const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRispostaMassimaMs);
+    std::vector<std::uint8_t> buf(kRispostaMassima);
+    std::size_t letti = p->read(buf, {kLetturaTotaleMs, kLetturaSilenzioMs});
+    while (letti > 0 && letti < buf.size() && completa) {
+        const Completezza c = completa(std::span(buf.data(), letti));
+        if (c == Completezza::Intera)
+            break;
+        const auto resto =
+            std::chrono::duration_cast<std::chrono::milliseconds>(fine - std::chrono::steady_clock::now()).count();
+        if (resto <= 0)
+            break;
+        const int attesa = c == Completezza::Righe ? kAttesaRigheMs : kAttesaSeguitoMs;
+        const std::size_t n = p->read(std::span(buf).subspan(letti),
+                                      {static_cast<int>(std::min<long long>(resto, attesa)), kLetturaSilenzioMs});
+        if (n == 0)
+            break;
+        letti += n;
+    }
+    buf.resize(letti);
+    pausa(Pausa);
+    return buf;
+}
+
+bool TPorteUsate::RiapriPortaCaduta(std::string_view Port)
+{
+    const std::string nome = platform::normalizePortName(Port);
+    std::lock_guard lock(m_);
+    Slot_* s = trova(nome);
+    if (!s)
+        return false;
+    if (s->port) {
+        const platform::SerialWait w = s->port->waitReadable(0);
+        if (w != platform::SerialWait::Hangup && w != platform::SerialWait::Error)
+            return true;
+    }
+    // Gone: the dead descriptor is let go (reads and writes do nothing
+    // meanwhile), and the name is opened again, as ApriPorta does, under the
+    // pool lock.
+    s->port.reset();
+    std::unique_ptr<platform::SerialPort> port;
+    if (auto percorso = resolver_.resolve(nome))
+        port = platform::SerialPort::open(*percorso, s->dati.Velocita);
+    if (!port)
+        return false;
+    s->dati.Handle = port->fd();
+    s->port = std::move(port);
+    return true;
+}
+
 int TPorteUsate::ScritturaByteSuSeriale(std::string_view Port, std::span<const std::uint8_t> lp, int Pausa)
 {
     const auto p = porta(Port);
@@ -241,7 +296,25 @@ std::string TPorteUsate::LetturaDaSeriale(std::string_view Port)
     const std::string nome = platform::normalizePortName(Port);
     if (nome.empty())
         return {};
-    const auto bytes = LetturaByteDaSeriale(nome, kPausaCarattereMs);
+    return testoLetto(nome, LetturaByteDaSeriale(nome, kPausaCarattereMs));
+}
+
+std::string TPorteUsate::LetturaRispostaTesto(std::string_view Port,
+                                              const std::function<Completezza(std::string_view)>& completa)
+{
+    const std::string nome = platform::normalizePortName(Port);
+    if (nome.empty())
+        return {};
+    RispostaCompleta c;
+    if (completa)
+        c = [&completa](std::span<const std::uint8_t> b) {
+            return completa(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+        };
+    return testoLetto(nome, LetturaRispostaDaSeriale(nome, c, kPausaCarattereMs));
+}
+
+std::string TPorteUsate::testoLetto(const std::string& nome, const std::vector<std::uint8_t>& bytes) const
+{
     std::string testo(bytes.begin(), bytes.end());
     const auto hooks = env_.hooks();
     if (env_.simulazione() && !(hooks.portaNonSimulata && hooks.portaNonSimulata(nome)))

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,21 @@ inline constexpr int kLetturaTotaleMs = 80;   // a read ends at the latest after
 inline constexpr int kLetturaSilenzioMs = 10; // or after this silence once data has come
 inline constexpr int kScritturaMs = 10;       // write time-out
 inline constexpr int kPausaCarattereMs = 10;  // pause after each character of a text command
+// A reply read in several reads (a line or adapter that splits it): the
+// most bytes and the longest time it may take as a whole.
+inline constexpr std::size_t kRispostaMassima = 4096;
+inline constexpr int kRispostaMassimaMs = 1000;
+
+// The rest of a reply known to be cut is waited for this long; further
+// lines of a reply made of lines with no end mark, this long after a line
+// end (a USB adapter's latency timer may hold them).
+inline constexpr int kAttesaSeguitoMs = 200;
+inline constexpr int kAttesaRigheMs = 40;
+
+// How much of a reply the bytes read so far hold: not all of it; all of
+// it; or whole lines, after which more lines may still come.
+enum class Completezza { Incompleta, Intera, Righe };
+using RispostaCompleta = std::function<Completezza(std::span<const std::uint8_t>)>;
 
 class TPorteUsate {
 public:
@@ -82,6 +98,14 @@ public:
     // data), then a pause of `Pausa` ms when above 0. Nothing (and no pause)
     // for a port that is not open.
     std::vector<std::uint8_t> LetturaByteDaSeriale(std::string_view Port, int Pausa);
+    // A reply that may come in several reads: reads as LetturaByteDaSeriale
+    // and, while `completa` says the reply is not whole yet, reads on (each
+    // further read waits up to kAttesaSeguitoMs for more; after whole lines,
+    // up to kAttesaRigheMs), until it is whole, a read brings nothing,
+    // kRispostaMassima bytes have come or kRispostaMassimaMs have passed.
+    // Then a pause of `Pausa` ms when above 0.
+    std::vector<std::uint8_t> LetturaRispostaDaSeriale(std::string_view Port, const RispostaCompleta& completa,
+                                                       int Pausa);
     // Writes the bytes (returning when they are out, within the write
     // time-out plus their time on the wire), then pauses `Pausa` ms when
     // above 0. The number of bytes written; 0 for a port that is not open.
@@ -95,6 +119,17 @@ public:
     // (except on the port the hooks keep real); traced with
     // VisualizzaRicezione.
     std::string LetturaDaSeriale(std::string_view Port);
+    // The same for a reply that may come in several reads
+    // (LetturaRispostaDaSeriale).
+    std::string LetturaRispostaTesto(std::string_view Port,
+                                     const std::function<Completezza(std::string_view)>& completa);
+    // A port whose device went away (unplugged, the line hung up) is opened
+    // again by its name, at its speed, keeping its users and their queue:
+    // a device plugged back in is used again. True when the port is there
+    // to use (it never went, or it was opened again); false for a port that
+    // is not open in the pool or is still gone (reads and writes then do
+    // nothing until it is back).
+    bool RiapriPortaCaduta(std::string_view Port);
     // Writes Comando (with CheckSum followed by "*" and GetStrChecksum's
     // digits, with ACapo by CR LF) one byte at a time with a 10 ms pause
     // after each; traced with VisualizzaInvio. The number of bytes written;
@@ -117,6 +152,7 @@ private:
     Slot_* trova(const std::string& nome) const; // under m_
     std::shared_ptr<platform::SerialPort> porta(std::string_view Port) const;
     static void aggiornaTesto(Slot_& s);
+    std::string testoLetto(const std::string& nome, const std::vector<std::uint8_t>& bytes) const;
     bool attendiTurno(const std::string& nome, int NumPr, std::stop_token stop, std::uint64_t* biglietto);
     void rilascia(const std::string& nome, std::optional<int> numero, std::optional<std::uint64_t> biglietto);
 

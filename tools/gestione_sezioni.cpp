@@ -141,6 +141,7 @@ void TGestioneSezioniGen::iniziaCiclo()
 {
     scritturaFallita_ = false;
     chiusoDopoGuasto_ = false;
+    rinvioIntero_ = false;
 }
 
 bool TGestioneSezioniGen::DisattThread()
@@ -239,6 +240,9 @@ void TGestioneSezioniGen::turno(std::stop_token st, std::int64_t& timerGen, std:
         turnoPorta.emplace(porte(), porta_, kNumeroUtente, st);
         if (!turnoPorta->Ottenuto() && st.stop_requested())
             return;
+        // A box unplugged and plugged back in: its port is opened again.
+        if (turnoPorta->Ottenuto())
+            porte().RiapriPortaCaduta(porta_);
     }
     scritturaFallita_ = false;
     riuscito_ = false;
@@ -269,18 +273,27 @@ void TGestioneSezioniGen::turno(std::stop_token st, std::int64_t& timerGen, std:
     }
     guasto = guasto || scritturaFallita_;
     // Nothing got through in this cycle: no write reached the box and no
-    // read brought an answer.
-    segnalaSilenzio(!riuscito_ && (guasto || letturaVuota_));
+    // read brought an answer. A serial box is only known to be gone when a
+    // write fails (some kinds never speak unasked).
+    segnalaSilenzio(!riuscito_ && (guasto || (Tipi().ModEthernet() && letturaVuota_)));
     if (guasto) {
         if (!chiusoDopoGuasto_) {
             // Once per failure: the box is told to close everything, and is
-            // taken as closed until a cycle gets through again.
+            // taken as closed until a cycle gets through again; then it gets
+            // the whole wanted state, whatever it held before.
             chiusoDopoGuasto_ = true;
+            rinvioIntero_ = true;
             try {
                 setStatus(true);
             } catch (...) {
             }
         }
+        // Whatever reached it, the box is not known to hold anything open.
+        for (RecordSezione& r : sezioni_)
+            r.BoxAperta.store(false);
+        dosaggio_.SezioneGen.BoxAperta.store(false);
+        dosaggio_.SezionePro1.BoxAperta.store(false);
+        dosaggio_.SezionePro2.BoxAperta.store(false);
     } else if (riuscito_) {
         chiusoDopoGuasto_ = false;
     }
@@ -308,8 +321,6 @@ void TGestioneSezioniGen::statoChiuso()
 void TGestioneSezioniGen::segnalaSilenzio(bool fallito)
 {
     const TipiSezioni tipi = Tipi();
-    if (!tipi.ModEthernet())
-        return;
     if (!fallito) {
         if (riuscito_)
             senzaRisposta_ = false;
@@ -318,12 +329,14 @@ void TGestioneSezioniGen::segnalaSilenzio(bool fallito)
     if (senzaRisposta_)
         return;
     senzaRisposta_ = true;
+    // A LAN box by its address, a serial one by its port.
+    const bool lan = tipi.ModEthernet();
     const auto t = attrezzo();
-    const std::string indirizzo = t ? t->GestioneSezioniDev.Indir : std::string();
+    const std::string indirizzo = lan ? (t ? t->GestioneSezioniDev.Indir : std::string()) : porta_;
     std::string box = "sections box";
     const std::vector<std::string> nomi = NomiControlloriSezioni();
     for (int i = 0; i < kTipiSezioni && i < static_cast<int>(nomi.size()); ++i)
-        if (tipi.Ha(static_cast<TipoSezioni>(i)) && Proprieta(static_cast<TipoSezioni>(i)).Lan) {
+        if (tipi.Ha(static_cast<TipoSezioni>(i)) && Proprieta(static_cast<TipoSezioni>(i)).Lan == lan) {
             box = nomi[static_cast<std::size_t>(i)];
             break;
         }
@@ -399,9 +412,11 @@ void TGestioneSezioniGen::invia(TipoSezioni tipo, const ComandoSezioni& c)
         const auto t = attrezzo();
         ok = t && lan().ScritturaSuLan(t->GestioneSezioniDev.Indir, c.Testo);
     } else {
+        if (c.Risposta)
+            porte().SvuotaIngresso(porta_);
         ok = porte().ScritturaSuSeriale(porta_, c.Testo, c.CheckSum, true) > 0;
         if (ok && c.Risposta)
-            (void)porte().LetturaDaSeriale(porta_);
+            (void)leggiRisposta(c.Testo);
     }
     if (ok)
         riuscito_ = true;
@@ -421,9 +436,12 @@ std::string TGestioneSezioniGen::riceviValori()
     if (!k)
         return {};
     const std::string richiesta = RichiestaStato(*k);
-    if (!richiesta.empty())
+    if (!richiesta.empty()) {
+        // Only the answer to this request is read: nothing left from before.
+        porte().SvuotaIngresso(porta_);
         invia(*k, {richiesta, tipi.ModCheckSum(), false});
-    const std::string letta = porte().LetturaDaSeriale(porta_);
+    }
+    const std::string letta = leggiRisposta(richiesta);
     // A sentence whose checksum is wrong is no answer.
     if (!ChecksumFraseValido(letta, richiesta))
         return {};
@@ -438,8 +456,23 @@ std::string TGestioneSezioniGen::riceviDosaggio(TipoSezioni k)
     const std::string richiesta = RichiestaDosaggio(k);
     if (Proprieta(k).Lan)
         return lan().LetturaDaLan(t->GestioneSezioniDev.Indir, richiesta);
+    if (!richiesta.empty())
+        porte().SvuotaIngresso(porta_);
     invia(k, {richiesta, false, false});
-    return porte().LetturaDaSeriale(porta_);
+    return leggiRisposta(richiesta);
+}
+
+std::string TGestioneSezioniGen::leggiRisposta(const std::string& richiesta)
+{
+    // A reply the line or the adapter splits over several reads is read
+    // whole.
+    return porte().LetturaRispostaTesto(porta_, [&richiesta](std::string_view r) {
+        switch (RispostaSezioniCompleta(r, richiesta)) {
+        case StatoRispostaSezioni::Intera: return Completezza::Intera;
+        case StatoRispostaSezioni::Righe: return Completezza::Righe;
+        default: return Completezza::Incompleta;
+        }
+    });
 }
 
 void TGestioneSezioniGen::SetStatus() { setStatus(false); }
@@ -453,6 +486,8 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
     const TipiSezioni tipi = Tipi();
     const int n = sezioniTotali(*t);
     const int nodi = velkor::DosTipoNodo(tipi.ModUgelli(), dev.TipoNodo);
+    // After a failure the first state that goes out is whole.
+    const bool intero = rinvioIntero_ && !chiusura;
     if (chiusoDopoGuasto_ && !chiusura) {
         // The box was last told to close everything.
         for (int i = 1; i <= n; ++i)
@@ -470,7 +505,7 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
         if (lavoroAperto(&agganciato, &area))
             gen.PrgAperta.store(attivo_.load() && agganciato > 0 && velocita() > kVelocitaMinimaGenerale);
         const bool generale = !chiusura && gen.PrgAperta.load();
-        if (generale != gen.BoxAperta.load())
+        if (intero || generale != gen.BoxAperta.load())
             variazioni.push_back({Valvola::Generale, 0, generale});
         gen.BoxAperta.store(generale);
 
@@ -479,7 +514,7 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
         for (int i = 1; i <= n; ++i) {
             RecordSezione& r = sezioni_[static_cast<std::size_t>(i)];
             const bool voluta = !chiusura && sezioneVoluta(i, *t, nodi);
-            if (voluta != r.BoxAperta.load())
+            if (intero || voluta != r.BoxAperta.load())
                 variazioni.push_back({Valvola::Sezione, i, voluta});
             r.BoxAperta.store(voluta);
             stato.Sezioni[static_cast<std::size_t>(i - 1)] = voluta;
@@ -497,7 +532,7 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
         }
         auto impulso = [&](RecordSezione& r, Valvola v) {
             const bool p = !chiusura && r.PrgAperta.load();
-            if (p != r.BoxAperta.load())
+            if (intero || p != r.BoxAperta.load())
                 variazioni.push_back({v, 0, p});
             r.BoxAperta.store(p);
             r.PrgAperta.store(false);
@@ -514,6 +549,8 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
                 for (const ComandoSezioni& c : ComandiVariazioni(k, variazioni, stato, dev, nodi))
                     invia(k, c);
         }
+        if (intero && !scritturaFallita_)
+            rinvioIntero_ = false;
         return;
     }
 
@@ -524,7 +561,7 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
         stato[static_cast<std::size_t>(i - 1)] = voluta;
         diverso = diverso || voluta != sezioni_[static_cast<std::size_t>(i)].BoxAperta.load();
     }
-    if (!diverso)
+    if (!diverso && !intero)
         return;
     for (int i = 0; i < kTipiSezioni; ++i) {
         const auto k = static_cast<TipoSezioni>(i);
@@ -534,6 +571,8 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
     }
     for (int i = 1; i <= n; ++i)
         sezioni_[static_cast<std::size_t>(i)].BoxAperta.store(stato[static_cast<std::size_t>(i - 1)]);
+    if (intero && !scritturaFallita_)
+        rinvioIntero_ = false;
 }
 
 void TGestioneSezioniGen::GetStatus()

@@ -21,7 +21,10 @@
 // On stop, and once after a failed cycle (a write that did not reach the
 // box, or a failure inside the cycle), the box is sent the all-closed
 // state: every section, the general valve and the proportional valve
-// closed.
+// closed. The failure is told to the operator once (the box by its address
+// or port); a serial box whose port went away (unplugged) has its port
+// opened again when it is back, and the first state it then gets is the
+// whole wanted one, never what was wanted before the gap.
 #pragma once
 
 #include <array>
@@ -201,6 +204,7 @@ private:
     double velocita() const;
     std::string riceviValori();
     std::string riceviDosaggio(TipoSezioni k);
+    std::string leggiRisposta(const std::string& richiesta);
     void invia(TipoSezioni tipo, const ComandoSezioni& c);
     TPorteUsate& porte() const;
     TSchedeLan& lan() const;
@@ -221,6 +225,7 @@ private:
     double pressioneLetta_ = 0.0;   // last reported by a box that reports it
     double livelloLetto_ = 0.0;
     bool chiusoDopoGuasto_ = false; // the all-closed state went out after a failure
+    bool rinvioIntero_ = false;     // the next state goes out whole (a failure came before)
     bool letturaVuota_ = false;     // a status read got no answer in the current cycle
     bool senzaRisposta_ = false;    // a LAN box's silence was reported (once per failure)
     bool chiusuraFinale_ = false;   // the worker is sending its last, all-closed state

@@ -178,6 +178,19 @@ bool ChecksumFraseValido(std::string_view risposta, std::string_view richiesta)
     return cifre > 0 && letto == atteso;
 }
 
+StatoRispostaSezioni RispostaSezioniCompleta(std::string_view risposta, std::string_view richiesta)
+{
+    using enum StatoRispostaSezioni;
+    const bool righe = !risposta.empty() && (risposta.back() == '\r' || risposta.back() == '\n');
+    if (!richiesta.empty() && richiesta.front() == '$') {
+        if (const auto f = fraseRisposta(risposta, richiesta))
+            return f->find_first_of("\r\n") != std::string_view::npos ? Intera : Incompleta;
+        // A box that answers without sentences.
+        return righe && risposta.find('$') == std::string_view::npos ? Righe : Incompleta;
+    }
+    return righe ? Righe : Incompleta;
+}
+
 std::string ElementoXml(std::string_view testo, std::string_view nome)
 {
     const std::string apri = "<" + std::string(nome) + ">";

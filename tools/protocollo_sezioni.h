@@ -144,6 +144,14 @@ std::string SelezionaFrase(std::string_view risposta, std::string_view richiesta
 // check (no "$" request, no answering sentence, no checksum).
 bool ChecksumFraseValido(std::string_view risposta, std::string_view richiesta);
 
+// How much of a serial box's reply has come. For a request beginning with
+// "$": the answering sentence with its line ended (CR or LF) is the whole
+// reply. Otherwise (any other request, or a box that answers without
+// sentences: no "$" in the text) a text ending with a line end is whole
+// lines, and more lines may follow. Anything else is not whole yet.
+enum class StatoRispostaSezioni { Incompleta, Intera, Righe };
+StatoRispostaSezioni RispostaSezioniCompleta(std::string_view risposta, std::string_view richiesta);
+
 // Element N: the text between the first "<N>" and the following "</N>";
 // empty when missing.
 std::string ElementoXml(std::string_view testo, std::string_view nome);

@@ -287,6 +287,50 @@ TEST_F(Pool, TheBoardSimulationAnswersFromTheStatusFile)
     EXPECT_EQ(env_->SimulazioneScheda("192.168.1.201"), "");
 }
 
+// A device unplugged and plugged back in behind the same link (as
+// /dev/serial/by-id holds it): the port is opened again by its name, with
+// its users; while it is gone, writes do nothing at once.
+TEST(PoolRiapertura, APortWhoseDeviceWentAwayIsOpenedAgainBehindItsName)
+{
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("velkor_riapri_" + std::to_string(rd()));
+    const fs::path link = dir / "ttyBox";
+    fs::create_directories(dir);
+    auto pty = std::make_unique<PtyPair>();
+    fs::create_symlink(pty->slavePath(), link);
+    Impostazioni imp;
+    DeviceIoEnv env(imp, dir, DeviceIoHooks{});
+    TPorteUsate pool(env, platform::PortResolver({{{"COM6", link.string()}}, {dir}}));
+    pool.ApriPorta("COM6", 9600);
+    pool.ApriPorta("COM6", 9600);
+    ASSERT_GE(pool.IndicePorta("COM6"), 0);
+    EXPECT_TRUE(pool.RiapriPortaCaduta("COM6")) << "nothing went: kept as it is";
+    EXPECT_FALSE(pool.RiapriPortaCaduta("COM9")) << "not open in the pool";
+
+    // Unplugged.
+    pty.reset();
+    fs::remove(link);
+    EXPECT_FALSE(pool.RiapriPortaCaduta("COM6"));
+    EXPECT_EQ(pool.ScritturaSuSeriale("COM6", "X", false, false), 0);
+    EXPECT_TRUE(pool.LetturaDaSeriale("COM6").empty());
+    ASSERT_TRUE(pool.Slot("COM6").has_value());
+    EXPECT_EQ(pool.Slot("COM6")->Utilizzo, 2);
+
+    // Back.
+    pty = std::make_unique<PtyPair>();
+    fs::create_symlink(pty->slavePath(), link);
+    EXPECT_TRUE(pool.RiapriPortaCaduta("COM6"));
+    EXPECT_EQ(pool.Slot("COM6")->Utilizzo, 2);
+    EXPECT_EQ(pool.Slot("COM6")->Velocita, 9600);
+    EXPECT_EQ(pool.ScritturaSuSeriale("COM6", "OK", false, true), 4);
+    EXPECT_EQ(pty->receive(100), "OK\r\n");
+    ASSERT_TRUE(pty->send("A\r\n"));
+    EXPECT_EQ(pool.LetturaDaSeriale("COM6"), "A\r\n");
+    pool.ChiudiPorta("COM6");
+    pool.ChiudiPorta("COM6");
+    fs::remove_all(dir);
+}
+
 TEST(SimulazioneScheda, Sections)
 {
     const std::string file = "junk before\n10.0.0.1\nA\n\nB\nCOM3\nC\n10.0.0.1\nD\n1.2.3\nE\n";
