@@ -294,7 +294,9 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma
             if (const auto w = app.Lavoro.Work()) {
                 d.Lavoro = true;
                 d.Modalita = w->Modalita;
+                d.BloccoOffset = w->OffSetBlock;
             }
+        d.OffsetVisibile = vp.Disposizione().OffSet;
         d.EsitoServer = EsitoServerMappa(s.Server);
         DisegnaBottoni(t, vp.BtnsGraf, t.Deps().Immagini.get(), vp.CombineColor.load(), d);
     };

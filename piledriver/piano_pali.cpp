@@ -25,7 +25,7 @@ constexpr double kRaggioAnteprima = 10.0; // m: preview piles nearer the machine
 double croceP(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
 // The open segments a-b and c-d cross each other.
-bool segmentiSiIncrociano(PuntoPiano a, PuntoPiano b, PuntoPiano c, PuntoPiano d)
+bool segmentiSiIncrociano(PuntoTestata a, PuntoTestata b, PuntoTestata c, PuntoTestata d)
 {
     const double d1 = croceP(b.E - a.E, b.N - a.N, c.E - a.E, c.N - a.N);
     const double d2 = croceP(b.E - a.E, b.N - a.N, d.E - a.E, d.N - a.N);
@@ -34,7 +34,7 @@ bool segmentiSiIncrociano(PuntoPiano a, PuntoPiano b, PuntoPiano c, PuntoPiano d
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
-PuntoPiano piu(PuntoPiano p, double k, double ux, double uy) { return {p.E + k * ux, p.N + k * uy}; }
+PuntoTestata piu(PuntoTestata p, double k, double ux, double uy) { return {p.E + k * ux, p.N + k * uy}; }
 
 } // namespace
 
@@ -66,9 +66,9 @@ std::string_view MessaggioPianoPali(EsitoPianoPali e)
     return kMsgLineeTroppe;
 }
 
-std::vector<PuntoPiano> PoligonoTestate(const std::array<std::array<double, 2>, 4>& punti)
+std::vector<PuntoTestata> PoligonoTestate(const std::array<std::array<double, 2>, 4>& punti)
 {
-    std::vector<PuntoPiano> pol;
+    std::vector<PuntoTestata> pol;
     for (const auto& p : punti)
         pol.push_back({p[0], p[1]});
     // T1 end -> T2 start and T2 end -> T1 start crossing: T2 runs the
@@ -78,7 +78,7 @@ std::vector<PuntoPiano> PoligonoTestate(const std::array<std::array<double, 2>, 
     return pol;
 }
 
-void Trova2Estremi(const std::vector<PuntoPiano>& pol, PuntoPiano& p1, PuntoPiano& p2)
+void Trova2Estremi(const std::vector<PuntoTestata>& pol, PuntoTestata& p1, PuntoTestata& p2)
 {
     double minE = 0, maxE = 0, minN = 0, maxN = 0;
     for (std::size_t i = 0; i < pol.size(); ++i) {
@@ -93,23 +93,23 @@ void Trova2Estremi(const std::vector<PuntoPiano>& pol, PuntoPiano& p1, PuntoPian
     }
     const double D = Distanza2D(minE, minN, maxE, maxN);
     const double phi = TrovaAngolo(p1.E, p1.N, p2.E, p2.N);
-    const PuntoPiano P = p1;
+    const PuntoTestata P = p1;
     p1 = piu(P, -D, std::cos(phi), std::sin(phi));
     p2 = piu(P, D, std::cos(phi), std::sin(phi));
 }
 
-bool Aggiusta2Estremi(const std::vector<PuntoPiano>& pol, PuntoPiano& p1, PuntoPiano& p2)
+bool Aggiusta2Estremi(const std::vector<PuntoTestata>& pol, PuntoTestata& p1, PuntoTestata& p2)
 {
     const double dx = p2.E - p1.E;
     const double dy = p2.N - p1.N;
     const double ld = std::hypot(dx, dy);
     if (!(ld > 1e-12))
         return false;
-    PuntoPiano trovati[2];
+    PuntoTestata trovati[2];
     int n = 0;
     for (std::size_t i = 0; i < pol.size() && n < 2; ++i) {
-        const PuntoPiano& v = pol[i];
-        const PuntoPiano& u = pol[(i + 1) % pol.size()];
+        const PuntoTestata& v = pol[i];
+        const PuntoTestata& u = pol[(i + 1) % pol.size()];
         const double ex = u.E - v.E;
         const double ey = u.N - v.N;
         const double le = std::hypot(ex, ey);
@@ -130,8 +130,8 @@ bool Aggiusta2Estremi(const std::vector<PuntoPiano>& pol, PuntoPiano& p1, PuntoP
     return true;
 }
 
-void SalvaCerchio(std::vector<EntPPali>& pali, std::int32_t Fila, std::int32_t& PointCode, PuntoPiano p1,
-                  PuntoPiano p2, PuntoPiano s1, PuntoPiano s2, double Lung, double Disl, double Quota,
+void SalvaCerchio(std::vector<EntPPali>& pali, std::int32_t Fila, std::int32_t& PointCode, PuntoTestata p1,
+                  PuntoTestata p2, PuntoTestata s1, PuntoTestata s2, double Lung, double Disl, double Quota,
                   const TPunti& A)
 {
     if (!(Lung > 0.0))
@@ -187,7 +187,7 @@ EsitoPianoPali VKModPiantaPaliCreaFileNuove(TWork& w, const ParametriPianoPali& 
     const double th = TrovaAngolo(A.Est, A.Nord, B.Est, B.Nord);
     const double ux = std::cos(th), uy = std::sin(th);
     const double sxX = -uy, sxY = ux; // to the left of A -> B
-    const PuntoPiano a{A.Est, A.Nord}, b{B.Est, B.Nord};
+    const PuntoTestata a{A.Est, A.Nord}, b{B.Est, B.Nord};
 
     std::vector<TFile> sx, dx; // left rows in the order they go to the front
     std::vector<EntPPali> pali;
@@ -195,11 +195,11 @@ EsitoPianoPali VKModPiantaPaliCreaFileNuove(TWork& w, const ParametriPianoPali& 
     auto numeroDa = [&](EntPPali& q) { q.Numero += static_cast<std::int32_t>(base); };
 
     if (p.Testata == 1) {
-        const std::vector<PuntoPiano> pol = PoligonoTestate(w.Punti_ABPPali);
+        const std::vector<PuntoTestata> pol = PoligonoTestate(w.Punti_ABPPali);
         // The rows that can cut the polygon, and their piles, bound the
         // plan before anything is laid.
         double minL = 0.0, maxL = 0.0, minE = pol[0].E, maxE = pol[0].E, minN = pol[0].N, maxN = pol[0].N;
-        for (const PuntoPiano& v : pol) {
+        for (const PuntoTestata& v : pol) {
             const double l = (v.E - a.E) * sxX + (v.N - a.N) * sxY;
             minL = std::min(minL, l);
             maxL = std::max(maxL, l);
@@ -216,12 +216,12 @@ EsitoPianoPali VKModPiantaPaliCreaFileNuove(TWork& w, const ParametriPianoPali& 
             return EsitoPianoPali::TroppoGrande;
         std::int32_t sinistro = VKModPtABTRovaNuovoNomeFila(w.LFile, false, false);
         std::int32_t destro = VKModPtABTRovaNuovoNomeFila(w.LFile, true, false);
-        auto lato = [&](PuntoPiano p1, PuntoPiano p2, double verso, std::vector<TFile>& righe,
+        auto lato = [&](PuntoTestata p1, PuntoTestata p2, double verso, std::vector<TFile>& righe,
                         std::int32_t& numero, std::int32_t passo) {
             for (;;) {
-                PuntoPiano e1 = p1, e2 = p2;
+                PuntoTestata e1 = p1, e2 = p2;
                 Trova2Estremi(pol, e1, e2);
-                PuntoPiano c1 = e1, c2 = e2;
+                PuntoTestata c1 = e1, c2 = e2;
                 if (!Aggiusta2Estremi(pol, c1, c2))
                     return true;
                 if (sx.size() + dx.size() >= kFileMassimePiano)
@@ -253,10 +253,10 @@ EsitoPianoPali VKModPiantaPaliCreaFileNuove(TWork& w, const ParametriPianoPali& 
             return EsitoPianoPali::TroppoGrande;
         const double N = static_cast<double>(p.PaliAv) + p.PaliIn - 1;
         auto fila = [&](double scosta, std::int32_t numero, std::vector<TFile>& dove) {
-            const PuntoPiano s = piu(a, scosta, sxX, sxY);
+            const PuntoTestata s = piu(a, scosta, sxX, sxY);
             std::int32_t codice = 0;
-            PuntoPiano inizio = piu(s, -p.PaliIn * Lung, ux, uy);
-            PuntoPiano fine = piu(s, (p.PaliAv - 1) * Lung, ux, uy);
+            PuntoTestata inizio = piu(s, -p.PaliIn * Lung, ux, uy);
+            PuntoTestata fine = piu(s, (p.PaliAv - 1) * Lung, ux, uy);
             double quota = A.Quota - p.PaliIn * Disl;
             for (std::int32_t c = 0; c < static_cast<std::int32_t>(NC); ++c) {
                 if (c > 0) {
@@ -289,7 +289,15 @@ EsitoPianoPali VKModPiantaPaliCreaFileNuove(TWork& w, const ParametriPianoPali& 
     return EsitoPianoPali::Fatto;
 }
 
-void VKModPiantaPaliRicalcolaFile(TWork& w, bool Anteprima, const ParametriOffsetPali& p, CElemVK* oggetti)
+namespace {
+
+struct SpostamentoPali {
+    double Offset = 0.0;
+    double mx = 0.0;
+    double my = 0.0;
+};
+
+SpostamentoPali spostamentoPali(const TWork& w, const ParametriOffsetPali& p)
 {
     const double th = TrovaAngolo(w.ModPtA.Est, w.ModPtA.Nord, w.ModPtB.Est, w.ModPtB.Nord);
     const double Offset = IsSimilarDirectionR(p.DirCorrente, th) ? p.OffSetLarg : -p.OffSetLarg;
@@ -310,11 +318,18 @@ void VKModPiantaPaliRicalcolaFile(TWork& w, bool Anteprima, const ParametriOffse
             }
         }
     }
-    const double mx = L * std::sin(th) + V * std::cos(th);
-    const double my = -L * std::cos(th) + V * std::sin(th);
-    if (Anteprima) {
-        if (!oggetti)
-            return;
+    return {Offset, L * std::sin(th) + V * std::cos(th), -L * std::cos(th) + V * std::sin(th)};
+}
+
+} // namespace
+
+void AnteprimaOffsetPali(const TWork& w, const ParametriOffsetPali& p, CElemVK* oggetti)
+{
+    if (!oggetti)
+        return;
+    const SpostamentoPali sp = spostamentoPali(w, p);
+    const double mx = sp.mx, my = sp.my;
+    {
         oggetti->DelAllObjsByType(tipo_ogg::Offset);
         oggetti->DelAllObjsByType(tipo_ogg::OffPnt);
         if (w.OffSetBlock)
@@ -327,8 +342,16 @@ void VKModPiantaPaliRicalcolaFile(TWork& w, bool Anteprima, const ParametriOffse
             if (Distanza2D(p.EstLav, p.NordLav, e, n) < kRaggioAnteprima)
                 oggetti->AddObjPoint(tipo_ogg::OffPnt, e, n, 0, 3, 0, tipo_ogg::ColOffset, 180);
         }
+    }
+}
+
+void VKModPiantaPaliRicalcolaFile(TWork& w, bool Anteprima, const ParametriOffsetPali& p, CElemVK* oggetti)
+{
+    if (Anteprima) {
+        AnteprimaOffsetPali(w, p, oggetti);
         return;
     }
+    const auto [Offset, mx, my] = spostamentoPali(w, p);
     if (!w.OffSetBlock)
         for (TFile& f : w.LFile) {
             f.PT1.Est += mx;

@@ -54,29 +54,29 @@ enum class EsitoPianoPali { Fatto, SpaziaturaNonValida, TroppoGrande };
 // The operator's message for a refused plan (empty when laid).
 std::string_view MessaggioPianoPali(EsitoPianoPali e);
 
-struct PuntoPiano {
+struct PuntoTestata {
     double E = 0.0;
     double N = 0.0;
-    bool operator==(const PuntoPiano&) const = default;
+    bool operator==(const PuntoTestata&) const = default;
 };
 
 // The head-line polygon from the job's four points, T2 turned round when
 // the polygon would cross itself.
-std::vector<PuntoPiano> PoligonoTestate(const std::array<std::array<double, 2>, 4>& punti);
+std::vector<PuntoTestata> PoligonoTestate(const std::array<std::array<double, 2>, 4>& punti);
 
 // The segment p1-p2 extended to both sides of p1 by the diagonal of the
 // polygon's bounding box, along p1 -> p2.
-void Trova2Estremi(const std::vector<PuntoPiano>& pol, PuntoPiano& p1, PuntoPiano& p2);
+void Trova2Estremi(const std::vector<PuntoTestata>& pol, PuntoTestata& p1, PuntoTestata& p2);
 // The first two crossings, in edge order, of the line through p1 and p2
 // with the polygon's edges (each edge half-open at its end); false with
 // fewer than two.
-bool Aggiusta2Estremi(const std::vector<PuntoPiano>& pol, PuntoPiano& p1, PuntoPiano& p2);
+bool Aggiusta2Estremi(const std::vector<PuntoTestata>& pol, PuntoTestata& p1, PuntoTestata& p2);
 
 // Lays the piles of one segment (s1 -> s2 every Lung, clip box p1-p2) into
 // `pali` unsorted with their DistAP from A; PointCode is the row's running
 // count. Piles number PointCode + j + 1.
-void SalvaCerchio(std::vector<EntPPali>& pali, std::int32_t Fila, std::int32_t& PointCode, PuntoPiano p1,
-                  PuntoPiano p2, PuntoPiano s1, PuntoPiano s2, double Lung, double Disl, double Quota,
+void SalvaCerchio(std::vector<EntPPali>& pali, std::int32_t Fila, std::int32_t& PointCode, PuntoTestata p1,
+                  PuntoTestata p2, PuntoTestata s1, PuntoTestata s2, double Lung, double Disl, double Quota,
                   const TPunti& A);
 
 // Lays the rows and piles of the job from A, B, the head lines and `p`
@@ -95,5 +95,7 @@ struct ParametriOffsetPali {
 // Applies (Anteprima false) or previews the shift of the plan; the preview
 // objects ("OFFSET" rows, "OFFPNT" piles within 10 m) go to `oggetti`.
 void VKModPiantaPaliRicalcolaFile(TWork& w, bool Anteprima, const ParametriOffsetPali& p, CElemVK* oggetti);
+// The preview alone (the job read only).
+void AnteprimaOffsetPali(const TWork& w, const ParametriOffsetPali& p, CElemVK* oggetti);
 
 } // namespace velkor

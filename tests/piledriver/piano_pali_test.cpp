@@ -224,10 +224,10 @@ namespace {
 
 // Boost's cut of the row line (a long segment along A -> B through `da`)
 // with the head-line polygon: the ends, or nothing.
-std::optional<std::pair<BgPunto, BgPunto>> taglioBoost(const std::vector<PuntoPiano>& pol, PuntoPiano da, double th)
+std::optional<std::pair<BgPunto, BgPunto>> taglioBoost(const std::vector<PuntoTestata>& pol, PuntoTestata da, double th)
 {
     BgPoligono poly;
-    for (const PuntoPiano& p : pol)
+    for (const PuntoTestata& p : pol)
         bg::append(poly.outer(), BgPunto(p.E, p.N));
     bg::correct(poly);
     BgLinea l{{da.E - 1e5 * std::cos(th), da.N - 1e5 * std::sin(th)},
@@ -271,7 +271,7 @@ TEST(PianoPali, HeadLineRowsMatchBoostGeometrysCut)
         p.DistFile = c.distFile;
         p.DistPali = 1.5;
         ASSERT_EQ(VKModPiantaPaliCreaFileNuove(w, p), EsitoPianoPali::Fatto);
-        const std::vector<PuntoPiano> pol = PoligonoTestate(c.testate);
+        const std::vector<PuntoTestata> pol = PoligonoTestate(c.testate);
         const double th = std::atan2(c.b.Nord - c.a.Nord, c.b.Est - c.a.Est);
         // The oracle: rows each side until the first that misses.
         std::vector<std::pair<int, double>> attese; // number, offset to the left
