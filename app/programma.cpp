@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "app/modo_pianta_pali_wiring.h"
 #include "app/aggiornamento_wiring.h"
 #include "app/fin_principale.h"
 #include "app/servizi_programma.h"
@@ -218,7 +217,6 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
         h.DistanzaAutosterzo = [&servizi] { return DistanzaAutosterzoProgramma(servizi); };
         h.TempoLavorazione = [&a, &servizi] { PassoTempoLavorazione(a, servizi); };
         h.Allineamento = [&a, &servizi](platform::Tick adesso) { AllineamentoProgramma(a, servizi, adesso); };
-        h.PiantaPali = [&servizi](platform::Tick adesso) { PassoPiantaPaliProgramma(servizi, adesso); };
         h.VKTogliBarraOffset = [&a] {
             if (a.ViewPorta)
                 VKTogliBarraOffset(*a.ViewPorta);

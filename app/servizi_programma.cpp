@@ -798,7 +798,8 @@ ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgr
 
 void CollegaCalcoli(HooksCalcoli& h, TApp& app, ServiziProgramma& s)
 {
-    (void)s;
+    // Editions F and H: the target pile, every cycle.
+    h.PiantaPali = [&s](platform::Tick adesso) { PassoPiantaPaliProgramma(s, adesso); };
     // While paused, a trace marker every 10 m with the heading of the fix.
     h.TracciaPausa = [&app](double E, double N, double direz) {
         if (app.ViewPorta)
