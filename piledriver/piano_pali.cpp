@@ -191,6 +191,7 @@ EsitoPianoPali VKModPiantaPaliCreaFileNuove(TWork& w, const ParametriPianoPali& 
 
     std::vector<TFile> sx, dx; // left rows in the order they go to the front
     std::vector<EntPPali> pali;
+    std::vector<PuntoTestata> poligono; // the head lines as laid (T2 turned)
     const std::size_t base = w.LstPPali.size();
     auto numeroDa = [&](EntPPali& q) { q.Numero += static_cast<std::int32_t>(base); };
 
@@ -242,6 +243,7 @@ EsitoPianoPali VKModPiantaPaliCreaFileNuove(TWork& w, const ParametriPianoPali& 
         if (!lato(a, b, 1.0, sx, sinistro, -1) ||
             !lato(piu(a, -Larg, sxX, sxY), piu(b, -Larg, sxX, sxY), -1.0, dx, destro, 1))
             return EsitoPianoPali::TroppoGrande;
+        poligono = pol;
     } else {
         const double NC = std::max<std::int32_t>(p.NumCampi, 1);
         const double DC = p.DistCampi;
@@ -274,7 +276,10 @@ EsitoPianoPali VKModPiantaPaliCreaFileNuove(TWork& w, const ParametriPianoPali& 
             fila(-k * Larg, k, dx);
     }
 
-    // Into the job whole.
+    // Into the job whole; the head lines kept as the polygon they make, so
+    // the drawing and the job file show it without a crossing.
+    for (std::size_t i = 0; i < poligono.size() && i < w.Punti_ABPPali.size(); ++i)
+        w.Punti_ABPPali[i] = {poligono[i].E, poligono[i].N};
     std::vector<TFile> file;
     file.reserve(sx.size() + w.LFile.size() + dx.size());
     file.insert(file.end(), sx.rbegin(), sx.rend());

@@ -12,7 +12,7 @@
 //
 // The head-line polygon is T1 start, T1 end, T2 start, T2 end; a T2 recorded
 // in the same sense as T1 would make it cross itself, so T2 is turned round
-// first. The cut is parametric: an edge parallel to an axis cuts like any
+// first (and kept so in the job's head-line points). The cut is parametric: an edge parallel to an axis cuts like any
 // other, an edge parallel to the row never.
 #pragma once
 

@@ -272,6 +272,11 @@ TEST(PianoPali, HeadLineRowsMatchBoostGeometrysCut)
         p.DistPali = 1.5;
         ASSERT_EQ(VKModPiantaPaliCreaFileNuove(w, p), EsitoPianoPali::Fatto);
         const std::vector<PuntoTestata> pol = PoligonoTestate(c.testate);
+        // The job keeps the head lines as the polygon was laid.
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(w.Punti_ABPPali[i][0], pol[i].E);
+            EXPECT_EQ(w.Punti_ABPPali[i][1], pol[i].N);
+        }
         const double th = std::atan2(c.b.Nord - c.a.Nord, c.b.Est - c.a.Est);
         // The oracle: rows each side until the first that misses.
         std::vector<std::pair<int, double>> attese; // number, offset to the left
@@ -385,4 +390,27 @@ TEST(PianoPali, OffsetPreviewAndApply)
     VKModPiantaPaliRicalcolaFile(v, false, o, nullptr);
     EXPECT_EQ(v.LFile[0].PT1.Nord, filaPrima);
     EXPECT_NEAR(v.LstPPali[0].Nord, paloPrima - 0.5, 1e-9);
+}
+
+TEST(PianoPali, HeadLinePolygonNeverCrossesItself)
+{
+    struct Caso {
+        const char* nome;
+        std::array<std::array<double, 2>, 4> testate;
+        std::vector<PuntoTestata> atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"T2 the same way as T1: turned", {{{0, 0}, {20, 0}, {0, 30}, {20, 30}}}, {{0, 0}, {20, 0}, {20, 30}, {0, 30}}},
+        {"T2 the other way: kept", {{{0, 0}, {20, 0}, {20, 30}, {0, 30}}}, {{0, 0}, {20, 0}, {20, 30}, {0, 30}}},
+        {"slanted, same way: turned", {{{0, 0}, {40, 0}, {-5, 25}, {50, 30}}}, {{0, 0}, {40, 0}, {50, 30}, {-5, 25}}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(PoligonoTestate(c.testate), c.atteso);
+        BgPoligono poly;
+        for (const PuntoTestata& p : PoligonoTestate(c.testate))
+            bg::append(poly.outer(), BgPunto(p.E, p.N));
+        bg::correct(poly);
+        EXPECT_TRUE(bg::is_valid(poly));
+    }
 }
