@@ -23,7 +23,7 @@
 
 namespace velkor {
 
-class ProgramState;
+struct ProgramState;
 
 inline constexpr double kDimCerchioPali = 0.3;        // m: the tolerance of a pile
 inline constexpr double kRaggioBersaglioPali = 20.0;  // m: farther piles are never the target
