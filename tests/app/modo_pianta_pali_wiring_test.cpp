@@ -115,6 +115,17 @@ TEST(ModoPiantaPaliWiring, ModeSixHeadLinesPlanResumeHookAndTarget)
     s.AltriModi.PiantaPali->Base().EseguiAttese(platform::systemClock().now() + 2 * kAttesaPuntoA);
     EXPECT_EQ(app.GraphButton->Code(), "STRAIGHTPPALI_AB_END");
     posizione(app, 1000.0, 2035.0);
+    // A row spacing of nothing (a hand-edited VELKOR.INI) is refused at B
+    // with nothing changed; put right, B lays the plan.
+    app.Settings.DistFile_ABPPali = 0.0;
+    esegui(62);
+    {
+        auto l = app.Lavoro.Leggi();
+        EXPECT_EQ(l->Fase, 1);
+        EXPECT_TRUE(l->LFile.empty());
+        EXPECT_TRUE(l->LstPPali.empty());
+    }
+    app.Settings.DistFile_ABPPali = 2.0;
     esegui(62);
     std::size_t file = 0, pali = 0;
     {
