@@ -221,8 +221,11 @@ void CollegaLivelliMappa(TLivelliScena& l, TApp& app, ServiziProgramma& s,
         d.Testata = VKPiantaPaliTestata(stato) == 1;
         d.Draw_LineCircle = app.Programma.Draw_LineCircle.load();
         d.ModoSimbolo = (c.Dati != nullptr && c.Dati->EscavatoreAttivo) || (stato.ThreadAttivo && stato.ModPiantaViti);
-        d.PointX_ABPPali = app.Programma.PointX_ABPPali.load();
-        d.PointY_ABPPali = app.Programma.PointY_ABPPali.load();
+        // The target as one record; without one the set-up mark stays on
+        // the machine.
+        const BersaglioPalo b = app.Programma.Bersaglio_ABPPali.get();
+        d.PointX_ABPPali = b.Valido ? b.X : c.Pos.Pos_LavEst;
+        d.PointY_ABPPali = b.Valido ? b.Y : c.Pos.Pos_LavNord;
         d.DirCorrente = c.Pos.Pos_Direz;
         pali->DisegnaPiantaPali(sf, c.Work, c, d);
     };
@@ -291,7 +294,9 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma
             if (const auto w = app.Lavoro.Work()) {
                 d.Lavoro = true;
                 d.Modalita = w->Modalita;
+                d.BloccoOffset = w->OffSetBlock;
             }
+        d.OffsetVisibile = vp.Disposizione().OffSet;
         d.EsitoServer = EsitoServerMappa(s.Server);
         DisegnaBottoni(t, vp.BtnsGraf, t.Deps().Immagini.get(), vp.CombineColor.load(), d);
     };

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "app/modo_pianta_pali_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/qt/aspetto_qt.h"
 #include "core/qt/fin_aggiorna_valore.h"
@@ -59,8 +60,14 @@ ContestoNewJob GestioneNewJob::Contesto() const
         if (const auto lista = app_.Attrezzo->Stato())
             for (const auto& t : lista->ListaAttrezzi)
                 c.Attrezzi.push_back(t ? t->Macchina + " " + t->Attrezzatura : std::string());
-    // The trial-plot seeder, the Industry 4.0 implements and the pile
-    // driver's options add their rows once they are in the program.
+    // The pile rows' options.
+    const StatoPiantaPali pali = StatoPiantaPaliProgramma(app_);
+    c.VKPiantaPaliTestata = VKPiantaPaliTestata(pali);
+    c.VKPiantaPaliQuotaPali = VKPiantaPaliQuotaPali(pali);
+    c.VKPiantaPaliNumCampi = VKPiantaPaliNumCampi(pali);
+    c.VKPiantaPaliDistCampi = VKPiantaPaliDistCampi(pali);
+    // The trial-plot seeder and the Industry 4.0 implements add their rows
+    // once they are in the program.
     return c;
 }
 

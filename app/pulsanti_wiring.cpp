@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string_view>
 
+#include "app/modo_pianta_pali_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
 #include "core/impostazioni.h"
@@ -259,6 +260,7 @@ StatoBarra StatoBarraDa(TApp& app)
         st.DXFStrade = w.DXFStrade;
         st.DXFNomeTracc = NomeTracciamentoDXF(w);
     });
+    st.PiantaPaliPassate = VKPiantaPaliPassate(StatoPiantaPaliProgramma(app)) == 1;
     // The free-passes mode's guidance switch (command 204) shows on its cell.
     st.DisabledTrackM3 = app.Programma.DisabledTrackM3.load();
     if (const auto sd = serviziDispositivi())

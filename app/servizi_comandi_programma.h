@@ -25,6 +25,7 @@
 #include "guidance/modo_dritto_cont.h"
 #include "guidance/modo_free_cont.h"
 #include "guidance/servizi_comandi.h"
+#include "piledriver/modo_pianta_pali.h"
 
 namespace velkor {
 
@@ -70,6 +71,16 @@ public:
     void VKModAutocadCompletaAB() override;
     void VKModAutocadTerminaFila() override;
     void VKModAutocadTerminaLavoro() override;
+    // Pile rows, modes 6 and 8 (app/modo_pianta_pali_wiring.cpp).
+    std::shared_ptr<ModoPiantaPali> PiantaPali;
+    void VKModPiantaPaliIniziaAB() override;
+    void VKModPiantaPaliCompletaAB() override;
+    void VKModPiantaPaliPuntoTestata(int punto) override;
+    void VKModPiantaPaliRicalcolaFile(bool anteprima) override;
+    void VKModPiantaPaliInvertiBloccoOffset() override;
+    bool VKPiantaPaliPassateAttive() const override;
+    void VKModPiantaPaliTerminaFila() override;
+    void VKModPiantaPaliTerminaLavoro() override;
 };
 
 // The pages drawn by the drawing thread (new job, job manager, DXF manager,

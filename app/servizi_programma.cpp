@@ -1,6 +1,7 @@
 #include "app/servizi_programma.h"
 
 #include "app/modo_autocad_wiring.h"
+#include "app/modo_pianta_pali_wiring.h"
 #include "app/modo_contorno_wiring.h"
 #include "app/modo_dritto_cont_wiring.h"
 #include "app/modo_curvo_wiring.h"
@@ -237,9 +238,9 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
     par.GPSZona = st.GPSZona.load();
     // While a demo replay is configured nothing is saved or copied.
     par.DemoConfigurata = s.Demo.Attivo.load() != 0;
-    // LavoriSuServer (the job upload), PiantaPaliTestata (the pile rows) and
-    // Pandrel (the seeder's project) stay at "none" until their owners are
-    // in the program.
+    par.PiantaPaliTestata = [&app] { return VKPiantaPaliTestata(StatoPiantaPaliProgramma(app)) == 1; };
+    // Pandrel (the seeder's project) stays at "none" until its owner is in
+    // the program.
     return par;
 }
 
@@ -506,6 +507,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             r.FinalHookColor = static_cast<std::int32_t>(a.Programma.FinalHookColor.load());
             r.Adesso = adesso;
             r.Vista = a.ViewPorta.get();
+            r.PiantaPaliPassate = VKPiantaPaliPassate(StatoPiantaPaliProgramma(a));
             return r;
         };
         s.Motore = std::make_unique<MotoreAggancio>(
@@ -610,6 +612,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             return k;
         });
         CollegaModoAutocad(s, a, c);
+        CollegaModoPiantaPali(s, a, c);
     };
     guida.Libera = [&s](TApp&) {
         s.Disegni.reset(); // the pieces handed over are sent first
@@ -622,6 +625,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         s.AltriModi.CurvAB.reset();
         s.AltriModi.DrittoCont.reset();
         s.AltriModi.Autocad.reset();
+        s.AltriModi.PiantaPali.reset();
         s.CurvAB.reset();
         s.AggancioAB.reset();
         s.Motore.reset();
@@ -794,7 +798,8 @@ ContestoGeometria ContestoGeometriaProgramma(const TApp& app, const ServiziProgr
 
 void CollegaCalcoli(HooksCalcoli& h, TApp& app, ServiziProgramma& s)
 {
-    (void)s;
+    // Editions F and H: the target pile, every cycle.
+    h.PiantaPali = [&s](platform::Tick adesso) { PassoPiantaPaliProgramma(s, adesso); };
     // While paused, a trace marker every 10 m with the heading of the fix.
     h.TracciaPausa = [&app](double E, double N, double direz) {
         if (app.ViewPorta)

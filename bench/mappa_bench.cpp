@@ -15,6 +15,9 @@
 //    cache is made and the tiles in view are started);
 //  - for comparison, the whole-job frame with the coverage drawn straight
 //    (no tiles), as every frame was drawn before;
+//  - a pile-row job (mode 6) of 100,000 piles over the 150-pass field: the
+//    pile targets' layer and the job extent, which walks every pile, in the
+//    whole-job view and 50 m around the machine;
 //  - the straightened view of a 600,000-point job under a drawing of
 //    20,000 DXF entities (lines, polylines, points, texts spread over the
 //    field), with the map objects, the field polygon and the pile targets'
@@ -42,6 +45,7 @@
 #include "display/draw_surface.h"
 #include "display/linee_guida.h"
 #include "display/oggetti_mappa.h"
+#include "display/pali_mappa.h"
 #include "display/scena_mappa.h"
 #include "display/strisce_copertura.h"
 #include "display/trattore.h"
@@ -106,7 +110,7 @@ void disegnoDXF(TWork& w, int passate, int entita)
 }
 
 struct Banco {
-    Banco(Vista vista, int passate, bool tessere = true, int entitaDXF = 0) : vista_(vista)
+    Banco(Vista vista, int passate, bool tessere = true, int entitaDXF = 0, int pali = 0) : vista_(vista)
     {
         vp.CambiaDisposizione([](TDisposizionePannelli& d) { d.Led = true; });
         vp.ImpostaDimensioniClient(kW, kH);
@@ -133,10 +137,27 @@ struct Banco {
                 poligono.push_back(RPolygon{1, test::kBancoE0 + (i == 1 || i == 2 ? test::kBancoPasso * passate : 0.0),
                                             test::kBancoN0 + (i >= 2 ? 500.0 : 0.0), 0, ""});
         }
+        if (pali > 0) {
+            // Rows 1 m apart across the field, a pile every metre along them.
+            w->Modalita = 6;
+            const int file = pali / 500;
+            const double passoFile = test::kBancoPasso * passate / file;
+            for (int f = 0; f < file; ++f)
+                for (int k = 0; k < 500; ++k) {
+                    EntPPali p;
+                    p.Numero = f * 500 + k + 1;
+                    p.Fila = f;
+                    p.Palo = k + 1;
+                    p.Est = test::kBancoE0 + f * passoFile;
+                    p.Nord = test::kBancoN0 + k;
+                    p.Raggio = 0.3;
+                    w->LstPPali.push_back(p);
+                }
+        }
         for (int i = 0; i < 200; ++i)
             avanza();
         dati.Work = w.get();
-        dati.VKModalita = 1;
+        dati.VKModalita = pali > 0 ? 6 : 1;
         copertura->UsaTessere(tessere);
         dxf.UsaTessere(tessere);
 
@@ -183,6 +204,10 @@ struct Banco {
         l.DisegnaNotaPunti = misura("map objects", [](DrawSurface& sf, const ContestoScena& c) {
             if (c.Work != nullptr)
                 DisegnaNotaPunti(sf, *c.Work, c, DatiNote{});
+        });
+        l.DisegnaPiantaPali = misura("pile targets", [this](DrawSurface& sf, const ContestoScena& c) {
+            DatiPali d;
+            pianta.DisegnaPiantaPali(sf, c.Work, c, d);
         });
         scena = std::make_unique<ScenaMappa>(vp, l);
         scena->AllineaVista(tessere);
@@ -266,6 +291,7 @@ struct Banco {
     std::unique_ptr<StrisceCopertura> copertura = std::make_unique<StrisceCopertura>();
     DisegnoTrattore trattore;
     DisegnoDXF dxf{trattore.Tratti()};
+    DisegnoPiantaPali pianta;
     std::vector<ROgg> oggetti;
     std::vector<RPolygon> poligono;
     std::unique_ptr<ScenaMappa> scena;
@@ -285,9 +311,9 @@ BENCHMARK(BM_BlankFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportA
 
 // Steady frames while the job grows by one point a frame.
 void corsa(benchmark::State& state, const char* caso, Vista vista, int passate, bool tessere = true,
-           int entitaDXF = 0)
+           int entitaDXF = 0, int pali = 0)
 {
-    Banco b(vista, passate, tessere, entitaDXF);
+    Banco b(vista, passate, tessere, entitaDXF, pali);
     state.counters["frames to complete"] = b.completa();
     b.inizia();
     for (auto _ : state) {
@@ -312,6 +338,14 @@ void BM_Map600k_Straightened_Dxf20k(benchmark::State& state)
 void BM_Map600k_Job_Dxf20k(benchmark::State& state)
 {
     corsa(state, "BM_Map600k_Job_Dxf20k", Vista::Lavoro, 600, true, 20000);
+}
+void BM_Map150k_Job_Piles100k(benchmark::State& state)
+{
+    corsa(state, "BM_Map150k_Job_Piles100k", Vista::Lavoro, 150, true, 0, 100000);
+}
+void BM_Map150k_Tractor50m_Piles100k(benchmark::State& state)
+{
+    corsa(state, "BM_Map150k_Tractor50m_Piles100k", Vista::Trattore, 150, true, 0, 100000);
 }
 void BM_Map150k_Job_NoTiles(benchmark::State& state) { corsa(state, "BM_Map150k_Job_NoTiles", Vista::Lavoro, 150, false); }
 
@@ -338,6 +372,16 @@ BENCHMARK(BM_Map600k_Straightened_Dxf20k)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Map600k_Job_Dxf20k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map150k_Job_Piles100k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Map150k_Tractor50m_Piles100k)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(100)
     ->Repetitions(5)

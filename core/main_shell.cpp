@@ -308,8 +308,10 @@ bool MainShell::toccoMappa(int x, int y)
         const int mezzo = std::min(disegno.Width(), disegno.Height()) / 4;
         if (std::abs(x - cx) < mezzo && std::abs(y - cy) < mezzo) {
             const TVista v = vp.Vista();
-            p.TestX_ABPPali.store(v.PXReale(x));
-            p.TestY_ABPPali.store(v.PYReale(y));
+            const PuntoProvaPali t{v.PXReale(x), v.PYReale(y), true};
+            p.Prova_ABPPali.set(t);
+            p.TestX_ABPPali.store(t.X);
+            p.TestY_ABPPali.store(t.Y);
         }
     }
 

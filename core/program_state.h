@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/bersaglio_pali.h"
 #include "core/formati.h"
 #include "core/shared_value.h"
 #include "platform/clock.h"
@@ -99,7 +100,11 @@ struct ProgramState {
     SharedValue<std::string> Cliente_NewJob;
     SharedValue<std::string> Campo_NewJob;
 
-    // Pile-row mode.
+    // Pile-row mode. The target and the test point are published whole in
+    // Bersaglio_ABPPali and Prova_ABPPali; the single values beside them are
+    // a mirror for readers that want one number only.
+    SharedValue<BersaglioPalo> Bersaglio_ABPPali;
+    SharedValue<PuntoProvaPali> Prova_ABPPali;
     std::atomic<int> PointN_ABPPali{0};
     std::atomic<double> PointX_ABPPali{0.0};
     std::atomic<double> PointY_ABPPali{0.0};

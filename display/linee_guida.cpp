@@ -54,9 +54,11 @@ void DisegnaFilePolilinee(DrawSurface& s, const ContestoScena& c, int Fatte, int
     }
 }
 
-// The pile-row mode is not in the terminal yet: its passes are drawn once
-// the mode makes them.
-void VKModPiantaPaliDisegnaFile(DrawSurface&, const ContestoScena&, int, int) {}
+// Pile rows: straight passes, drawn as straight AB's.
+void VKModPiantaPaliDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)
+{
+    VKModPTABDisegnaFile(s, c, Fatte, DaFare);
+}
 
 // DXF lines: straight passes cut to the drawing, drawn as straight AB's.
 void VKModAutocadDisegnaFile(DrawSurface& s, const ContestoScena& c, int Fatte, int DaFare)

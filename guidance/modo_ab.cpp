@@ -392,7 +392,7 @@ void ModoAB::registraPunto(const GnssSnapshot& g, platform::Tick adesso)
     }
 }
 
-void ModoAB::VKModAB_BtSelezAB()
+void ModoAB::VKModAB_BtSelezAB(std::optional<int> faseBarra)
 {
     if (!c_.Barra || !c_.Lavoro)
         return;
@@ -401,7 +401,7 @@ void ModoAB::VKModAB_BtSelezAB()
         auto l = c_.Lavoro->Leggi();
         if (!l)
             return;
-        fase = l->Fase;
+        fase = faseBarra.value_or(l->Fase);
     }
     TVkMainButtons& b = *c_.Barra;
     b.Clear();
@@ -544,7 +544,7 @@ bool ModoAB::VKModPtABCompletaAB(bool LavoroRipreso)
                 flash(trad("StrPtATooClosetoPtB"));
                 return false;
             }
-            if (l->LPunti.size() < 3) {
+            if (v_.PuntiMinimiB && l->LPunti.size() < 3) {
                 flash(trad("StrRecordMorePoints"));
                 return false;
             }
@@ -915,12 +915,12 @@ EsitoPasso ModoAB::PassoComune(const CicloCalcoli& ciclo, const CercaFilaModo& c
             auto w = c_.Lavoro->Scrivi();
             if (w)
                 w->SubFase = 1;
-        } else if (subFase == 1) {
+        } else if (subFase == 1 && (!v_.PassateGuidate || v_.PassateGuidate())) {
             VKModPtAb_IsSectionsActive(g);
             const bool guida = moto == kMoveAvanti || moto == kMoveIndietro;
             const bool autoHook = c_.Imp && c_.Imp->AutoHook.load();
             const bool box = c_.AggancioDaBox && c_.AggancioDaBox();
-            if (agganciato == 0 && guida && autoHook && !box) {
+            if (agganciato == 0 && guida && autoHook && !box && v_.AggancioAutomatico) {
                 const bool sempre = c_.Imp && c_.Imp->AgganciaSempre.load();
                 FilaVicinaTrovata f;
                 {

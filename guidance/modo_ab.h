@@ -193,6 +193,15 @@ struct VarianteAB {
     // the motion state is known.
     std::string_view NotaInizio = kNotaBeginJob;
     bool NotaInizioSoloInMoto = true;
+    // Point B asks for a few recorded points first (the pile rows record
+    // only points A and B while their passes are off).
+    bool PuntiMinimiB = true;
+    // A pass nearby is hooked by itself (the pile rows are hooked only by
+    // the operator).
+    bool AggancioAutomatico = true;
+    // Whether the passes are guided now (sections, hooks, track points in
+    // phase 2); empty: always.
+    std::function<bool()> PassateGuidate;
 };
 
 // The curved mode's variant of the shared routines.
@@ -221,8 +230,9 @@ public:
     void AggancioManuale() override;
     void TerminaFila() override;
 
-    // The question bar of phases 0 and 1 (codes 11, 12, 13).
-    void VKModAB_BtSelezAB();
+    // The question bar of phases 0 and 1 (codes 11, 12, 13); `fase`: as
+    // for that phase, whatever the job's.
+    void VKModAB_BtSelezAB(std::optional<int> fase = std::nullopt);
     void VKModPtABInitFase0(bool LavoroRipreso);
     void VKModPtABIniziaAB(bool LavoroRipreso);
     // False when refused (B too close, too few points, A still pending).

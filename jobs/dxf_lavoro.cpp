@@ -6,6 +6,7 @@
 
 #include "core/lavoro.h"
 #include "core/view_porta.h"
+#include "guidance/bersaglio_pali.h"
 #include "guidance/salva_punto.h"
 #include "jobs/codec_punti.h"
 #include "jobs/righe_file.h"
@@ -355,6 +356,8 @@ bool nonImpostato(const TPunti& p)
     return std::fabs(p.Est) < 1e-7 && std::fabs(p.Nord) < 1e-7;
 }
 
+bool modoPaliDxf(const TWork& w) { return w.Modalita == 6 || w.Modalita == 8; }
+
 void salvaFilaRiferimento(TWork& w, std::int32_t num, double ae, double an, double ah, double be, double bn, double bh)
 {
     if (nonImpostato(w.ModPtA)) {
@@ -395,6 +398,18 @@ void VKCaricaLineeDXF(TWork& w, std::string_view nome, const ContestoDisegni& c)
         salvaFilaRiferimento(w, ++num, numeroCampo(f[0]), numeroCampo(f[1]), numeroCampo(f[2]), numeroCampo(f[3]),
                              numeroCampo(f[4]), numeroCampo(f[5]));
     }
+    // In the pile-row modes the drawing's points are the piles of row 0,
+    // numbered in file order and kept in it.
+    if (modoPaliDxf(w)) {
+        std::int32_t palo = 0;
+        for (const std::string& s : l.Punti) {
+            const auto f = campiDxf(s, '|');
+            if (f.size() < 2)
+                continue;
+            VKModPiantaPaliAggiungiPalo(w.LstPPali, 0, ++palo, false, numeroCampo(f[0]), numeroCampo(f[1]),
+                                        f.size() > 2 ? numeroCampo(f[2]) : 0.0, w.ModPtA);
+        }
+    }
 }
 
 void VKCaricaLineeVKW(TWork& w, std::string_view nome, const ContestoDisegni& c)
@@ -409,6 +424,12 @@ void VKCaricaLineeVKW(TWork& w, std::string_view nome, const ContestoDisegni& c)
     double se = 0, sn = 0, sh = 0;
     std::int32_t num = 0;
     std::string dec;
+    // In the pile-row modes the B end of line N is pile N of row N.
+    const bool pali = modoPaliDxf(w);
+    auto paloFila = [&w, pali](std::int32_t n, double e, double nn, double h) {
+        if (pali)
+            VKModPiantaPaliAggiungiPalo(w.LstPPali, n, n, false, e, nn, h, w.ModPtA);
+    };
     auto punto3 = [&sep](std::string_view v, std::size_t da, double& e, double& n, double& h) {
         std::vector<std::string_view> f;
         std::size_t i = 0;
@@ -458,9 +479,11 @@ void VKCaricaLineeVKW(TWork& w, std::string_view nome, const ContestoDisegni& c)
             haInizio = !(std::fabs(e) < 1e-7 && std::fabs(n) < 1e-7);
         } else if (haInizio && nota.find("PASS_END") != std::string_view::npos) {
             salvaFilaRiferimento(w, ++num, se, sn, sh, e, n, h);
+            paloFila(num, e, n, h);
             haInizio = false;
         } else if (haInizio && nota.empty()) {
             salvaFilaRiferimento(w, ++num, se, sn, sh, e, n, h);
+            paloFila(num, e, n, h);
             se = e, sn = n, sh = h;
         }
         return num < 1'000'000;

@@ -121,13 +121,13 @@ TEST_F(Linee, EmptyJobOrNoJobDrawsNothing)
     EXPECT_TRUE(rec->calls().empty());
 }
 
-TEST_F(Linee, EachModeGoesToItsMemberAndTheModesNotBuiltYetDrawNothing)
+TEST_F(Linee, EachStraightModeGoesToItsMember)
 {
     pass(1, 100, 0);
     pass(2, 200, 1);
-    // Straight AB and the DXF lines: the pass to do as a line, the done one
-    // only by its number.
-    for (const MembroModo m : {MembroModo::PTAB, MembroModo::Autocad}) {
+    // Straight AB, the DXF lines and the pile rows: the pass to do as a
+    // line, the done one only by its number.
+    for (const MembroModo m : {MembroModo::PTAB, MembroModo::Autocad, MembroModo::PiantaPali}) {
         rec->clear();
         c.Membro = m;
         DisegnaFileNord(*s, c, 0, 1);
@@ -135,10 +135,6 @@ TEST_F(Linee, EachModeGoesToItsMemberAndTheModesNotBuiltYetDrawNothing)
         EXPECT_EQ(lines.size(), 1u) << static_cast<int>(m);
         EXPECT_EQ(texts(), (std::vector<std::string>{"1", "1", "2", "2"})) << static_cast<int>(m);
     }
-    rec->clear();
-    c.Membro = MembroModo::PiantaPali;
-    DisegnaFileNord(*s, c, 1, 1);
-    EXPECT_TRUE(rec->calls().empty());
 }
 
 TEST_F(Linee, CurvedAndFreePassesAreTheirPolylinesDonePassesGrey)

@@ -485,6 +485,32 @@ TEST(DisegniImport, ReferencePassesFromLinesAndFromAnotherJob)
     ASSERT_EQ(v.LFile.size(), 3u);
     EXPECT_EQ(v.ModPtA.Est, 10);
     EXPECT_EQ(v.ModPtB.Est, 20);
+    EXPECT_TRUE(v.LstPPali.empty()); // piles only in the pile-row modes
+
+    // In the pile-row modes the B end of line N is pile N of row N, in
+    // file order; a drawing's points are the piles of row 0.
+    TWork p;
+    p.Modalita = 6;
+    VKCaricaLineeDXF(p, "altro.vkw", c);
+    ASSERT_EQ(p.LstPPali.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.LstPPali[i].Fila, static_cast<int>(i) + 1);
+        EXPECT_EQ(p.LstPPali[i].Palo, static_cast<int>(i) + 1);
+        EXPECT_EQ(p.LstPPali[i].Est, 20.0 + 10.0 * static_cast<double>(i));
+        EXPECT_EQ(p.LstPPali[i].DistAP, 0.0);
+    }
+    scrivi(t.path() / "punti.dxf", dxf({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POINT"}, {"10", "9"}, {"20", "9"},
+                                        {"30", "1.5"}, {"0", "POINT"}, {"10", "1"}, {"20", "1"}, {"0", "LINE"},
+                                        {"10", "1"}, {"20", "2"}, {"11", "3"}, {"21", "4"}, {"0", "ENDSEC"}}));
+    TWork q;
+    q.Modalita = 8;
+    VKCaricaLineeDXF(q, "punti.dxf", c);
+    EXPECT_EQ(q.LFile.size(), 1u);
+    ASSERT_EQ(q.LstPPali.size(), 2u);
+    EXPECT_EQ(q.LstPPali[0].Est, 9.0); // not sorted by the distance from A
+    EXPECT_EQ(q.LstPPali[0].Quota, 1.5);
+    EXPECT_EQ(q.LstPPali[1].Palo, 2);
+    EXPECT_EQ(q.LstPPali[1].Fila, 0);
 }
 
 } // namespace
