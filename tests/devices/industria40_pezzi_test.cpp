@@ -39,7 +39,7 @@ std::vector<std::string> campi(const std::string& testo, bool ethernet)
 
 TEST(Industria40APezzi, TranscriptsGiveTheSameValuesInAnyReads)
 {
-    const std::filesystem::path cartella = std::filesystem::path(VELKOR_SOURCE_DIR) / "tests/fuzz/corpus/industria40";
+    const std::filesystem::path cartella = std::filesystem::path(VELKOR_SOURCE_DIR) / "tests/fuzz/corpus/industria40_stato";
     int letti = 0;
     for (const auto& f : std::filesystem::directory_iterator(cartella)) {
         SCOPED_TRACE(f.path().filename().string());
