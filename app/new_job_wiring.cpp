@@ -1,4 +1,5 @@
 #include "app/new_job_wiring.h"
+#include "app/industria40_wiring.h"
 
 #include <array>
 #include <utility>
@@ -59,8 +60,10 @@ ContestoNewJob GestioneNewJob::Contesto() const
         if (const auto lista = app_.Attrezzo->Stato())
             for (const auto& t : lista->ListaAttrezzi)
                 c.Attrezzi.push_back(t ? t->Macchina + " " + t->Attrezzatura : std::string());
-    // The trial-plot seeder, the Industry 4.0 implements and the pile
-    // driver's options add their rows once they are in the program.
+    c.Industria40Attivo = Industria40AttivoProgramma();
+    c.Industria40FaiContorno = Industria40FaiContornoProgramma();
+    // The trial-plot seeder and the pile driver's options add their rows
+    // once they are in the program.
     return c;
 }
 

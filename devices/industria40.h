@@ -218,8 +218,8 @@ public:
     std::string GetStatusLettura(std::string_view porta) const;
 
     void ImpostaDefault(bool abilitaLinee, bool faiContorno);
-    bool DefaultAbilitaLinee() const;
-    bool DefaultFaiContorno() const;
+    bool DefaultAbilitaLinee() const override;
+    bool DefaultFaiContorno() const override;
     void SettaggioDefault();
 
     // The read gate of the identity's slot.
@@ -239,31 +239,23 @@ public:
     void ImpostaPressostatiGrezzi(std::string_view porta);
     void ImpostaContatoriGrezzi(std::string_view porta);
     // The litres of the flow meter start again from 0 (code 6101).
-    void AzzeraFlussometro();
+    void AzzeraFlussometro() override;
 
     // The lists as published now; readers keep the pointer for their cycle.
     std::shared_ptr<const ListeSensori> Sensori() const { return sensori_.load(); }
 
     // --- What the rest of the program reads
-    struct Flusso {
-        bool Attivo = false;
-        double Litri = 0.0;
-    };
-    Flusso Flussometro() const;
+    Flusso Flussometro() const override;
     // The tilts by side (tag 0 implement, 1 tractor): the two-axis record
     // that belongs to that side; nullopt when it does not.
-    struct Inclinazione {
-        double Gradi = 0.0;
-        bool OK = false;
-    };
-    std::optional<Inclinazione> InclinazioneX(std::int32_t tag) const;
-    std::optional<Inclinazione> InclinazioneY(std::int32_t tag) const;
+    std::optional<Inclinazione> InclinazioneX(std::int32_t tag) const override;
+    std::optional<Inclinazione> InclinazioneY(std::int32_t tag) const override;
     // The raw values of the two-axis record for the calibration pages.
     SorgenteLetture LettureCalibrazione(std::int32_t tag) const;
     // Sections: the list's length (element 0 not a section) and section n's
     // state.
-    int SezioniLunghezza() const;
-    bool SezioneOK(int n) const;
+    int SezioniLunghezza() const override;
+    bool SezioneOK(int n) const override;
 
     // Cell texts.
     TestiCella ViewSensore(const SensoreIndustria40& s) const;

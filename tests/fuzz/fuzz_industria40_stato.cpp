@@ -1,7 +1,7 @@
 // Any bytes as what an Industry 4.0 board answers: a serial board's status
 // lines (gathered over reads whose length comes from the first byte) and a
 // LAN board's XML page. Every field is taken out and every sensor kind is
-// updated from the text on a serial and a LAN board.
+// updated from the text on a serial or a LAN board.
 // Nothing may crash; the text gathered stays within its cap and is the same
 // whatever the reads; a value taken never holds a line break on a serial
 // board; numbers come out finite.
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)InteroStato(s);
     }
 
-    banco.ind->SetParametri(testo, banco.seriale);
-    banco.ind->SetParametri(testo, banco.lan);
+    // One board per input, chosen by the first byte, keeps each run short.
+    banco.ind->SetParametri(testo, (data[0] & 0x80) != 0 ? banco.lan : banco.seriale);
     const auto l = banco.ind->Sensori();
     for (const SensoreIndustria40* s : l->Reali()) {
         finito(s->Gradi);
