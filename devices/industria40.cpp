@@ -47,7 +47,8 @@ bool pausa(std::chrono::milliseconds d, std::stop_token stop)
     std::mutex mx;
     std::condition_variable_any cv;
     std::unique_lock lock(mx);
-    return !cv.wait_for(lock, stop, d, [] { return false; });
+    cv.wait_for(lock, stop, d, [] { return false; });
+    return !stop.stop_requested();
 }
 
 } // namespace
@@ -131,6 +132,7 @@ void TIndustria40::Inizializza()
     {
         std::lock_guard lock(m_);
         stato_ = Stato{};
+        riportiInAttesa_.clear();
     }
     std::lock_guard w(scrittura_);
     auto l = std::make_shared<ListeSensori>();

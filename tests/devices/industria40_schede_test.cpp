@@ -305,6 +305,27 @@ TEST_F(SchedeIndustria40, SilentBoardGivesNullAndLetsOthersUseTheLine)
     ind_->ChiudiPorte({p});
 }
 
+TEST_F(SchedeIndustria40, StopEndsTheWaitForASilentBoard)
+{
+    // A wait far beyond the test's time-out: only the stop can end it.
+    TIndustria40::Dipendenze d;
+    d.Porte = pool_.get();
+    d.Attrezzo = &attrezzo_;
+    d.AttesaSeriale = std::chrono::minutes(30);
+    d.PausaTentativo = 20ms;
+    TIndustria40 lento(std::move(d));
+    lento.OttieniPorte1();
+    const std::string p = lento.Porta(1);
+    lento.ApriPorte({p});
+    std::stop_source stop;
+    std::jthread ferma([&] {
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    EXPECT_EQ(lento.RicezioneStatus(p, stop.get_token()), "");
+    lento.ChiudiPorte({p});
+}
+
 TEST_F(SchedeIndustria40, TwoBoardsOnOneLineEachGetTheirOwnAnswer)
 {
     scheda(0, [](TIndustria40Dev& d) {
