@@ -103,7 +103,10 @@ int SchedeLunghezzaProgramma()
     const auto d = serviziDispositivi();
     if (!d || !Industria40Attivo(*d) || !d->Industria40Gen)
         return -1;
-    return d->Industria40Gen->SezioniLunghezza();
+    // Boards without section inputs leave the sections to their controller
+    // (a tiller's box must not close every section the controller opened).
+    const int n = d->Industria40Gen->SezioniLunghezza();
+    return n > 1 ? n : -1;
 }
 
 bool SchedeSezioneOKProgramma(int n)

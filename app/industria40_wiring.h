@@ -25,7 +25,8 @@ void LiberaIndustria40(ServiziProgramma& s);
 // An implement or the tractor box runs.
 bool Industria40AttivoProgramma();
 // The boards' section list: its length (element 0 not a section), -1 while
-// no Industry 4.0 thread runs; and section n's state.
+// no Industry 4.0 thread runs or its boards declare no section input; and
+// section n's state.
 int SchedeLunghezzaProgramma();
 bool SchedeSezioneOKProgramma(int n);
 // The flow meter's litres while an implement with one runs.
