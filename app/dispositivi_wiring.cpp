@@ -8,6 +8,7 @@
 #include "app/guida_automatica_wiring.h"
 #include "app/famiglie_dispositivi.h"
 #include "app/inclinometri_wiring.h"
+#include "app/industria40_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "app/servizi_programma.h"
 #include "core/coda_finestre.h"
@@ -145,7 +146,9 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
     PassoSistema industria40 = gruppoDispositivi("Industria40", PassoCreazione::Industria40, OrdineAvvio::Industria40,
                                                  Industria40AttivaTutto, Industria40SegnalaArresto,
                                                  Industria40AttendiArresto);
-    industria40.Crea = [&s](TApp&) {
+    industria40.Crea = [&s](TApp& a) {
+        // The board layer first: the profiles of this group use it.
+        CreaIndustria40(a, s);
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, [] {
             const auto d = serviziDispositivi();
             return d && Industria40TractorAttivo(*d);
@@ -158,6 +161,7 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
     industria40.Libera = [&s](TApp&) {
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, {});
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Attrezzo, {});
+        LiberaIndustria40(s);
     };
     r.Registra(std::move(industria40));
 

@@ -1,4 +1,5 @@
 #include "app/new_job_wiring.h"
+#include "app/industria40_wiring.h"
 
 #include <array>
 #include <utility>
@@ -66,7 +67,9 @@ ContestoNewJob GestioneNewJob::Contesto() const
     c.VKPiantaPaliQuotaPali = VKPiantaPaliQuotaPali(pali);
     c.VKPiantaPaliNumCampi = VKPiantaPaliNumCampi(pali);
     c.VKPiantaPaliDistCampi = VKPiantaPaliDistCampi(pali);
-    // The trial-plot seeder and the Industry 4.0 implements add their rows
+    c.Industria40Attivo = Industria40AttivoProgramma();
+    c.Industria40FaiContorno = Industria40FaiContornoProgramma();
+    // The trial-plot seeder adds its rows
     // once they are in the program.
     return c;
 }

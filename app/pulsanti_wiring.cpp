@@ -1,4 +1,5 @@
 #include "app/pulsanti_wiring.h"
+#include "app/industria40_wiring.h"
 
 #include <atomic>
 #include <string_view>
@@ -179,6 +180,7 @@ DatiInfo datiInfo(TApp& app, const ServiziProgramma& s, platform::Tick adesso, C
         d.Industria40Automatico = sd->Industria40AutoGen && sd->Industria40AutoGen->AutomaticoAttivo();
         d.RaccogliFruttaAttivo = ThreadAttivo(sd->IndRaccogliFruttaGen);
     }
+    d.LitriFlussometro = LitriFlussometroProgramma();
     if (app.GraphButton)
         d.BarraDomandaVisibile = app.GraphButton->Visible();
     // The GNSS channels: 0 reader not running, 2 port open, 1 running on a
@@ -265,6 +267,12 @@ StatoBarra StatoBarraDa(TApp& app)
     st.DisabledTrackM3 = app.Programma.DisabledTrackM3.load();
     if (const auto sd = serviziDispositivi())
         st.PandrelAttivo = ThreadAttivo(sd->DspPandrelGen);
+    st.Industria40Attivo = Industria40AttivoProgramma();
+    st.Industria40DefaultAbilitaLinee = Industria40DefaultAbilitaLineeProgramma();
+    {
+        const auto l = app.Lavoro.Leggi();
+        st.AggancioDaBox = l && AggancioDaBoxProgramma(app, l.get());
+    }
     return st;
 }
 

@@ -154,6 +154,13 @@ class DispositiviComandiProgramma final : public ServiziDispositiviComandi {
 public:
     std::function<int()> Autosterzo;
     int AutosterzoCommuta() override { return Autosterzo ? Autosterzo() : 0; }
+    // The Industry 4.0 flow meter's reset (app/industria40_wiring.h).
+    std::function<void()> Industria40AzzeraFlusso;
+    void Industria40AzzeraFlussometro() override
+    {
+        if (Industria40AzzeraFlusso)
+            Industria40AzzeraFlusso();
+    }
 };
 
 // The section and rate controller. Until its manager is in the program

@@ -1,4 +1,5 @@
 #include "app/servizi_programma.h"
+#include "app/industria40_wiring.h"
 
 #include "app/modo_autocad_wiring.h"
 #include "app/modo_pianta_pali_wiring.h"
@@ -95,6 +96,7 @@ ContestoGeometria contestoGeometria(const TApp& app, const ServiziProgramma& s)
     c.ModelloRTK = s.Attrezzo.ModelloRTK.load(std::memory_order_acquire);
     ContestoInclinometri(c, s);
     ContestoGuidaAutomatica(c, s);
+    ContestoIndustria40(c);
     return c;
 }
 
@@ -429,6 +431,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             ContestoLettura c;
             c.AllData = true;
             c.ViewPorta = a.ViewPorta.get();
+            // Hooking follows the box: the job resumes unhooked.
+            c.AbilitaAggancioDaBox = AggancioDaBoxProgramma(a, nullptr);
             const EsitoLettura e = VKCaricaLavoro(w, file, c);
             if (!e.Aperto)
                 VKSalvaLOGErrori("The job file " + file.string() + " could not be read: " + e.Errore);
@@ -527,6 +531,10 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         c.Orologio = &platform::systemClock();
         c.Barra = a.GraphButton.get();
         c.Sezioni = &s.Sezioni;
+        c.AggancioDaBox = [&a] {
+            const auto l = a.Lavoro.Leggi();
+            return AggancioDaBoxProgramma(a, l.get());
+        };
         c.DistAsseSterzo = [&a] { return Dist_AsseSterzo(contestoGeometria(a)); };
         // Where the main antenna sits: one cell for every mode, read again
         // at each tool commit.

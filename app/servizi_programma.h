@@ -61,6 +61,8 @@
 
 namespace velkor {
 
+class TIndustria40;
+
 // The command table handed to the computation thread when it is made; the
 // table itself is made later, once the question bar exists (the thread
 // starts only after every creation).
@@ -192,6 +194,9 @@ struct ServiziProgramma {
     ServiziInclinometri Inclinometri;
     // The autosteer (app/guida_automatica_wiring.h).
     ServiziGuidaAutomatica GuidaAutomatica;
+    // The Industry 4.0 board layer, also in the device set
+    // (app/industria40_wiring.h).
+    std::shared_ptr<TIndustria40> Industria40;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     // The tool windows and the antenna alignment (app/finestre_attrezzo_wiring.h).
     ServiziFinestreAttrezzo FinestreAttrezzo;

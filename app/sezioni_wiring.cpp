@@ -1,4 +1,5 @@
 #include "app/sezioni_wiring.h"
+#include "app/industria40_wiring.h"
 
 #include <utility>
 
@@ -35,6 +36,9 @@ void RegistraGestioneSezioni(RegistroSistema& r, ServiziProgramma& s)
         };
         // The open dosing or nozzle window: its test page and calibration.
         d.PaginaTestUgelli = [&s] { return PaginaTestUgelliProgramma(s); };
+        // The Industry 4.0 boards' section inputs.
+        d.SchedeLunghezza = [] { return SchedeLunghezzaProgramma(); };
+        d.SchedeSezioneOK = [](int n) { return SchedeSezioneOKProgramma(n); };
         d.TestoTaratura = [&s](const std::string& testo) { TestoTaraturaProgramma(s, testo); };
         d.TerminaTaratura = [&s] { TerminaTaraturaProgramma(s); };
         // A box that stopped answering: the flash message, as a receiver's.

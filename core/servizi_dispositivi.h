@@ -150,6 +150,44 @@ public:
     virtual std::optional<TIndustria40Dev> Scheda(std::int32_t tag) const = 0;
     // A colour on the light-green to green ramp.
     virtual std::int32_t ValoreToVerde(std::int32_t min, std::int32_t max, std::int32_t valore) const = 0;
+
+    // What the geometry, the information column, the bar, the new-job page
+    // and the section switching read of the boards. The defaults are those
+    // of a layer without boards.
+    struct Inclinazione {
+        double Gradi = 0.0;
+        bool OK = false;
+    };
+    // The two-axis tilt of the side (tag 0 implement, 1 tractor box): X
+    // across, Y along; nullopt when that axis is not on the side's boards.
+    virtual std::optional<Inclinazione> InclinazioneX(std::int32_t tag) const
+    {
+        (void)tag;
+        return std::nullopt;
+    }
+    virtual std::optional<Inclinazione> InclinazioneY(std::int32_t tag) const
+    {
+        (void)tag;
+        return std::nullopt;
+    }
+    struct Flusso {
+        bool Attivo = false; // a flow meter is declared
+        double Litri = 0.0;  // since its last reset
+    };
+    virtual Flusso Flussometro() const { return {}; }
+    // The litres start again from 0.
+    virtual void AzzeraFlussometro() {}
+    // The free-pass defaults the running implement asks for.
+    virtual bool DefaultAbilitaLinee() const { return false; }
+    virtual bool DefaultFaiContorno() const { return false; }
+    // The section inputs: the length of their list (element 0 is not a
+    // section) and the state of section n.
+    virtual int SezioniLunghezza() const { return 1; }
+    virtual bool SezioneOK(int n) const
+    {
+        (void)n;
+        return false;
+    }
 };
 
 // The automatic implement channels of Industry 4.0 (TIndustria40AutoGen).

@@ -1,0 +1,227 @@
+// labels: devices industry40 network
+// The Industry 4.0 board layer on the real start-up, in process: the step
+// "Industria40" puts the layer into the published device set and starts a
+// test profile (playing a profile's calls to the layer) that reads a LAN
+// board on the HTTP peer behind [LanBoards]. What the board says reaches the
+// section switching, the information column, the bar and the new-job page;
+// code 6101 through the program's command table resets the litres; the exit
+// stops the profile within its bound.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/industria40_wiring.h"
+#include "app/pulsanti_wiring.h"
+#include "app/support/servizi_in_prova.h"
+#include "core/gruppi_dispositivi.h"
+#include "core/lavoro.h"
+#include "core/servizi_dispositivi.h"
+#include "devices/industria40.h"
+#include "guidance/comandi.h"
+#include "peers/http_peer.h"
+#include "peers/inclinometri_peer.h"
+#include "positioning/geometria_macchina.h"
+
+namespace velkor {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The implement box as a profile drives the layer: at its start the LAN
+// board of the implement, two section inputs and a flow meter; then, on
+// its thread, every read the board's gate lets through.
+class ProfiloInProva final : public DispositivoGen {
+public:
+    explicit ProfiloInProva(ServiziProgramma& s) : s_(s) {}
+    ~ProfiloInProva() override { DisattThread(); }
+
+    bool ThreadAttivo() const override { return attivo_.load(); }
+    void AttivaThread() override
+    {
+        TIndustria40* ind = s_.Industria40.get();
+        if (!ind || attivo_.load())
+            return;
+        ind->ImpostaModi(1, false, true);
+        ind->OttieniPorte1();
+        porta_ = ind->Porta(1);
+        ind->NewSensore(TipoSensore::Sezione, porta_, "sez1", 0, "");
+        ind->NewSensore(TipoSensore::Sezione, porta_, "sez2", 0, "");
+        ind->NewSensore(TipoSensore::Flussometro, porta_, "flu1", 0, "");
+        ind->NewSensore(TipoSensore::InclinazioneDX, porta_, "ix", 0, "");
+        ind->ImpostaDefault(true, true);
+        ind->SettaggioDefault();
+        attivo_ = true;
+        thread_ = std::jthread([this, ind](std::stop_token st) {
+            while (!st.stop_requested()) {
+                if (ind->ValoreAttesa(porta_) && ind->DeviceAttivo()) {
+                    ind->SetParametri(ind->RicezioneStatus(porta_, st), porta_);
+                    ++letture;
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+            std::lock_guard lock(m_);
+            attivo_ = false;
+            cv_.notify_all();
+        });
+    }
+    void DisattThread() override
+    {
+        SegnalaArresto();
+        AttendiArresto(std::chrono::steady_clock::now() + 2000ms);
+    }
+    void SegnalaArresto() override
+    {
+        ++richiesteArresto;
+        thread_.request_stop();
+    }
+    bool AttendiArresto(std::chrono::steady_clock::time_point scadenza) override
+    {
+        std::unique_lock lock(m_);
+        if (!cv_.wait_until(lock, scadenza, [this] { return !attivo_.load(); }))
+            return false;
+        lock.unlock();
+        if (thread_.joinable())
+            thread_.join();
+        return true;
+    }
+
+    std::atomic<int> letture{0};
+    std::atomic<int> richiesteArresto{0};
+
+private:
+    ServiziProgramma& s_;
+    std::string porta_;
+    std::atomic<bool> attivo_{false};
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::jthread thread_;
+};
+
+std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzoConScheda()
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->Attrezzatura = "Sprayer 6 m";
+    t->LargMax = 6.0;
+    TIndustria40Dev& d = t->Industria40Dev[0];
+    d.ModComunicaz = 1;
+    d.Indirizzo1 = "192.168.1.201";
+    d.Attesa1 = 10;
+    d.TensioneSuVolt[1] = 250;
+    d.FlussoSuLitri[1] = 10;
+    v.push_back(std::move(t));
+    return v;
+}
+
+std::string pagina(int sez1, int sez2, int flusso)
+{
+    return "<response><sez1>" + std::to_string(sez1) + "</sez1><sez2>" + std::to_string(sez2) + "</sez2><flu1>" +
+           std::to_string(flusso) + "</flu1><ix>2.5</ix></response>";
+}
+
+TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile)
+{
+    testpeers::HttpPeer scheda({{"/status.xml", pagina(3000, 0, 0)}});
+    scheda.answerUnknown(true);
+    std::shared_ptr<ProfiloInProva> profilo;
+    test::OpzioniProva o;
+    o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
+        profilo = std::make_shared<ProfiloInProva>(s);
+        PassoSistema p;
+        p.Nome = "ProfiloInProva";
+        p.Posto = PassoCreazione::Industria40;
+        p.Crea = [&s, profilo](TApp&) {
+            s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
+        };
+        r.Registra(std::move(p));
+    };
+    const std::string ini = "[LanBoards]\r\n192.168.1.201=" + scheda.address() +
+                            "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n";
+    // Free passes: the implement's defaults apply to them.
+    test::ServiziInProva prova("industria40", 4, ini, attrezzoConScheda(), o);
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+
+    // The layer is in the published set, initialised and read by the
+    // running profile.
+    const auto set = serviziDispositivi();
+    ASSERT_TRUE(set && set->Industria40Gen);
+    EXPECT_EQ(set->Industria40Gen.get(), s.Industria40.get());
+    ASSERT_TRUE(profilo->ThreadAttivo());
+    EXPECT_EQ(set->Industria40Gen->DoppiaPorta1(), 1);
+    EXPECT_TRUE(s.Server.Industria40Attivo && s.Server.Industria40Attivo());
+    EXPECT_FALSE(app.Programma.DisabledTrackM3.load()) << "the implement records its lines";
+    EXPECT_TRUE(app.Settings.FaiCont_Free.load());
+
+    // A hooked job in its working phase.
+    {
+        auto w = std::make_shared<TWork>();
+        w->Modalita = 4;
+        w->Fase = FaseDiLavoro(4);
+        w->Agganciato = 100;
+        w->AreaFatta = 10000.0;
+        app.Lavoro.Sostituisci(w);
+    }
+    // Section 1 is open on the board, section 2 closed.
+    ASSERT_TRUE(testpeers::attendi([&] { return s.Sezioni.SezioneAperta(1); }));
+    EXPECT_FALSE(s.Sezioni.SezioneAperta(2));
+    EXPECT_TRUE(s.Sezioni.SezioniDaScheda());
+
+    // The flow meter counts what the board adds while hooked.
+    scheda.setPage("/status.xml", pagina(3000, 0, 650));
+    ASSERT_TRUE(testpeers::attendi([] { return LitriFlussometroProgramma() == 65.0; }));
+    // The material cell of the information column shows them per area unit.
+    {
+        test::DisegnoInProva disegno(prova);
+        app.ViewPorta->FormVirtual = kPaginaMappa;
+        ASSERT_TRUE(disegno.Frame());
+        std::string materiale;
+        for (const RecordedCall& c : disegno.Canvas().callsOf("text"))
+            if (c.text.find(" Lt/") != std::string::npos)
+                materiale = c.text;
+        EXPECT_NE(materiale.find("65.00 Lt/"), std::string::npos) << materiale;
+    }
+    // Code 6101 through the program's command table resets the litres.
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6101, CicloCalcoli{});
+    EXPECT_EQ(LitriFlussometroProgramma(), 0.0);
+    scheda.setPage("/status.xml", pagina(0, 3000, 700));
+    ASSERT_TRUE(testpeers::attendi([&] { return LitriFlussometroProgramma() == 5.0 && s.Sezioni.SezioneAperta(2); }));
+    EXPECT_FALSE(s.Sezioni.SezioneAperta(1));
+
+    // The bar and the new-job page follow the layer.
+    const StatoBarra barra = StatoBarraDa(app);
+    EXPECT_TRUE(barra.Industria40Attivo);
+    EXPECT_TRUE(barra.Industria40DefaultAbilitaLinee);
+    EXPECT_FALSE(barra.AggancioDaBox) << "the hook button is in use with one pressure switch";
+    app.Settings.PulsAggancio = 0;
+    EXPECT_TRUE(StatoBarraDa(app).AggancioDaBox);
+    // The implement's tilt is a source of the machine geometry.
+    ContestoGeometria geo;
+    ContestoIndustria40(geo);
+    EXPECT_TRUE(geo.Industria40ToolAttivo);
+    EXPECT_TRUE(geo.Industria40Tool.Attiva);
+    EXPECT_TRUE(geo.Industria40Tool.X.Usa);
+    EXPECT_DOUBLE_EQ(geo.Industria40Tool.X.Gradi, 2.5);
+    EXPECT_FALSE(geo.Industria40Tool.Y.Usa);
+    EXPECT_FALSE(geo.Industria40Trac.Attiva);
+    ASSERT_TRUE(s.NewJob);
+    const ContestoNewJob nj = s.NewJob->Contesto();
+    EXPECT_TRUE(nj.Industria40Attivo);
+    EXPECT_TRUE(nj.Industria40FaiContorno);
+
+    // The exit asks the profile and waits for it within the exit's bound.
+    EXPECT_TRUE(prova.Termina());
+    EXPECT_EQ(profilo->richiesteArresto.load(), 1);
+    EXPECT_FALSE(profilo->ThreadAttivo());
+    EXPECT_GT(profilo->letture.load(), 2);
+}
+
+} // namespace
+} // namespace velkor
