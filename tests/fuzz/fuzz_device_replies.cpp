@@ -12,7 +12,11 @@
 // Nothing may crash; a reading must come from bytes that hold one: a
 // register reply taken has its CRC right, a text reading has its key, the
 // bytes kept between reads stay below one frame, and a status
-// reply never speaks of more sections than asked.
+// reply never speaks of more sections than asked. The rules that say when a
+// reply split over several reads is whole see every prefix of the bytes:
+// a sensor reply once whole stays whole as bytes come (the reader stops at
+// the first whole prefix), and a text reply is whole only with its key.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const velkor::DosaggioLetto d = velkor::LeggiDosaggio(t, risposta);
         if ((d.Pressione && !std::isfinite(*d.Pressione)) || (d.Livello && !std::isfinite(*d.Livello)))
             std::abort();
+        for (std::size_t k = 0; k <= std::min<std::size_t>(risposta.size(), 256); ++k)
+            (void)velkor::RispostaSezioniCompleta(risposta.substr(0, k), richiesta);
         (void)velkor::ElementoXml(risposta, "led1");
         (void)velkor::RigaChiave(risposta, "OutGen");
         break;
@@ -89,6 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (velkor::LetturaSensoreA(testo, canale) &&
             testo.find("Analog" + std::to_string(canale) + "=") == std::string_view::npos)
             std::abort();
+        const std::string chiave = "Analog" + std::to_string(canale);
+        bool testoIntero = false;
+        bool rtuIntera = false;
+        for (std::size_t k = 0; k <= std::min<std::size_t>(resto.size(), 256); ++k) {
+            const bool t = velkor::RispostaSensoreACompleta(testo.substr(0, k), canale);
+            const bool r = velkor::RispostaRtuCompleta(resto.first(k));
+            if ((testoIntero && !t) || (rtuIntera && !r))
+                std::abort();
+            if (t && testo.substr(0, k).find(chiave) == std::string_view::npos)
+                std::abort();
+            testoIntero = t;
+            rtuIntera = r;
+        }
         const velkor::RispostaSensoreB b = velkor::LetturaSensoreB(resto);
         if (b.Esito == velkor::EsitoRispostaB::Valida) {
             const std::vector<std::uint8_t> conCrc = velkor::ConCRC(resto.first(resto.size() - 2));
