@@ -91,11 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
         const std::int32_t canale = a % 16;
-        // A reading needs its key and a value.
-        if (velkor::LetturaSensoreA(testo, canale) &&
-            testo.find("Analog" + std::to_string(canale) + "=") == std::string_view::npos)
-            std::abort();
         const std::string chiave = "Analog" + std::to_string(canale);
+        // A reading needs its key, then "=" (blanks may stand between).
+        if (velkor::LetturaSensoreA(testo, canale)) {
+            bool chiaveConUguale = false;
+            for (std::size_t p = testo.find(chiave); p != std::string_view::npos && !chiaveConUguale;
+                 p = testo.find(chiave, p + 1)) {
+                const std::size_t u = testo.find_first_not_of(" \t", p + chiave.size());
+                chiaveConUguale = u != std::string_view::npos && testo[u] == '=';
+            }
+            if (!chiaveConUguale)
+                std::abort();
+        }
         bool testoIntero = false;
         bool rtuIntera = false;
         for (std::size_t k = 0; k <= std::min<std::size_t>(resto.size(), 256); ++k) {
