@@ -225,6 +225,8 @@ void TGestioneSezioniGen::esegui(std::stop_token st)
     }
     if (!porta_.empty())
         porte().ChiudiPorta(porta_);
+    // Exchanges run without the worker from now on have no stop of theirs.
+    stop_ = {};
     {
         std::lock_guard f(fineMutex_);
         finito_ = true;
@@ -475,17 +477,24 @@ std::string TGestioneSezioniGen::riceviDosaggio(TipoSezioni k)
     return leggiRisposta(richiesta);
 }
 
+static_assert(TGestioneSezioniGen::kLetturaMs >= kLetturaDopoArrestoMs,
+              "the closing bound counts a reply read as it lasts once the stop is asked");
+
 std::string TGestioneSezioniGen::leggiRisposta(const std::string& richiesta)
 {
     // A reply the line or the adapter splits over several reads is read
-    // whole.
-    return porte().LetturaRispostaTesto(porta_, [&richiesta](std::string_view r) {
-        switch (RispostaSezioniCompleta(r, richiesta)) {
-        case StatoRispostaSezioni::Intera: return Completezza::Intera;
-        case StatoRispostaSezioni::Righe: return Completezza::Righe;
-        default: return Completezza::Incompleta;
-        }
-    });
+    // whole; once the worker is told to stop it is read on no further (the
+    // box's all-closed state comes first).
+    return porte().LetturaRispostaTesto(
+        porta_,
+        [&richiesta](std::string_view r) {
+            switch (RispostaSezioniCompleta(r, richiesta)) {
+            case StatoRispostaSezioni::Intera: return Completezza::Intera;
+            case StatoRispostaSezioni::Righe: return Completezza::Righe;
+            default: return Completezza::Incompleta;
+            }
+        },
+        stop_);
 }
 
 void TGestioneSezioniGen::SetStatus() { setStatus(false); }

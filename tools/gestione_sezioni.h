@@ -142,9 +142,10 @@ public:
     // its messages take on the wire when every valve closes (serial: 10 ms
     // after every byte plus the byte's own time; LAN: one request time-out
     // each), the longest message or a read in progress at the stop, and
-    // one second's margin.
+    // one second's margin. A reply read reads on no further once the stop is
+    // asked, however long a box's bytes keep it from being whole.
     static constexpr double kPausaByteMs = 10.0;   // after every byte written to a serial box
-    static constexpr double kLetturaMs = 200.0;    // a serial read's time-outs
+    static constexpr double kLetturaMs = 210.0;    // a serial reply read from the stop on
     static constexpr std::chrono::milliseconds kChiusuraMassima{60000};
     static std::chrono::milliseconds TempoChiusura(const TDatiAttrezzo& t, const TipiSezioni& tipi, int sezioni,
                                                    int tipiPerNodo, std::chrono::milliseconds richiestaLan);
