@@ -230,11 +230,35 @@ std::int32_t DecodificaAnalogico(std::string_view testo, std::string_view Letter
     return t && Isinteger(*t) ? LVal(*t) : 0;
 }
 
-bool RispostaVG50Completa(std::span<const std::uint8_t> letti, std::string_view IndX, std::string_view IndY)
+Completezza RispostaVG50Completa(std::span<const std::uint8_t> letti, std::string_view IndX, std::string_view IndY)
 {
     std::vector<std::uint8_t> resto;
     const AngoliInclinometro a = DecodificaVG50(resto, letti, IndX, IndY, "X", "Y");
-    return (!indirizzoDato(IndX) || a.OkX) && (!indirizzoDato(IndY) || a.OkY);
+    if ((!indirizzoDato(IndX) || a.OkX) && (!indirizzoDato(IndY) || a.OkY))
+        return Completezza::Intera;
+    // Answers of any address, by their start, length, command and checksum;
+    // the start of one whose bytes are still to come.
+    const std::size_t n = letti.size();
+    bool risposte = false;
+    for (std::size_t p = 0; p < n; ++p) {
+        const std::uint8_t* f = letti.data() + p;
+        if (f[0] != kInizioVG50)
+            continue;
+        if (p + kRispostaVG50 > n) {
+            if ((p + 1 >= n || f[1] == kLunghezzaRispostaVG50) && (p + 3 >= n || f[3] == kComandoRispostaVG50))
+                return Completezza::Incompleta;
+            continue;
+        }
+        unsigned somma = 0;
+        for (std::size_t k = 1; k + 1 < kRispostaVG50; ++k)
+            somma += f[k];
+        if (f[1] == kLunghezzaRispostaVG50 && f[3] == kComandoRispostaVG50 &&
+            (somma & 0xFF) == f[kRispostaVG50 - 1]) {
+            risposte = true;
+            p += kRispostaVG50 - 1;
+        }
+    }
+    return risposte ? Completezza::Righe : Completezza::Intera;
 }
 
 bool RispostaBinarioCompleta(std::span<const std::uint8_t> letti)
@@ -335,7 +359,7 @@ AngoliInclinometro TGestioneInclinazione::conResto(std::string_view Port, Comple
         [&](std::span<const std::uint8_t> b) {
             tutti.assign(prima.begin(), prima.end());
             tutti.insert(tutti.end(), b.begin(), b.end());
-            return completa(std::span<const std::uint8_t>(tutti)) ? Completezza::Intera : Completezza::Incompleta;
+            return completa(std::span<const std::uint8_t>(tutti));
         },
         kPausaLettura);
     std::vector<std::uint8_t> resto;
@@ -412,7 +436,10 @@ AngoliInclinometro TGestioneInclinazione::RiceviInclinometroRS485(std::string_vi
 AngoliInclinometro TGestioneInclinazione::RiceviInclinometroBinario(std::string_view Port)
 {
     return conResto(
-        Port, [](std::span<const std::uint8_t> b) { return RispostaBinarioCompleta(b); },
+        Port,
+        [](std::span<const std::uint8_t> b) {
+            return RispostaBinarioCompleta(b) ? Completezza::Intera : Completezza::Incompleta;
+        },
         [](std::vector<std::uint8_t>& resto, std::span<const std::uint8_t> letti) {
             return DecodificaBinario(resto, letti);
         });

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velkor {
+#include "positioning/porte_usate.h"
 
-class TPorteUsate;
+namespace velkor {
 
 // The two angles of one read, degrees.
 struct AngoliInclinometro {
@@ -65,8 +65,12 @@ std::int32_t DecodificaAnalogico(std::string_view testo, std::string_view Letter
 // When a reply read in several reads is whole (a USB adapter pauses inside
 // a reply): the bytes read so far, after the bytes kept for the port.
 //
-// VG50: every non-empty address has its answer, whole and checked.
-bool RispostaVG50Completa(std::span<const std::uint8_t> letti, std::string_view IndX, std::string_view IndY);
+// VG50: whole when every non-empty address has its answer, whole and
+// checked; not yet when an answer has begun and is not whole; when only
+// whole answers came and one is still owed, more may follow a little later
+// (Righe); when nothing but noise came, nothing more is awaited (Intera: a
+// device thread such as the autosteer's is not held for it).
+Completezza RispostaVG50Completa(std::span<const std::uint8_t> letti, std::string_view IndX, std::string_view IndY);
 // "55 53" stream: at least one whole, checked frame.
 bool RispostaBinarioCompleta(std::span<const std::uint8_t> letti);
 // Text devices: every axis whose letters are given has both, in order, or

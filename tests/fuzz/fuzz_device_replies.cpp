@@ -16,8 +16,10 @@
 // reply split over several reads is whole see every prefix of the bytes:
 // a sensor reply once whole stays whole as bytes come (the reader stops at
 // the first whole prefix), and a text reply is whole only with its key.
-// The inclinometers' rules likewise stay whole once whole, and a VG50 or
-// binary reply taken as whole gives its reading.
+// The inclinometers' rules: the binary and text ones likewise stay whole
+// once whole, and a binary reply taken as whole gives its reading; a VG50
+// reply is whole when both addresses answered, and never taken as whole
+// with one of them still owed.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -140,14 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         aLetture(resto, a, 14, [](std::vector<std::uint8_t>& r, std::span<const std::uint8_t> l) {
             return velkor::DecodificaVG50(r, l, "0", "1", "X", "Y");
         });
-        prefissi(
-            resto, [](std::span<const std::uint8_t> p) { return velkor::RispostaVG50Completa(p, "0", "1"); },
-            [](std::span<const std::uint8_t> p) {
-                std::vector<std::uint8_t> r;
-                const AngoliInclinometro x = velkor::DecodificaVG50(r, p, "0", "1", "X", "Y");
-                if (!x.OkX || !x.OkY)
-                    std::abort();
-            });
+        for (std::size_t k = 0; k <= std::min<std::size_t>(resto.size(), 256); ++k) {
+            std::vector<std::uint8_t> r;
+            const AngoliInclinometro x = velkor::DecodificaVG50(r, resto.first(k), "0", "1", "X", "Y");
+            const velkor::Completezza c = velkor::RispostaVG50Completa(resto.first(k), "0", "1");
+            if ((x.OkX && x.OkY && c != velkor::Completezza::Intera) ||
+                (x.OkX != x.OkY && c == velkor::Completezza::Intera))
+                std::abort();
+        }
         break;
     case 3:
         aLetture(resto, a, 11, [](std::vector<std::uint8_t>& r, std::span<const std::uint8_t> l) {

@@ -168,14 +168,26 @@ TEST(InclinometriAPezzi, EveryTranscriptGivesTheSameReadingsHoweverTheLineCutsIt
 // that completes what is asked, and whole from then on.
 TEST(InclinometriAPezzi, AReplyIsWholeOnlyOnceItHoldsWhatIsAsked)
 {
+    // VG50: an answer begun is awaited whole; after whole answers, one
+    // still owed is awaited a little (a further line); noise alone awaits
+    // nothing.
+    using enum Completezza;
     const Bytes vg50 = unisci({rispostaVG50(2, 1.0, 2.0), rispostaVG50(3, 3.0, 4.0)});
-    for (std::size_t n = 0; n <= vg50.size(); ++n) {
+    for (std::size_t n = 1; n <= vg50.size(); ++n) {
         const std::span<const std::uint8_t> b(vg50.data(), n);
-        EXPECT_EQ(RispostaVG50Completa(b, "2", "3"), n == vg50.size()) << n;
-        EXPECT_EQ(RispostaVG50Completa(b, "2", ""), n >= 14) << n;
-        EXPECT_EQ(RispostaVG50Completa(b, "3", "3"), n == vg50.size()) << n;
+        EXPECT_EQ(RispostaVG50Completa(b, "2", "3"), n == 28 ? Intera : n == 14 ? Righe : Incompleta) << n;
+        EXPECT_EQ(RispostaVG50Completa(b, "2", ""), n >= 14 ? Intera : Incompleta) << n;
+        EXPECT_EQ(RispostaVG50Completa(b, "3", "3"), n == 28 ? Intera : n == 14 ? Righe : Incompleta) << n;
     }
-    EXPECT_TRUE(RispostaVG50Completa({}, "", "")) << "nothing asked, nothing awaited";
+    EXPECT_EQ(RispostaVG50Completa(Bytes{0x01, 0x02, 0x03}, "2", "3"), Intera) << "noise: nothing is coming";
+    EXPECT_EQ(RispostaVG50Completa(unisci({Bytes{0x77, 0x04}, rispostaVG50(2, 1.0, 2.0), Bytes{0x55, 0x77, 0x0D}}),
+                                   "2", "3"),
+              Incompleta)
+        << "noise, an answer, and the start of the next";
+    EXPECT_EQ(RispostaVG50Completa(unisci({rispostaVG50(2, 1.0, 2.0), Bytes{0x77, 0x04, 0x03, 0x04}}), "2", "3"),
+              Righe)
+        << "a request's echo is no answer begun";
+    EXPECT_EQ(RispostaVG50Completa(Bytes{0x01}, "", ""), Intera) << "nothing asked, nothing awaited";
 
     const Bytes lungo = frameBinarioSomma(grezzoBinario(5.0), 0);
     for (std::size_t n = 0; n <= lungo.size(); ++n)
