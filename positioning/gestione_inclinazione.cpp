@@ -230,6 +230,90 @@ std::int32_t DecodificaAnalogico(std::string_view testo, std::string_view Letter
     return t && Isinteger(*t) ? LVal(*t) : 0;
 }
 
+Completezza RispostaVG50Completa(std::span<const std::uint8_t> letti, std::string_view IndX, std::string_view IndY)
+{
+    std::vector<std::uint8_t> resto;
+    const AngoliInclinometro a = DecodificaVG50(resto, letti, IndX, IndY, "X", "Y");
+    if ((!indirizzoDato(IndX) || a.OkX) && (!indirizzoDato(IndY) || a.OkY))
+        return Completezza::Intera;
+    // Answers of any address, by their start, length, command and checksum;
+    // the start of one whose bytes are still to come.
+    const std::size_t n = letti.size();
+    bool risposte = false;
+    for (std::size_t p = 0; p < n; ++p) {
+        const std::uint8_t* f = letti.data() + p;
+        if (f[0] != kInizioVG50)
+            continue;
+        if (p + kRispostaVG50 > n) {
+            if ((p + 1 >= n || f[1] == kLunghezzaRispostaVG50) && (p + 3 >= n || f[3] == kComandoRispostaVG50))
+                return Completezza::Incompleta;
+            continue;
+        }
+        unsigned somma = 0;
+        for (std::size_t k = 1; k + 1 < kRispostaVG50; ++k)
+            somma += f[k];
+        if (f[1] == kLunghezzaRispostaVG50 && f[3] == kComandoRispostaVG50 &&
+            (somma & 0xFF) == f[kRispostaVG50 - 1]) {
+            risposte = true;
+            p += kRispostaVG50 - 1;
+        }
+    }
+    return risposte ? Completezza::Righe : Completezza::Intera;
+}
+
+bool RispostaBinarioCompleta(std::span<const std::uint8_t> letti)
+{
+    std::vector<std::uint8_t> resto;
+    return DecodificaBinario(resto, letti).OkX;
+}
+
+namespace {
+
+// The left and the right letter of an axis; none when either is not one
+// character (the axis is not read).
+std::optional<std::pair<char, char>> lettereAsse(std::string_view sx, std::string_view dx)
+{
+    if (!unCarattere(sx) || !unCarattere(dx))
+        return std::nullopt;
+    return std::pair{sx[0], dx[0]};
+}
+
+bool asseCompleto(std::string_view testo, const std::optional<std::pair<char, char>>& l)
+{
+    return !l || traLettere(testo, l->first, l->second).has_value();
+}
+
+// The axis's letters twice, each pair in order.
+bool asseDueVolte(std::string_view testo, const std::optional<std::pair<char, char>>& l)
+{
+    if (!l)
+        return false;
+    const std::size_t a = testo.find(l->first);
+    const std::size_t b = a == std::string_view::npos ? a : testo.find(l->second, a + 1);
+    return b != std::string_view::npos && traLettere(testo.substr(b + 1), l->first, l->second).has_value();
+}
+
+bool assiCompleti(std::string_view testo, const std::optional<std::pair<char, char>>& x,
+                  const std::optional<std::pair<char, char>>& y)
+{
+    return (asseCompleto(testo, x) && asseCompleto(testo, y)) || asseDueVolte(testo, x) || asseDueVolte(testo, y);
+}
+
+} // namespace
+
+bool RispostaRS485Completa(std::string_view testo, std::string_view SxX, std::string_view DxX, std::string_view SxY,
+                           std::string_view DxY)
+{
+    return assiCompleti(testo, lettereAsse(SxX, DxX), lettereAsse(SxY, DxY));
+}
+
+bool RispostaAnalogicoCompleta(std::string_view testo, std::string_view LtrX, std::string_view LtrY)
+{
+    const std::string X = Upper(LtrX);
+    const std::string Y = Upper(LtrY);
+    return assiCompleti(testo, lettereAsse(LtrX, X), lettereAsse(LtrY, Y));
+}
+
 void InclinazioneToGradiLimite(std::int32_t Valore, std::int32_t Bolla, std::int32_t Min, std::int32_t Max, bool Inv,
                                double& Gradi, bool& Ok)
 {
@@ -257,11 +341,27 @@ void TGestioneInclinazione::scrivi(std::string_view Port, const std::vector<std:
     pool_.ScritturaByteSuSeriale(Port, frame, kPausaScrittura);
 }
 
-template <class Decodifica>
-AngoliInclinometro TGestioneInclinazione::conResto(std::string_view Port, Decodifica&& decodifica)
+template <class Completa, class Decodifica>
+AngoliInclinometro TGestioneInclinazione::conResto(std::string_view Port, Completa&& completa,
+                                                   Decodifica&& decodifica)
 {
-    const std::vector<std::uint8_t> letti = pool_.LetturaByteDaSeriale(Port, kPausaLettura);
     const std::string chiave = chiavePorta(Port);
+    std::vector<std::uint8_t> prima;
+    {
+        std::lock_guard lock(m_);
+        if (const auto it = resti_.find(chiave); it != resti_.end())
+            prima = it->second;
+    }
+    // Read on until the reply is whole, the kept bytes first.
+    std::vector<std::uint8_t> tutti;
+    const std::vector<std::uint8_t> letti = pool_.LetturaRispostaDaSeriale(
+        Port,
+        [&](std::span<const std::uint8_t> b) {
+            tutti.assign(prima.begin(), prima.end());
+            tutti.insert(tutti.end(), b.begin(), b.end());
+            return completa(std::span<const std::uint8_t>(tutti));
+        },
+        kPausaLettura);
     std::vector<std::uint8_t> resto;
     {
         std::lock_guard lock(m_);
@@ -306,9 +406,11 @@ AngoliInclinometro TGestioneInclinazione::RiceviInclinometroVG50(std::string_vie
                                                                  std::string_view IndY, std::string_view AsseX,
                                                                  std::string_view AsseY)
 {
-    return conResto(Port, [&](std::vector<std::uint8_t>& resto, std::span<const std::uint8_t> letti) {
-        return DecodificaVG50(resto, letti, IndX, IndY, AsseX, AsseY);
-    });
+    return conResto(
+        Port, [&](std::span<const std::uint8_t> b) { return RispostaVG50Completa(b, IndX, IndY); },
+        [&](std::vector<std::uint8_t>& resto, std::span<const std::uint8_t> letti) {
+            return DecodificaVG50(resto, letti, IndX, IndY, AsseX, AsseY);
+        });
 }
 
 void TGestioneInclinazione::IniziaInclinometroRS485(std::string_view Port, std::string_view LtrX,
@@ -325,20 +427,30 @@ AngoliInclinometro TGestioneInclinazione::RiceviInclinometroRS485(std::string_vi
                                                                   std::string_view DxX, std::string_view SxY,
                                                                   std::string_view DxY)
 {
-    return DecodificaRS485(pool_.LetturaDaSeriale(Port), SxX, DxX, SxY, DxY);
+    const std::string testo = pool_.LetturaRispostaTesto(Port, [&](std::string_view t) {
+        return RispostaRS485Completa(t, SxX, DxX, SxY, DxY) ? Completezza::Intera : Completezza::Incompleta;
+    });
+    return DecodificaRS485(testo, SxX, DxX, SxY, DxY);
 }
 
 AngoliInclinometro TGestioneInclinazione::RiceviInclinometroBinario(std::string_view Port)
 {
-    return conResto(Port, [](std::vector<std::uint8_t>& resto, std::span<const std::uint8_t> letti) {
-        return DecodificaBinario(resto, letti);
-    });
+    return conResto(
+        Port,
+        [](std::span<const std::uint8_t> b) {
+            return RispostaBinarioCompleta(b) ? Completezza::Intera : Completezza::Incompleta;
+        },
+        [](std::vector<std::uint8_t>& resto, std::span<const std::uint8_t> letti) {
+            return DecodificaBinario(resto, letti);
+        });
 }
 
 void TGestioneInclinazione::RiceviInclinometroAnalogico(std::string_view Port, std::string_view LtrX,
                                                         std::string_view LtrY, std::int32_t& ValX, std::int32_t& ValY)
 {
-    const std::string testo = pool_.LetturaDaSeriale(Port);
+    const std::string testo = pool_.LetturaRispostaTesto(Port, [&](std::string_view t) {
+        return RispostaAnalogicoCompleta(t, LtrX, LtrY) ? Completezza::Intera : Completezza::Incompleta;
+    });
     ValX = DecodificaAnalogico(testo, LtrX);
     ValY = DecodificaAnalogico(testo, LtrY);
 }

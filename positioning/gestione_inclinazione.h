@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velkor {
+#include "positioning/porte_usate.h"
 
-class TPorteUsate;
+namespace velkor {
 
 // The two angles of one read, degrees.
 struct AngoliInclinometro {
@@ -61,6 +61,24 @@ AngoliInclinometro DecodificaRS485(std::string_view testo, std::string_view SxX,
 // The integer between a letter and the same letter in upper case; 0 when
 // missing or not an integer.
 std::int32_t DecodificaAnalogico(std::string_view testo, std::string_view Lettera);
+
+// When a reply read in several reads is whole (a USB adapter pauses inside
+// a reply): the bytes read so far, after the bytes kept for the port.
+//
+// VG50: whole when every non-empty address has its answer, whole and
+// checked; not yet when an answer has begun and is not whole; when only
+// whole answers came and one is still owed, more may follow a little later
+// (Righe); when nothing but noise came, nothing more is awaited (Intera: a
+// device thread such as the autosteer's is not held for it).
+Completezza RispostaVG50Completa(std::span<const std::uint8_t> letti, std::string_view IndX, std::string_view IndY);
+// "55 53" stream: at least one whole, checked frame.
+bool RispostaBinarioCompleta(std::span<const std::uint8_t> letti);
+// Text devices: every axis whose letters are given has both, in order, or
+// one axis has come round again (the device sends its values in turn, so
+// the missing ones are not coming).
+bool RispostaRS485Completa(std::string_view testo, std::string_view SxX, std::string_view DxX, std::string_view SxY,
+                           std::string_view DxY);
+bool RispostaAnalogicoCompleta(std::string_view testo, std::string_view LtrX, std::string_view LtrY);
 
 // Raw reading to degrees over the span of the limits: ok := min < raw < max;
 // (raw - bubble) / |max - min| x 90, negated when reversed; 0 when not ok.
@@ -99,9 +117,10 @@ public:
     std::vector<std::uint8_t> BufferInclBinary(std::string_view Port) const;
 
 private:
-    // One binary read of the port decoded after the bytes kept for it.
-    template <class Decodifica>
-    AngoliInclinometro conResto(std::string_view Port, Decodifica&& decodifica);
+    // One binary reply of the port (read until `completa` says it is whole,
+    // seeing the bytes kept for the port first) decoded after those bytes.
+    template <class Completa, class Decodifica>
+    AngoliInclinometro conResto(std::string_view Port, Completa&& completa, Decodifica&& decodifica);
     void scrivi(std::string_view Port, const std::vector<std::uint8_t>& frame);
 
     TPorteUsate& pool_;

@@ -221,7 +221,7 @@ std::vector<std::uint8_t> TPorteUsate::LetturaByteDaSeriale(std::string_view Por
 }
 
 std::vector<std::uint8_t> TPorteUsate::LetturaRispostaDaSeriale(std::string_view Port, const RispostaCompleta& completa,
-                                                                 int Pausa)
+                                                                 int Pausa, std::stop_token stop)
 {
     const auto p = porta(Port);
     if (!p)
@@ -229,7 +229,7 @@ std::vector<std::uint8_t> TPorteUsate::LetturaRispostaDaSeriale(std::string_view
     const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRispostaMassimaMs);
     std::vector<std::uint8_t> buf(kRispostaMassima);
     std::size_t letti = p->read(buf, {kLetturaTotaleMs, kLetturaSilenzioMs});
-    while (letti > 0 && letti < buf.size() && completa) {
+    while (letti > 0 && letti < buf.size() && completa && !stop.stop_requested()) {
         const Completezza c = completa(std::span(buf.data(), letti));
         if (c == Completezza::Intera)
             break;
@@ -300,7 +300,8 @@ std::string TPorteUsate::LetturaDaSeriale(std::string_view Port)
 }
 
 std::string TPorteUsate::LetturaRispostaTesto(std::string_view Port,
-                                              const std::function<Completezza(std::string_view)>& completa)
+                                              const std::function<Completezza(std::string_view)>& completa,
+                                              std::stop_token stop)
 {
     const std::string nome = platform::normalizePortName(Port);
     if (nome.empty())
@@ -310,7 +311,7 @@ std::string TPorteUsate::LetturaRispostaTesto(std::string_view Port,
         c = [&completa](std::span<const std::uint8_t> b) {
             return completa(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
         };
-    return testoLetto(nome, LetturaRispostaDaSeriale(nome, c, kPausaCarattereMs));
+    return testoLetto(nome, LetturaRispostaDaSeriale(nome, c, kPausaCarattereMs, std::move(stop)));
 }
 
 std::string TPorteUsate::testoLetto(const std::string& nome, const std::vector<std::uint8_t>& bytes) const

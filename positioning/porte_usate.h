@@ -56,6 +56,10 @@ inline constexpr int kRispostaMassimaMs = 1000;
 // end (a USB adapter's latency timer may hold them).
 inline constexpr int kAttesaSeguitoMs = 200;
 inline constexpr int kAttesaRigheMs = 40;
+// The longest a reply read lasts once its stop is asked (the read under
+// way, then its pause): it reads on no further.
+inline constexpr int kLetturaDopoArrestoMs =
+    (kLetturaTotaleMs > kAttesaSeguitoMs ? kLetturaTotaleMs : kAttesaSeguitoMs) + kPausaCarattereMs;
 
 // How much of a reply the bytes read so far hold: not all of it; all of
 // it; or whole lines, after which more lines may still come.
@@ -102,10 +106,11 @@ public:
     // and, while `completa` says the reply is not whole yet, reads on (each
     // further read waits up to kAttesaSeguitoMs for more; after whole lines,
     // up to kAttesaRigheMs), until it is whole, a read brings nothing,
-    // kRispostaMassima bytes have come or kRispostaMassimaMs have passed.
+    // kRispostaMassima bytes have come or kRispostaMassimaMs have passed,
+    // or `stop` is requested (a stopping device thread reads on no further).
     // Then a pause of `Pausa` ms when above 0.
     std::vector<std::uint8_t> LetturaRispostaDaSeriale(std::string_view Port, const RispostaCompleta& completa,
-                                                       int Pausa);
+                                                       int Pausa, std::stop_token stop = {});
     // Writes the bytes (returning when they are out, within the write
     // time-out plus their time on the wire), then pauses `Pausa` ms when
     // above 0. The number of bytes written; 0 for a port that is not open.
@@ -122,7 +127,8 @@ public:
     // The same for a reply that may come in several reads
     // (LetturaRispostaDaSeriale).
     std::string LetturaRispostaTesto(std::string_view Port,
-                                     const std::function<Completezza(std::string_view)>& completa);
+                                     const std::function<Completezza(std::string_view)>& completa,
+                                     std::stop_token stop = {});
     // A port whose device went away (unplugged, the line hung up) is opened
     // again by its name, at its speed, keeping its users and their queue:
     // a device plugged back in is used again. True when the port is there

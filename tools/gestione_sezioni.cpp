@@ -142,6 +142,9 @@ void TGestioneSezioniGen::iniziaCiclo()
     scritturaFallita_ = false;
     chiusoDopoGuasto_ = false;
     rinvioIntero_ = false;
+    haRispostoStato_ = false;
+    haRispostoDosaggio_ = false;
+    cicliMuti_ = 0;
 }
 
 bool TGestioneSezioniGen::DisattThread()
@@ -222,6 +225,8 @@ void TGestioneSezioniGen::esegui(std::stop_token st)
     }
     if (!porta_.empty())
         porte().ChiudiPorta(porta_);
+    // Exchanges run without the worker from now on have no stop of theirs.
+    stop_ = {};
     {
         std::lock_guard f(fineMutex_);
         finito_ = true;
@@ -247,6 +252,8 @@ void TGestioneSezioniGen::turno(std::stop_token st, std::int64_t& timerGen, std:
     scritturaFallita_ = false;
     riuscito_ = false;
     letturaVuota_ = false;
+    lettureMute_ = false;
+    rispostaLetta_ = false;
     bool guasto = false;
     const std::int64_t ora = adessoMs();
     try {
@@ -272,10 +279,18 @@ void TGestioneSezioniGen::turno(std::stop_token st, std::int64_t& timerGen, std:
         guasto = true;
     }
     guasto = guasto || scritturaFallita_;
+    // A serial box that answered before and now leaves its requests
+    // unanswered, cycle after cycle, is gone though its port is there.
+    if (rispostaLetta_)
+        cicliMuti_ = 0;
+    else if (lettureMute_ && !porta_.empty() && cicliMuti_ < kCicliMuti)
+        ++cicliMuti_;
+    guasto = guasto || muto();
     // Nothing got through in this cycle: no write reached the box and no
-    // read brought an answer. A serial box is only known to be gone when a
-    // write fails (some kinds never speak unasked).
-    segnalaSilenzio(!riuscito_ && (guasto || (Tipi().ModEthernet() && letturaVuota_)));
+    // read brought an answer. A serial box is known to be gone when a write
+    // fails or when it falls silent after answering (some kinds never
+    // speak, so silence alone tells nothing).
+    segnalaSilenzio(muto() || (!riuscito_ && (guasto || (Tipi().ModEthernet() && letturaVuota_))));
     if (guasto) {
         if (!chiusoDopoGuasto_) {
             // Once per failure: the box is told to close everything, and is
@@ -462,17 +477,24 @@ std::string TGestioneSezioniGen::riceviDosaggio(TipoSezioni k)
     return leggiRisposta(richiesta);
 }
 
+static_assert(TGestioneSezioniGen::kLetturaMs >= kLetturaDopoArrestoMs,
+              "the closing bound counts a reply read as it lasts once the stop is asked");
+
 std::string TGestioneSezioniGen::leggiRisposta(const std::string& richiesta)
 {
     // A reply the line or the adapter splits over several reads is read
-    // whole.
-    return porte().LetturaRispostaTesto(porta_, [&richiesta](std::string_view r) {
-        switch (RispostaSezioniCompleta(r, richiesta)) {
-        case StatoRispostaSezioni::Intera: return Completezza::Intera;
-        case StatoRispostaSezioni::Righe: return Completezza::Righe;
-        default: return Completezza::Incompleta;
-        }
-    });
+    // whole; once the worker is told to stop it is read on no further (the
+    // box's all-closed state comes first).
+    return porte().LetturaRispostaTesto(
+        porta_,
+        [&richiesta](std::string_view r) {
+            switch (RispostaSezioniCompleta(r, richiesta)) {
+            case StatoRispostaSezioni::Intera: return Completezza::Intera;
+            case StatoRispostaSezioni::Righe: return Completezza::Righe;
+            default: return Completezza::Incompleta;
+            }
+        },
+        stop_);
 }
 
 void TGestioneSezioniGen::SetStatus() { setStatus(false); }
@@ -486,6 +508,10 @@ void TGestioneSezioniGen::setStatus(bool chiusura)
     const TipiSezioni tipi = Tipi();
     const int n = sezioniTotali(*t);
     const int nodi = velkor::DosTipoNodo(tipi.ModUgelli(), dev.TipoNodo);
+    // A box fallen silent gets nothing but its all-closed state until it
+    // answers again; then the whole wanted state.
+    if (muto() && !chiusura)
+        return;
     // After a failure the first state that goes out is whole.
     const bool intero = rinvioIntero_ && !chiusura;
     if (chiusoDopoGuasto_ && !chiusura) {
@@ -580,9 +606,12 @@ void TGestioneSezioniGen::GetStatus()
     const std::string risposta = riceviValori();
     if (risposta.empty()) {
         letturaVuota_ = true;
+        lettureMute_ = lettureMute_ || haRispostoStato_;
         return;
     }
     riuscito_ = true;
+    rispostaLetta_ = true;
+    haRispostoStato_ = true;
     const auto t = attrezzo();
     if (!t)
         return;
@@ -650,9 +679,13 @@ void TGestioneSezioniGen::GetDosage()
     if (!k || !t)
         return;
     const std::string risposta = riceviDosaggio(*k);
-    if (risposta.empty())
+    if (risposta.empty()) {
+        lettureMute_ = lettureMute_ || haRispostoDosaggio_;
         return;
+    }
     riuscito_ = true;
+    rispostaLetta_ = true;
+    haRispostoDosaggio_ = true;
     const auto& dev = t->GestioneSezioniDev;
     const DosaggioLetto letto = LeggiDosaggio(*k, risposta);
 

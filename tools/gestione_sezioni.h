@@ -21,8 +21,13 @@
 // On stop, and once after a failed cycle (a write that did not reach the
 // box, or a failure inside the cycle), the box is sent the all-closed
 // state: every section, the general valve and the proportional valve
-// closed. The failure is told to the operator once (the box by its address
-// or port); a serial box whose port went away (unplugged) has its port
+// closed. A serial box that has answered and then leaves kCicliMuti cycles
+// in a row without an answer (a cable pulled behind its adapter) fails in
+// the same way, and gets nothing but that all-closed state and the requests
+// for its status until it answers again; a box that never answered is
+// never taken as silent (some kinds never answer). The failure is told to
+// the operator once (the box by its address or port); a serial box whose
+// port went away (unplugged) has its port
 // opened again when it is back, and the first state it then gets is the
 // whole wanted one, never what was wanted before the gap.
 #pragma once
@@ -111,6 +116,9 @@ public:
     static constexpr int kNumeroUtente = 1; // the section controller's place in the port queue
     // How long a stop waits for the worker (its last message included).
     static constexpr std::chrono::milliseconds kAttesaArresto{10000};
+    // Cycles in a row without an answer from a serial box that answered
+    // before, after which it is taken as gone.
+    static constexpr int kCicliMuti = 3;
 
     explicit TGestioneSezioniGen(DipendenzeGestioneSezioni d);
     ~TGestioneSezioniGen() override;
@@ -134,9 +142,10 @@ public:
     // its messages take on the wire when every valve closes (serial: 10 ms
     // after every byte plus the byte's own time; LAN: one request time-out
     // each), the longest message or a read in progress at the stop, and
-    // one second's margin.
+    // one second's margin. A reply read reads on no further once the stop is
+    // asked, however long a box's bytes keep it from being whole.
     static constexpr double kPausaByteMs = 10.0;   // after every byte written to a serial box
-    static constexpr double kLetturaMs = 200.0;    // a serial read's time-outs
+    static constexpr double kLetturaMs = 210.0;    // a serial reply read from the stop on
     static constexpr std::chrono::milliseconds kChiusuraMassima{60000};
     static std::chrono::milliseconds TempoChiusura(const TDatiAttrezzo& t, const TipiSezioni& tipi, int sezioni,
                                                    int tipiPerNodo, std::chrono::milliseconds richiestaLan);
@@ -227,6 +236,15 @@ private:
     bool chiusoDopoGuasto_ = false; // the all-closed state went out after a failure
     bool rinvioIntero_ = false;     // the next state goes out whole (a failure came before)
     bool letturaVuota_ = false;     // a status read got no answer in the current cycle
+    // A serial box's silence: reads of this cycle that got no answer from a
+    // kind of read the box has answered before (status, dosing), reads that
+    // got one, and the cycles in a row that ended silent.
+    bool lettureMute_ = false;
+    bool rispostaLetta_ = false;
+    bool haRispostoStato_ = false;
+    bool haRispostoDosaggio_ = false;
+    int cicliMuti_ = 0;
+    bool muto() const { return cicliMuti_ >= kCicliMuti; }
     bool senzaRisposta_ = false;    // a LAN box's silence was reported (once per failure)
     bool chiusuraFinale_ = false;   // the worker is sending its last, all-closed state
     bool saltati_ = false;          // messages of a step were left out at the stop

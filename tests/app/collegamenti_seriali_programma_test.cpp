@@ -9,6 +9,11 @@
 //    the operator is told once, the program's records of the box read
 //    closed; what the operator wants meanwhile (everything closed) is what
 //    the box gets when it is back, whole, and nothing from before the gap.
+//  - A section box whose port stays while the box falls silent (a cable
+//    pulled behind the adapter): never told while it has never answered
+//    (some kinds never do); once it has, its silence is told once, its
+//    records read closed, it gets its all-closed state and nothing else
+//    until it answers again, and then the state wanted now.
 //  - The autosteer's motor driver unplugged while steering: disengaged, the
 //    operator told why, and the stop frame it could not get goes out as
 //    soon as the driver is back, with no steering resumed; then the angle
@@ -17,10 +22,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -35,6 +42,7 @@
 #include "core/gnss_state.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/lavoro.h"
+#include "core/stato_shell.h"
 #include "core/view_porta.h"
 #include "guidance/guida_automatica.h"
 #include "guidance/guida_automatica_protocollo.h"
@@ -140,6 +148,29 @@ std::unique_ptr<ReceiverPeer> boxGeoSystem(const PtyPair& pty)
     });
 }
 
+// The same box, silent while `muto` holds.
+std::unique_ptr<ReceiverPeer> boxGeoSystemMuto(const PtyPair& pty, const std::atomic<bool>& muto)
+{
+    return std::make_unique<ReceiverPeer>(pty, [&pty, &muto](const ReceivedLine& l) {
+        if (l.text == conChecksum("$PAVPBMT,V") && !muto.load())
+            pty.send(conChecksum("$PAVPBMT,V,0,0,1,1,1,1") + "\r\n");
+    });
+}
+
+int righeCon(const fs::path& cartella, const std::string& testo)
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(cartella, ec)) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        for (std::string r; std::getline(f, r);)
+            n += r.find(testo) != std::string::npos;
+    }
+    return n;
+}
+
 std::vector<std::string> statiRicevuti(const ReceiverPeer& p)
 {
     std::vector<std::string> out;
@@ -215,6 +246,93 @@ TEST(CollegamentiSeriali, ASectionBoxUnpluggedAndBackGetsTheStateWantedNowAndNot
     EXPECT_EQ(std::count(stati.begin(), stati.end(), aperte), 0) << "nothing from before the gap";
     EXPECT_EQ(stati.front(), chiuse);
     EXPECT_EQ(flash.Volte(messaggio), 1) << "told once for the gap";
+}
+
+TEST(CollegamentiSeriali, ASectionBoxFallenSilentBehindItsPortIsToldOnceAndLeftClosedUntilItAnswers)
+{
+    RegistraTestiProgramma(ListaTraduzioni());
+    // The program writes its error log in debug mode (/DEBUGMODE).
+    struct ModoDebug {
+        bool prima = statoShell().Switch.DebugMode;
+        ModoDebug() { statoShell().Switch.DebugMode = true; }
+        ~ModoDebug() { statoShell().Switch.DebugMode = prima; }
+    } debug;
+    PtyPair pty;
+    std::atomic<bool> muto{true};
+    auto box = boxGeoSystemMuto(pty, muto);
+    const std::string nomeBox = NomiControlloriSezioni()[static_cast<std::size_t>(TipoSezioni::GeoSystem)];
+    std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->DevAttrezzatura[0] = nomeBox;
+    t->LargMax = 4.0;
+    t->LargSezStr = "1.00#1.00#1.00#1.00";
+    t->Sections = 4;
+    t->GestioneSezioniDev.Porta = "COM5";
+    t->GestioneSezioniDev.BaudRate = 115200;
+    t->GestioneSezioniDev.MillisecSezAttesa = 50;
+    t->GestioneSezioniDev.MillisecGenAttesa = 50;
+    v.push_back(std::move(t));
+    test::ServiziInProva prova("box_muto", 1, "[SerialPorts]\r\nCOM5=" + pty.slavePath() + "\r\n", std::move(v));
+    TApp& app = *prova.App;
+    ASSERT_TRUE(prova.S.GestioneSezioni && prova.S.GestioneSezioni->ThreadAttivo());
+    TGestioneSezioniGen& l = *prova.S.GestioneSezioni;
+    Flash flash(*app.ViewPorta);
+    const std::string messaggio = "No " + nomeBox + " data detected on port COM5";
+    const std::string richiesta = conChecksum("$PAVPBMT,V");
+    auto richieste = [&](const std::vector<ReceivedLine>& ls) {
+        return std::count_if(ls.begin(), ls.end(), [&](const ReceivedLine& r) { return r.text == richiesta; });
+    };
+    auto riceve = [&](const std::string& testo) {
+        return box->waitFor([&](const auto& ls) {
+            return std::any_of(ls.begin(), ls.end(), [&](const ReceivedLine& r) { return r.text == testo; });
+        }, 15s);
+    };
+
+    // Silent from the start: a box that never answers is no failure.
+    l.ApriChiudiSezione(1, 1);
+    l.ApriChiudiSezione(2, 1);
+    const std::string aperte = conChecksum("$PAVPBMT,V,1,1,0,0");
+    ASSERT_TRUE(riceve(aperte));
+    const auto prima = richieste(box->lines());
+    ASSERT_TRUE(box->waitFor([&](const auto& ls) {
+        return richieste(ls) >= prima + TGestioneSezioniGen::kCicliMuti + 2;
+    }, 15s));
+    EXPECT_EQ(flash.Volte(messaggio), 0) << flash.Tutti();
+    EXPECT_TRUE(l.Sezione(1)->BoxAperta.load() && l.Sezione(2)->BoxAperta.load());
+
+    // It answers, then falls silent with its port still there.
+    muto.store(false);
+    const auto risposte = richieste(box->lines());
+    ASSERT_TRUE(box->waitFor([&](const auto& ls) { return richieste(ls) >= risposte + 2; }, 15s));
+    EXPECT_EQ(flash.Volte(messaggio), 0);
+    const std::size_t inizioSilenzio = box->lines().size();
+    muto.store(true);
+    ASSERT_TRUE(attendi([&] { return flash.Volte(messaggio) >= 1; })) << flash.Tutti();
+    EXPECT_TRUE(attendi([&] { return !l.Sezione(1)->BoxAperta.load() && !l.Sezione(2)->BoxAperta.load(); }));
+    const std::string chiuse = conChecksum("$PAVPBMT,V,0,0,0,0");
+    ASSERT_TRUE(riceve(chiuse)) << "the all-closed state, whatever reaches the box";
+    // Meanwhile the operator closes the first section; the box is still
+    // asked for its status, and told nothing else.
+    l.ApriChiudiSezione(1, 0);
+    const auto nelSilenzio = richieste(box->lines());
+    ASSERT_TRUE(box->waitFor([&](const auto& ls) {
+        return richieste(ls) >= nelSilenzio + 3;
+    }, 15s));
+    std::vector<std::string> stati;
+    {
+        const auto ls = box->lines();
+        for (std::size_t i = inizioSilenzio; i < ls.size(); ++i)
+            if (ls[i].text.starts_with("$PAVPBMT,V,"))
+                stati.push_back(ls[i].text);
+    }
+    EXPECT_EQ(stati, std::vector<std::string>{chiuse}) << "nothing but the all-closed state in the silence";
+
+    // It answers again: the state wanted now.
+    muto.store(false);
+    ASSERT_TRUE(riceve(conChecksum("$PAVPBMT,V,0,1,0,0")));
+    EXPECT_TRUE(attendi([&] { return l.Sezione(2)->BoxAperta.load(); }));
+    EXPECT_EQ(flash.Volte(messaggio), 1) << "told once for the silence";
+    EXPECT_EQ(righeCon(prova.Cartella(), messaggio), 1);
 }
 
 // ---- the autosteer

@@ -164,8 +164,9 @@ TEST(SezioniBoxProgramma, TheClosingBoundCoversTheBoxsMessages)
     const double attesi = 2 * (99 * 6 + 7) + (9 + 2) + 2 * (12 + 2);
     const auto limite = TGestioneSezioniGen::TempoChiusura(t, tipi, 100, 1, 2000ms);
     // The longest message under way at the stop: a proportional entry (14
-    // bytes) against a read's 200 ms.
-    EXPECT_NEAR(static_cast<double>(limite.count()), attesi * byteMs + 1000.0 + 200.0, 1.0);
+    // bytes) against a reply read's 210 ms (the read under way, 200 ms at
+    // most once the stop is asked, and its 10 ms pause).
+    EXPECT_NEAR(static_cast<double>(limite.count()), attesi * byteMs + 1000.0 + 210.0, 1.0);
     // A LAN box: one request time-out per message and one for a read under way.
     TipiSezioni lan;
     lan.Imposta(TipoSezioni::SectionEth, true);

@@ -16,6 +16,10 @@
 // reply split over several reads is whole see every prefix of the bytes:
 // a sensor reply once whole stays whole as bytes come (the reader stops at
 // the first whole prefix), and a text reply is whole only with its key.
+// The inclinometers' rules: the binary and text ones likewise stay whole
+// once whole, and a binary reply taken as whole gives its reading; a VG50
+// reply is whole when both addresses answered, and never taken as whole
+// with one of them still owed.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -52,6 +56,22 @@ void aLetture(std::span<const std::uint8_t> b, std::uint8_t passo, std::size_t f
         controllaAngoli(decodifica(resto, b.subspan(i, std::min(n, b.size() - i))));
         if (resto.size() >= frame)
             std::abort();
+    }
+}
+
+// Every prefix of `b` (up to 256 bytes) through the rule `intera`: once
+// whole, whole as bytes come; `seIntera` sees each whole prefix.
+template <class F, class G>
+void prefissi(std::span<const std::uint8_t> b, F&& intera, G&& seIntera)
+{
+    bool prima = false;
+    for (std::size_t k = 0; k <= std::min<std::size_t>(b.size(), 256); ++k) {
+        const bool ora = intera(b.first(k));
+        if (prima && !ora)
+            std::abort();
+        if (ora)
+            seIntera(b.first(k));
+        prima = ora;
     }
 }
 
@@ -129,11 +149,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         aLetture(resto, a, 14, [](std::vector<std::uint8_t>& r, std::span<const std::uint8_t> l) {
             return velkor::DecodificaVG50(r, l, "0", "1", "X", "Y");
         });
+        for (std::size_t k = 0; k <= std::min<std::size_t>(resto.size(), 256); ++k) {
+            std::vector<std::uint8_t> r;
+            const AngoliInclinometro x = velkor::DecodificaVG50(r, resto.first(k), "0", "1", "X", "Y");
+            const velkor::Completezza c = velkor::RispostaVG50Completa(resto.first(k), "0", "1");
+            if ((x.OkX && x.OkY && c != velkor::Completezza::Intera) ||
+                (x.OkX != x.OkY && c == velkor::Completezza::Intera))
+                std::abort();
+        }
         break;
     case 3:
         aLetture(resto, a, 11, [](std::vector<std::uint8_t>& r, std::span<const std::uint8_t> l) {
             return velkor::DecodificaBinario(r, l);
         });
+        prefissi(
+            resto, [](std::span<const std::uint8_t> p) { return velkor::RispostaBinarioCompleta(p); },
+            [](std::span<const std::uint8_t> p) {
+                std::vector<std::uint8_t> r;
+                if (!velkor::DecodificaBinario(r, p).OkX)
+                    std::abort();
+            });
         break;
     case 4: {
         if (resto.size() < 5)
@@ -142,6 +177,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view corpo = testo.substr(5);
         controllaAngoli(velkor::DecodificaRS485(corpo, lettera(0), lettera(1), lettera(2), lettera(3)));
         (void)velkor::DecodificaAnalogico(corpo, lettera(4));
+        const std::span<const std::uint8_t> byteCorpo = resto.subspan(5);
+        auto comeTesto = [](std::span<const std::uint8_t> p) {
+            return std::string_view(reinterpret_cast<const char*>(p.data()), p.size());
+        };
+        prefissi(
+            byteCorpo,
+            [&](std::span<const std::uint8_t> p) {
+                return velkor::RispostaRS485Completa(comeTesto(p), lettera(0), lettera(1), lettera(2), lettera(3));
+            },
+            [](std::span<const std::uint8_t>) {});
+        prefissi(
+            byteCorpo,
+            [&](std::span<const std::uint8_t> p) {
+                return velkor::RispostaAnalogicoCompleta(comeTesto(p), lettera(4), lettera(0));
+            },
+            [](std::span<const std::uint8_t>) {});
         break;
     }
     }

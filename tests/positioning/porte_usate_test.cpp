@@ -265,6 +265,44 @@ TEST_F(Pool, ReadsGiveWhatTheDeviceSent)
     EXPECT_EQ(tracce_, "[RECEIVE COM5]\nOK,12.5\r\n\n[RECEIVE COM5]\nNo Data Receive\n");
 }
 
+// A device that streams bytes which never make a whole reply: the reply
+// read reads on while its rule asks, and no further once its stop is asked,
+// whether before the read or during it.
+TEST_F(Pool, AReplyReadReadsOnNoFurtherOnceItsStopIsAsked)
+{
+    pool_->ApriPorta("COM4", 115200);
+    std::jthread flusso([this](std::stop_token st) {
+        while (!st.stop_requested()) {
+            a_.send("x");
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    struct Caso {
+        const char* nome;
+        int interaAllaVolta; // the rule says whole at this call (0: never)
+        int arrestoAllaVolta; // the stop is asked at this call (0: before the read)
+        int volte;           // calls of the rule
+    };
+    for (const Caso c : {Caso{"no stop: it reads on", 3, -1, 3}, Caso{"stop before the read", 0, 0, 0},
+                         Caso{"stop during the read", 0, 2, 2}}) {
+        std::stop_source arresto;
+        if (c.arrestoAllaVolta == 0)
+            arresto.request_stop();
+        int volte = 0;
+        const std::vector<std::uint8_t> letti = pool_->LetturaRispostaDaSeriale(
+            "COM4",
+            [&](std::span<const std::uint8_t>) {
+                ++volte;
+                if (volte == c.arrestoAllaVolta)
+                    arresto.request_stop();
+                return volte == c.interaAllaVolta ? Completezza::Intera : Completezza::Incompleta;
+            },
+            0, arresto.get_token());
+        EXPECT_EQ(volte, c.volte) << c.nome;
+        EXPECT_FALSE(letti.empty()) << c.nome;
+    }
+}
+
 TEST_F(Pool, TheBoardSimulationAnswersFromTheStatusFile)
 {
     std::ofstream(dir_ / "STATUS.XML") << "192.168.1.201\r\n<led0>1</led0>\r\ncom5\r\nANSWER,1\r\n\r\nANSWER,2\r\n";

@@ -293,5 +293,70 @@ TEST(RispostaSezioniCompleta, AReplyIsWholeWithTheLineEndOfWhatIsRead)
         EXPECT_EQ(RispostaSezioniCompleta(c.risposta, c.richiesta), c.stato) << c.risposta;
 }
 
+// A box whose bytes never make a whole reply (noise with no line end):
+// every reply read of the running link goes on to its cap; stopped, the
+// link still ends within its own closing bound, the box's all-closed state
+// included, as no reply read goes on once the stop is asked.
+TEST(ArrestoSezioni, ABoxStreamingNoiseLetsTheLinkStopWithinItsBound)
+{
+    Impostazioni imp;
+    testing::TempDir dir;
+    DeviceIoHooks hooks;
+    hooks.traccia = [](std::string_view) {};
+    DeviceIoEnv env(imp, dir.path(), hooks);
+    PtyPair pty;
+    TPorteUsate porte(env, platform::PortResolver(platform::PortResolverConfig{{{"COM7", pty.slavePath()}}, {}}));
+    TSchedeLan lan(env, OpzioniLan{});
+    TAttrezzo attrezzo;
+    {
+        auto a = std::make_unique<TDatiAttrezzo>();
+        a->DevAttrezzatura[1] = NomiControlloriSezioni()[static_cast<std::size_t>(TipoSezioni::Sprayer3)];
+        a->Sections = 4;
+        a->GestioneSezioniDev.Porta = "COM7";
+        a->GestioneSezioniDev.BaudRate = 115200;
+        a->GestioneSezioniDev.MillisecGenAttesa = 50;
+        a->GestioneSezioniDev.MillisecSezAttesa = 50;
+        std::vector<std::unique_ptr<TDatiAttrezzo>> tutte;
+        tutte.push_back(std::move(a));
+        attrezzo.Sostituisci(std::move(tutte), 0);
+    }
+    LavoroCorrente lavoro;
+    GnssState gnss;
+    DipendenzeGestioneSezioni d;
+    d.Attrezzo = &attrezzo;
+    d.Porte = &porte;
+    d.Lan = &lan;
+    d.Lavoro = &lavoro;
+    d.Gnss = &gnss;
+
+    std::mutex m;
+    std::string ricevuti;
+    std::jthread rumore([&](std::stop_token st) {
+        while (!st.stop_requested()) {
+            pty.send("x");
+            const std::string r = pty.receive(5);
+            std::lock_guard lock(m);
+            ricevuti += r;
+        }
+    });
+    auto righe = [&] {
+        std::lock_guard lock(m);
+        return std::count(ricevuti.begin(), ricevuti.end(), '\n');
+    };
+    TGestioneSezioniGen link(std::move(d));
+    link.AttivaThread();
+    ASSERT_TRUE(link.ThreadAttivo());
+    // Requests are going out, and their replies are read to the cap.
+    for (int i = 0; i < 600 && righe() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(righe(), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    link.SegnalaArresto();
+    EXPECT_TRUE(link.AttendiArresto(std::chrono::steady_clock::now())) << "the box's own closing bound";
+    rumore.request_stop();
+    rumore.join();
+    EXPECT_NE(ricevuti.find("01cmd=AAAAAXX\r\n"), std::string::npos) << ricevuti;
+}
+
 } // namespace
 } // namespace velkor
