@@ -211,8 +211,6 @@ void TPiantaPali::PiantaPaliInvertiAutomatico(int quale)
     if (quale < 1 || quale > 4)
         return;
     automatici_.fetch_xor(bit(static_cast<GruppoAuto>(quale - 1)));
-    if (d_.Suona)
-        d_.Suona(101);
 }
 
 void TPiantaPali::ImpostaFaseTest(bool on)
@@ -242,7 +240,7 @@ std::string TPiantaPali::StatoTest() const
     return faseTest_ && testArmato_ ? tipoTest_ : std::string();
 }
 
-StatoPiantaPali TPiantaPali::Stato() const
+StatoControllorePali TPiantaPali::Stato() const
 {
     std::lock_guard lock(stato_m_);
     return stato_;
@@ -256,7 +254,7 @@ bool TPiantaPali::InclinazioneBolla() const
 
 void TPiantaPali::pubblica()
 {
-    StatoPiantaPali p;
+    StatoControllorePali p;
     p.Cfg = schede_.Cfg;
     p.Mappa = schede_.Mappa;
     p.Interruttore = schede_.Interruttore;

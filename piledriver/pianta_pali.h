@@ -62,7 +62,7 @@ struct DoppioGpsCiclo {
 };
 
 // A copy of what others read.
-struct StatoPiantaPali {
+struct StatoControllorePali {
     ConfigurazionePali Cfg;
     MappaCanali Mappa;
     std::array<int, 4> Interruttore{};
@@ -123,7 +123,7 @@ public:
 
     // The automatic switches (1 position, 2 inclination, 3 piston, 4 height).
     bool Automatico(GruppoAuto g) const;
-    // Map codes 5201..5204: toggles the group with sound 101.
+    // Map codes 5201..5204: toggles the group (the command table clicks).
     void PiantaPaliInvertiAutomatico(int quale);
 
     // The output test window: while FaseTest is set the board buttons are
@@ -133,7 +133,7 @@ public:
     void AssegnaTest(const std::string& uscita);
     std::string StatoTest() const;
 
-    StatoPiantaPali Stato() const;
+    StatoControllorePali Stato() const;
     // The bubble is the tilt source of the machine (ModBolla and a bubble
     // address).
     bool InclinazioneBolla() const;
@@ -176,7 +176,7 @@ private:
     bool testArmato_ = false;
 
     mutable std::mutex stato_m_;
-    StatoPiantaPali stato_;
+    StatoControllorePali stato_;
 };
 
 } // namespace velkor

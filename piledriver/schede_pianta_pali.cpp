@@ -68,9 +68,9 @@ constexpr AzCnl kIncl[] = {AzCnl::CnlInclSx, AzCnl::CnlInclDx, AzCnl::CnlInclUp,
 
 } // namespace
 
-RispostaSeriale LeggiRispostaSeriale(std::string_view testo)
+RispostaSchedaPali LeggiRispostaSeriale(std::string_view testo)
 {
-    RispostaSeriale r;
+    RispostaSchedaPali r;
     std::size_t i = 0;
     while (i < testo.size()) {
         std::size_t j = testo.find_first_of("\r\n", i);
@@ -256,7 +256,7 @@ void ElaboraRicezione(StatoSchede& s, int quale, TrasportoSchede& t)
         return;
     }
 
-    const RispostaSeriale righe = seriale ? LeggiRispostaSeriale(r) : RispostaSeriale{};
+    const RispostaSchedaPali righe = seriale ? LeggiRispostaSeriale(r) : RispostaSchedaPali{};
     auto btn = [&r](int n) { return ElementoScheda(r, "btn" + std::to_string(n)); };
     auto dn = [](const std::optional<std::string>& v) { return v && senzaSpazi(*v).starts_with("dn"); };
 

@@ -32,12 +32,12 @@ enum class GruppoAuto { Pos, Incl, Pis, Alt };
 // What a serial reply says: button and sensor lines keyed by their whole
 // number ("In1" is never "In10"), and the inclinometer lines ("VG50X0" ->
 // "1.25"), each the first of its kind.
-struct RispostaSeriale {
+struct RispostaSchedaPali {
     std::map<int, bool> In;
     std::map<int, bool> Sens;
     std::map<std::string, std::string> Valori;
 };
-RispostaSeriale LeggiRispostaSeriale(std::string_view testo);
+RispostaSchedaPali LeggiRispostaSeriale(std::string_view testo);
 
 // The text between "<nome>" and "</nome>" (first occurrence); nullopt when
 // either tag is missing.

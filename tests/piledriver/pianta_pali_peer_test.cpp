@@ -90,7 +90,7 @@ protected:
             // it out while the bubble is in use).
             InclinazioniCiclo i;
             if (TPiantaPali* g = io_.load()) {
-                const StatoPiantaPali s = g->Stato();
+                const StatoControllorePali s = g->Stato();
                 i.ToolX = s.InclinOKDX ? s.GradiDX : 0.0;
                 i.ToolY = s.InclinOKDY ? s.GradiDY : 0.0;
             }
@@ -177,10 +177,10 @@ TEST_F(Banco, ReplayedTrackCentresOnThePileAndTheStopLeavesNeutral)
     ASSERT_TRUE(gen_->ThreadAttivo());
     EXPECT_EQ(gen_->Stato().Cfg.ThreadAttivo, true);
 
-    // The map's 5201 switches the centring on (with a click).
+    // The map's 5201 switches the centring on (the command table clicks).
     gen_->PiantaPaliInvertiAutomatico(1);
     EXPECT_TRUE(gen_->Automatico(GruppoAuto::Pos));
-    EXPECT_EQ(clic(), 1u);
+    EXPECT_EQ(clic(), 0u);
 
     // The track: far from the pile nothing moves (the automatic shows as
     // "1" on every idle channel); inside the circle the side shift and the
@@ -235,6 +235,7 @@ TEST_F(Banco, ButtonsAndSwitchesOfALanBoard)
     const std::size_t letture = scheda.Letture();
     ASSERT_TRUE(attendi([&] { return scheda.Letture() >= letture + 4; }));
     EXPECT_TRUE(gen_->Automatico(GruppoAuto::Pos));
+    EXPECT_EQ(clic(), 1u);
     scheda.Pulsante(5, false);
     ASSERT_TRUE(attendi([&] { return scheda.Letture() >= letture + 8; }));
     EXPECT_TRUE(gen_->Automatico(GruppoAuto::Pos));

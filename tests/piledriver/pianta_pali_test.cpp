@@ -326,7 +326,7 @@ TEST_F(Cartella, LanSwitchesButtonsAndBubble)
 
 TEST(PiantaPaliSchede, RepliesReadWhole)
 {
-    const RispostaSeriale r =
+    const RispostaSchedaPali r =
         LeggiRispostaSeriale("  In12=ON\rIn1 OFF\nSens2: OPEN\nSens2=OFF\nVG50X0=1.25\r\nIn3x=ON\nIn1234567=ON\n");
     EXPECT_EQ(r.In, (std::map<int, bool>{{12, true}, {1, false}, {3, true}}));
     EXPECT_EQ(r.Sens, (std::map<int, bool>{{2, true}}));
