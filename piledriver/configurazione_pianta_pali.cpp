@@ -403,7 +403,9 @@ MappaCanali SettaggiScheda(const ConfigurazionePali& c, const TPiantaPaliDev& d,
             continue;
         int canali[3] = {0, 0, 0}, pulsanti[3] = {0, 0, 0}, sensori = 0;
         bool box2 = false;
-        for (const auto& [k, predefinito] : ChiaviPredefinite(static_cast<ConfigPali>(i))) {
+        for (const auto& voce : ChiaviPredefinite(static_cast<ConfigPali>(i))) {
+            const std::string& k = voce.first;
+            const std::string& predefinito = voce.second;
             const std::string* u = valoreUtente(k);
             const std::string valore = u ? *u : predefinito;
             auto gia = std::find_if(scritte.begin(), scritte.end(), [&k](const auto& p) { return p.first == k; });

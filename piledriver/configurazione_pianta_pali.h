@@ -124,6 +124,8 @@ struct BoxScheda {
     std::vector<std::int32_t> Pulsante; // 0 released, 1 new press, -1 held (1-based)
     std::vector<char> Sensore;          // 1-based
     std::vector<CanaleScheda> CnlScheda; // 1-based
+    // The last command reached the board (a serial write always does).
+    bool UltimoComandoConsegnato = true;
 
     int Canali() const { return CnlScheda.empty() ? 0 : static_cast<int>(CnlScheda.size()) - 1; }
     int Pulsanti() const { return Pulsante.empty() ? 0 : static_cast<int>(Pulsante.size()) - 1; }
@@ -193,7 +195,7 @@ struct MappaCanali {
     std::int32_t CanaleNullo(AzCnl a) const;
     std::int32_t StatoPulsante(AzBtn a) const;
     bool StatoSensore(AzSens a) const;
-    // Both board 2 has channels.
+    // Board 2 has channels.
     bool DoppiaScheda() const { return Box2.Canali() > 0; }
     bool PistoneDoppioSenso() const
     {

@@ -119,7 +119,10 @@ std::array<bool, kConfigPali> TPiantaPali::configurazioni() const
 
 void TPiantaPali::AttivaThread()
 {
-    if (attivo_.load() || worker_.joinable())
+    if (attivo_.load())
+        return;
+    // A worker that outlived an earlier stop's bound is collected first.
+    if (worker_.joinable() && !AttendiArresto(std::chrono::steady_clock::now()))
         return;
     const std::optional<TPiantaPaliDev> dev = d_.Settaggi ? d_.Settaggi() : std::nullopt;
     StatoSchede s;
@@ -246,6 +249,37 @@ StatoControllorePali TPiantaPali::Stato() const
     return stato_;
 }
 
+LettureAssi TPiantaPali::LettureBolla(bool trattore, bool gradi) const
+{
+    std::lock_guard lock(stato_m_);
+    const StatoControllorePali& st = stato_;
+    LettureAssi l;
+    if (!st.InclinazioneBolla || (trattore && !st.Cfg.ModDueInclin))
+        return l;
+    auto asse = [&](const std::string& grezzo, double g, bool ok) {
+        LetturaAsse a;
+        if (gradi) {
+            a.Valore = g;
+            a.Ok = ok;
+            return a;
+        }
+        const std::string t = TRIMALL(grezzo);
+        char* fine = nullptr;
+        const double v = t.empty() ? 0.0 : std::strtod(t.c_str(), &fine);
+        a.Ok = !t.empty() && fine && *fine == '\0' && std::isfinite(v);
+        a.Valore = a.Ok ? v : 0.0;
+        return a;
+    };
+    if (trattore) {
+        l.X = asse(st.InclinazioneTracDX, st.GradiTracDX, st.InclinOKTracDX);
+        l.Y = asse(st.InclinazioneTracDY, st.GradiTracDY, st.InclinOKTracDY);
+    } else {
+        l.X = asse(st.InclinazioneToolDX, st.GradiDX, st.InclinOKDX);
+        l.Y = asse(st.InclinazioneToolDY, st.GradiDY, st.InclinOKDY);
+    }
+    return l;
+}
+
 bool TPiantaPali::InclinazioneBolla() const
 {
     std::lock_guard lock(stato_m_);
@@ -272,6 +306,10 @@ void TPiantaPali::pubblica()
     p.UsaInclinTracDXIncl = schede_.Dev.UsaInclinTracDXIncl;
     p.UsaInclinTracDYIncl = schede_.Dev.UsaInclinTracDYIncl;
     p.Vicinanza = vicinanza_;
+    p.InclinazioneToolDX = schede_.InclinazioneToolDX;
+    p.InclinazioneToolDY = schede_.InclinazioneToolDY;
+    p.InclinazioneTracDX = schede_.InclinazioneTracDX;
+    p.InclinazioneTracDY = schede_.InclinazioneTracDY;
     p.Automatismi = aut_;
     p.Iterazioni = iterazioni_;
     std::lock_guard lock(stato_m_);
@@ -318,7 +356,7 @@ bool TPiantaPali::iterazione(std::stop_token st)
         }
     }
     try {
-        calcola(schede_, schede_.Dev);
+        calcola(schede_, schede_.Dev, st);
         return true;
     } catch (const std::exception& e) {
         if (d_.Annota)
@@ -341,6 +379,12 @@ bool TPiantaPali::iterazione(std::stop_token st)
 
 void TPiantaPali::neutro(std::stop_token st)
 {
+    // A LAN board that did not take the last command (dead, hung) is not
+    // asked again: the stop stays within its bound.
+    if (!schede_.Cfg.ModSerial)
+        for (BoxScheda* b : {&schede_.Mappa.Box1, &schede_.Mappa.Box2})
+            if (!b->UltimoComandoConsegnato)
+                b->Indirizzo.clear();
     std::optional<TurnGuard> g1, g2;
     if (schede_.Cfg.ModSerial && d_.Porte && !porta1_.empty()) {
         g1.emplace(*d_.Porte, porta1_, 31, st);
@@ -362,7 +406,7 @@ void TPiantaPali::neutro(std::stop_token st)
     }
 }
 
-void TPiantaPali::calcola(StatoSchede& s, const TPiantaPaliDev& d)
+void TPiantaPali::calcola(StatoSchede& s, const TPiantaPaliDev& d, std::stop_token st)
 {
     const ConfigurazionePali& cfg = s.Cfg;
     s.CollegamentoPerso = false;
@@ -389,6 +433,8 @@ void TPiantaPali::calcola(StatoSchede& s, const TPiantaPaliDev& d)
     // 3. The boards.
     ElaboraRicezione(s, 1, *trasporto_);
     ElaboraRicezione(s, 2, *trasporto_);
+    if (st.stop_requested())
+        return; // the stop's own exchange puts the outputs to rest
     // 4.
     s.Millisecondi = d_.Orologio->now();
     const platform::Tick ora = s.Millisecondi;

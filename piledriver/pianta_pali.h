@@ -34,6 +34,7 @@
 #include "piledriver/configurazione_pianta_pali.h"
 #include "piledriver/schede_pianta_pali.h"
 #include "platform/clock.h"
+#include "positioning/letture_calibrazione.h"
 
 namespace velkor {
 
@@ -71,6 +72,8 @@ struct StatoControllorePali {
     bool InclinazioneBolla = false;
     bool UsaInclinDXIncl = false, UsaInclinDYIncl = false, UsaInclinTracDXIncl = false, UsaInclinTracDYIncl = false;
     bool Vicinanza = false;
+    // The bubble's readings as received (serial degrees, LAN raw counts).
+    std::string InclinazioneToolDX, InclinazioneToolDY, InclinazioneTracDX, InclinazioneTracDY;
     StatoAutomatismi Automatismi;
     std::uint64_t Iterazioni = 0;
 };
@@ -134,6 +137,10 @@ public:
     std::string StatoTest() const;
 
     StatoControllorePali Stato() const;
+    // The bubble's live readings for the inclinometer calibration pages:
+    // the implement pair (page type 31) or the tractor pair (32), as
+    // received or in degrees. An axis without a reading is not Ok.
+    LettureAssi LettureBolla(bool trattore, bool gradi) const;
     // The bubble is the tilt source of the machine (ModBolla and a bubble
     // address).
     bool InclinazioneBolla() const;
@@ -141,7 +148,7 @@ public:
 private:
     void ciclo(std::stop_token st);
     bool iterazione(std::stop_token st);
-    void calcola(StatoSchede& s, const TPiantaPaliDev& d);
+    void calcola(StatoSchede& s, const TPiantaPaliDev& d, std::stop_token st);
     void neutro(std::stop_token st);
     void pubblica();
     std::array<bool, kConfigPali> configurazioni() const;

@@ -434,7 +434,10 @@ void ElaboraComando(StatoSchede& s, int quale, TrasportoSchede& t, const Contest
     const int A = s.TipoAlt;
     const int n = b.Canali();
     const std::string ms = std::to_string(cc.Ms);
-    auto aggiorna = [](CanaleScheda& c, bool consegnato) { c.Canale = consegnato ? valoreComando(c) : c.CnlNullo; };
+    auto aggiorna = [&b](CanaleScheda& c, bool consegnato) {
+        c.Canale = consegnato ? valoreComando(c) : c.CnlNullo;
+        b.UltimoComandoConsegnato = consegnato;
+    };
 
     if (s.Cfg.ModSerial) {
         if (s.Cfg.Ha(ConfigPali::Wendamo560336) || s.Cfg.Ha(ConfigPali::Wendamo544336)) {
@@ -472,7 +475,9 @@ void ElaboraComando(StatoSchede& s, int quale, TrasportoSchede& t, const Contest
             aggiorna(c, t.Invia(b, false, std::string("leds.cgi?led=") + ch + "&" + ms));
         }
         const int a = cc.Vicinanza && cc.Velocita < 0.5 ? 0 : 1;
+        const bool consegnato = b.UltimoComandoConsegnato;
         (void)t.Invia(b, false, "index.htm?automan=" + std::to_string(a) + "&" + ms);
+        b.UltimoComandoConsegnato = consegnato;
         return;
     }
 

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <numbers>
 #include <stdexcept>
@@ -333,6 +335,12 @@ TEST_F(Banco, BubbleDrivesThePlumb)
     ASSERT_TRUE(gen_->ThreadAttivo());
     ASSERT_TRUE(attendi([&] { return gen_->Stato().InclinOKDX; }));
     EXPECT_NEAR(gen_->Stato().GradiDX, 3.6, 1e-9);
+    // What the calibration pages of the implement bubble read.
+    const LettureAssi grezze = gen_->LettureBolla(false, false);
+    EXPECT_TRUE(grezze.X.Ok && grezze.Y.Ok);
+    EXPECT_EQ(grezze.X.Valore, 26000.0);
+    EXPECT_NEAR(gen_->LettureBolla(false, true).X.Valore, 3.6, 1e-9);
+    EXPECT_FALSE(gen_->LettureBolla(true, false).X.Ok); // no tractor bubble on this machine
     // Plumb on: the inclination X group on board 1 (CnlInclSx channel 3)
     // drives towards level: (3.6 - 0.1) / 4.9 of the type-2 range 0..30.
     gen_->PiantaPaliInvertiAutomatico(2);
@@ -414,6 +422,294 @@ TEST_F(Seriale, AnotherBoardsReplyIsNotTaken)
     for (const std::string& c : scheda.Comandi())
         EXPECT_EQ(c, "all=0A0B0C0D");
     gen_->DisattThread();
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+// A board link that lets the worker run one iteration at a time: the poll
+// of the first board waits for the test's step, and a step ends once the
+// last board's last command of that iteration has been recorded.
+class LinkPasso final : public TrasportoSchede {
+public:
+    explicit LinkPasso(std::string ultima, std::string fine) : ultima_(std::move(ultima)), fine_(std::move(fine)) {}
+
+    std::string Ricevi(const BoxScheda& b, bool) override
+    {
+        std::unique_lock lock(m_);
+        if (b.Indirizzo == primo_) {
+            cv_.wait(lock, [this] { return permessi_ > 0 || chiuso_; });
+            if (permessi_ > 0)
+                --permessi_;
+        }
+        auto it = risposte_.find(b.Indirizzo);
+        return it != risposte_.end() ? it->second : std::string();
+    }
+    bool Invia(const BoxScheda& b, bool, std::string_view c) override
+    {
+        std::lock_guard lock(m_);
+        comandi_.emplace_back(b.Indirizzo, std::string(c));
+        if (b.Indirizzo == ultima_ && c.find(fine_) != std::string_view::npos) {
+            ++fatti_;
+            cv_.notify_all();
+        }
+        return true;
+    }
+    std::string RiceviInclinazioni(std::string_view, std::string_view, std::string_view, std::string_view,
+                                   std::string_view) override
+    {
+        return {};
+    }
+
+    void Primo(std::string a) { primo_ = std::move(a); }
+    void Risposta(const std::string& indirizzo, std::string testo)
+    {
+        std::lock_guard lock(m_);
+        risposte_[indirizzo] = std::move(testo);
+    }
+    // One iteration; its commands.
+    std::vector<std::pair<std::string, std::string>> Passo()
+    {
+        std::unique_lock lock(m_);
+        const std::size_t da = comandi_.size();
+        const int prima = fatti_;
+        ++permessi_;
+        cv_.notify_all();
+        EXPECT_TRUE(cv_.wait_for(lock, 5s, [&] { return fatti_ > prima; }));
+        return {comandi_.begin() + static_cast<std::ptrdiff_t>(da), comandi_.end()};
+    }
+    void Chiudi()
+    {
+        std::lock_guard lock(m_);
+        chiuso_ = true;
+        cv_.notify_all();
+    }
+    std::vector<std::pair<std::string, std::string>> Comandi()
+    {
+        std::lock_guard lock(m_);
+        return comandi_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::string primo_ = "192.168.1.201";
+    std::string ultima_, fine_;
+    int permessi_ = 0, fatti_ = 0;
+    bool chiuso_ = false;
+    std::map<std::string, std::string> risposte_;
+    std::vector<std::pair<std::string, std::string>> comandi_;
+};
+
+// The controller over a stepping link, with a fake clock.
+class Passi : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (link_)
+            link_->Chiudi();
+        gen_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    void crea(ConfigPali c, std::shared_ptr<LinkPasso> link)
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("velkor_pp_passi_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        link_ = link;
+        TPiantaPali::Dipendenze d;
+        d.Trasporto = link;
+        d.Settaggi = [this] {
+            std::lock_guard lock(m_);
+            return std::optional<TPiantaPaliDev>(dev_);
+        };
+        const std::string nome(NomeConfigPali(c));
+        d.Dispositivi = [nome] { return std::array<std::string, 4>{nome, "", "", ""}; };
+        d.Montato = [nome](std::string_view n) { return n == nome; };
+        d.FileMappa = [this] { return dir_ / "PIANTAPALI.INF"; };
+        d.Orologio = &clock_;
+        d.OraDelGiorno = [] { return 1u; };
+        d.Bersaglio = [this] {
+            std::lock_guard lock(m_);
+            return bersaglio_;
+        };
+        d.DoppioGps = [this] {
+            std::lock_guard lock(m_);
+            return doppio_;
+        };
+        d.PeriodoMinimo = 0ms;
+        gen_ = std::make_unique<TPiantaPali>(std::move(d));
+        gen_->AttivaThread();
+        ASSERT_TRUE(gen_->ThreadAttivo());
+    }
+    void bersaglio(double X, double Y, bool vicino)
+    {
+        std::lock_guard lock(m_);
+        bersaglio_ = {true, true, 7, X, Y, vicino, vicino};
+    }
+
+    std::filesystem::path dir_;
+    platform::FakeClock clock_{1000};
+    std::mutex m_;
+    TPiantaPaliDev dev_;
+    BersaglioCiclo bersaglio_;
+    DoppioGpsCiclo doppio_;
+    std::shared_ptr<LinkPasso> link_;
+    std::unique_ptr<TPiantaPali> gen_;
+};
+
+// TRUNMEL's channels 5..8 as "PWM1=<value>&led=<16+i (+100 when 0)>".
+std::map<int, int> trunmel(const std::vector<std::pair<std::string, std::string>>& comandi)
+{
+    std::map<int, int> v;
+    for (const auto& [a, c] : comandi) {
+        const std::size_t p = c.find("PWM1=");
+        const std::size_t l = c.find("&led=");
+        if (p == std::string::npos || l == std::string::npos)
+            continue;
+        const int led = std::stoi(c.substr(l + 5));
+        v[(led % 100) - 16] = std::stoi(c.substr(p + 5, 3));
+    }
+    return v;
+}
+
+TEST_F(Passi, ShiftGroupsTakeTurnsInsideTheCircleOnly)
+{
+    dev_.SchedaProporzionale = true;
+    auto link = std::make_shared<LinkPasso>("192.168.1.201", "led=124");
+    link->Risposta("192.168.1.201", "<response></response>");
+    crea(ConfigPali::Trunmel, link);
+    gen_->PiantaPaliInvertiAutomatico(1);
+    // Channels 5 Sx, 6 Dx, 7 Up, 8 Dn. Inside the circle: X 0.1 on the
+    // side shift, -Y = 0.2 on the fore-and-aft shift, one group per
+    // iteration.
+    bersaglio(0.1, -0.2, true);
+    link->Passo(); // the turns start both on
+    std::vector<std::map<int, int>> visti;
+    for (int i = 0; i < 4; ++i)
+        visti.push_back(trunmel(link->Passo()));
+    const std::map<int, int> lato{{5, 193}, {6, 0}, {7, 0}, {8, 0}};
+    const std::map<int, int> avanti{{5, 0}, {6, 0}, {7, 397}, {8, 0}};
+    EXPECT_TRUE((visti[0] == lato && visti[1] == avanti) || (visti[0] == avanti && visti[1] == lato));
+    EXPECT_EQ(visti[2], visti[0]);
+    EXPECT_EQ(visti[3], visti[1]);
+    // Outside the circle only the side shift centres (the auger centres
+    // away from the pile too), every iteration.
+    bersaglio(0.1, -2.0, false);
+    link->Passo();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(trunmel(link->Passo()), lato);
+    link->Chiudi();
+    gen_->DisattThread();
+    const auto fine = link->Comandi();
+    EXPECT_EQ(trunmel({fine.end() - 4, fine.end()}), (std::map<int, int>{{5, 0}, {6, 0}, {7, 0}, {8, 0}}));
+}
+
+TEST_F(Passi, JogButtonsInversionAndBothPressed)
+{
+    dev_.SchedaProporzionale = true;
+    auto link = std::make_shared<LinkPasso>("192.168.1.201", "all=");
+    crea(ConfigPali::Zantrel, link);
+    bersaglio(-0.1, 0.0, true);
+    gen_->PiantaPaliInvertiAutomatico(1);
+    auto canali = [&] {
+        const auto c = link->Passo();
+        return DecodificaTutti(c.back().second).value_or(std::vector<CanalePeer>{});
+    };
+    struct Caso {
+        const char* stato;
+        bool inverti;
+        CanalePeer sx, dx;
+    };
+    // The side shift's limit 30 cm gives the full range (600) on a jog;
+    // both buttons leave the automatic's demand (X -0.1 m: on Dx, 193).
+    for (const Caso& k : {Caso{"<btn1>dn</btn1><btn2>up</btn2>", false, {600, 100}, {1, 1}},
+                          Caso{"<btn1>dn</btn1><btn2>up</btn2>", true, {1, 1}, {600, 100}},
+                          Caso{"<btn1>dn</btn1><btn2>dn</btn2>", false, {1, 1}, {193, 100}},
+                          Caso{"<btn1>up</btn1><btn2>dn</btn2>", false, {1, 1}, {600, 100}}}) {
+        SCOPED_TRACE(std::string(k.stato) + (k.inverti ? " inverted" : ""));
+        {
+            std::lock_guard lock(m_);
+            dev_.InvertiPosDX = k.inverti;
+        }
+        link->Risposta("192.168.1.201", k.stato);
+        canali();
+        const auto c = canali();
+        ASSERT_EQ(c.size(), 4u);
+        EXPECT_EQ(c[0], k.sx);
+        EXPECT_EQ(c[1], k.dx);
+    }
+}
+
+TEST_F(Passi, ReturnCentringFollowsForTwentyIterationsOrUntilTheSignChanges)
+{
+    auto link = std::make_shared<LinkPasso>("192.168.1.202", "all=");
+    dev_.Indirizzo2 = "192.168.1.202";
+    link->Risposta("192.168.1.201", "<response></response>");
+    link->Risposta("192.168.1.202", "<response></response>");
+    {
+        std::lock_guard lock(m_);
+        doppio_ = {1.0, 0.05}; // 1 m above the 40 cm limit: a = -0.05 m
+    }
+    crea(ConfigPali::Kolmira2, link);
+    bersaglio(0.0, 5.0, false);
+    auto dx = [&] {
+        const auto c = link->Passo();
+        for (const auto& [a, t] : c)
+            if (a == "192.168.1.201")
+                return DecodificaTutti(t).value_or(std::vector<CanalePeer>(4))[1];
+        return CanalePeer{};
+    };
+    gen_->PiantaPaliInvertiAutomatico(1);
+    dx();
+    gen_->PiantaPaliInvertiAutomatico(1); // off: the return-centring starts
+    int mossi = 0;
+    for (int i = 0; i < 25; ++i)
+        mossi += dx().S1 > 1 ? 1 : 0;
+    EXPECT_EQ(mossi, 20);
+
+    // Again, now the offset changes sign after 3 iterations.
+    gen_->PiantaPaliInvertiAutomatico(1);
+    dx();
+    gen_->PiantaPaliInvertiAutomatico(1);
+    mossi = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 3) {
+            std::lock_guard lock(m_);
+            doppio_.DistDX = -0.05;
+        }
+        mossi += dx().S1 > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(mossi, 3);
+}
+
+TEST_F(Passi, OutputTestDrivesForOneSecondAndIgnoresTheButtons)
+{
+    dev_.SchedaProporzionale = true;
+    auto link = std::make_shared<LinkPasso>("192.168.1.201", "all=");
+    link->Risposta("192.168.1.201", "<btn2>dn</btn2>"); // Dx held on the board
+    crea(ConfigPali::Zantrel, link);
+    auto canali = [&] { return DecodificaTutti(link->Passo().back().second).value_or(std::vector<CanalePeer>{}); };
+    canali();
+    EXPECT_EQ(canali()[1], (CanalePeer{600, 100}));
+    gen_->ImpostaFaseTest(true);
+    gen_->AssegnaTest("PosUp");
+    EXPECT_EQ(gen_->StatoTest(), "PosUp");
+    const auto c = canali();
+    EXPECT_EQ(c[1], (CanalePeer{0, 0})); // the board's buttons count for nothing
+    EXPECT_EQ(c[2], (CanalePeer{600, 100}));
+    clock_.advance(1001);
+    canali();
+    EXPECT_EQ(canali(), std::vector<CanalePeer>(4, CanalePeer{0, 0}));
+    EXPECT_EQ(gen_->StatoTest(), "");
+    gen_->ImpostaFaseTest(false);
+    canali();
+    EXPECT_EQ(canali()[1], (CanalePeer{600, 100}));
 }
 
 } // namespace
