@@ -224,6 +224,9 @@ void ElaboraRicezione(StatoSchede& s, int quale, TrasportoSchede& t)
     const bool seriale = s.Cfg.ModSerial;
     const bool bolla = s.SchedaBolla(b);
     std::string r = t.Ricevi(b, seriale);
+    // Whether the board answered is judged on its own reply: the bubble's
+    // lines added below must not make a silent board look alive.
+    const bool risposta = !r.empty();
     if (seriale && bolla) {
         const TPiantaPaliDev& d = s.Dev;
         r += "\r\n" + t.RiceviInclinazioni(b.Indirizzo, d.ChrBollaDX, d.ChrBollaDY, d.AsxBollaDX, d.AsxBollaDY);
@@ -232,9 +235,20 @@ void ElaboraRicezione(StatoSchede& s, int quale, TrasportoSchede& t)
                                                 d.AsxBollaTracDY);
     }
 
-    if (r.empty()) {
+    if (!risposta) {
         if (seriale && b.Tentativi < s.Dev.TentRicSerial) {
             ++b.Tentativi;
+            // The states stay, but an edge is not seen twice: a new press
+            // becomes held, a switch's change becomes its steady state.
+            for (std::int32_t& p : b.Pulsante)
+                if (p == 1)
+                    p = -1;
+            for (int g = 0; g < 4; ++g)
+                if (s.Mappa.SuScheda(PulsanteAuto(static_cast<GruppoAuto>(g)), b) > 0) {
+                    int& st = s.Interruttore[static_cast<std::size_t>(g)];
+                    if (st == 1 || st == -1)
+                        st *= 2;
+                }
             return;
         }
         // The board is silent: its switches, bubble, sensors and buttons

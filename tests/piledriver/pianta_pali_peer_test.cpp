@@ -700,6 +700,7 @@ TEST_F(Passi, OutputTestDrivesForOneSecondAndIgnoresTheButtons)
     gen_->ImpostaFaseTest(true);
     gen_->AssegnaTest("PosUp");
     EXPECT_EQ(gen_->StatoTest(), "PosUp");
+    canali(); // the worker waiting for its poll read the test state before
     const auto c = canali();
     EXPECT_EQ(c[1], (CanalePeer{0, 0})); // the board's buttons count for nothing
     EXPECT_EQ(c[2], (CanalePeer{600, 100}));

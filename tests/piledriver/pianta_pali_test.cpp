@@ -324,6 +324,38 @@ TEST_F(Cartella, LanSwitchesButtonsAndBubble)
     EXPECT_TRUE(s.CollegamentoPerso);
 }
 
+TEST_F(Cartella, SerialBubbleLinesJoinTheBoardsReply)
+{
+    TPiantaPaliDev d;
+    d.IndirBolla = "COM2 - 01";
+    StatoSchede s = macchina(ConfigPali::Drevanto2, d, file()); // serial, with a bubble
+    ASSERT_EQ(s.Mappa.Box1.Indirizzo, "COM2 - 01");
+    LinkProva l;
+    l.b1 = &s.Mappa.Box1;
+    l.Risposte1 = {"01\r\nIn1=ON\r\n", ""};
+    l.Bolla = "VG50X0=1.25\r\nVG50Y0=-0.50";
+    ElaboraRicezione(s, 1, l);
+    EXPECT_EQ(s.InclinazioneToolDX, "1.25");
+    EXPECT_EQ(s.InclinazioneToolDY, "-0.50");
+    EXPECT_EQ(s.Mappa.Box1.Pulsante[1], 1);
+    // The board is silent but the bubble answers: the board's tolerance
+    // runs all the same (the press is kept, as held, not as a new press).
+    ElaboraRicezione(s, 1, l);
+    EXPECT_FALSE(s.CollegamentoPerso);
+    EXPECT_EQ(s.Mappa.Box1.Pulsante[1], -1);
+    EXPECT_EQ(s.Mappa.Box1.Tentativi, 1);
+    EXPECT_EQ(s.InclinazioneToolDX, "1.25");
+    // Past the tolerance the board is lost though the bubble still answers:
+    // its buttons release and the bubble strings go empty.
+    ElaboraRicezione(s, 1, l);
+    ElaboraRicezione(s, 1, l);
+    EXPECT_FALSE(s.CollegamentoPerso);
+    ElaboraRicezione(s, 1, l);
+    EXPECT_TRUE(s.CollegamentoPerso);
+    EXPECT_EQ(s.Mappa.Box1.Pulsante[1], 0);
+    EXPECT_TRUE(s.InclinazioneToolDX.empty());
+}
+
 TEST(PiantaPaliSchede, RepliesReadWhole)
 {
     const RispostaSchedaPali r =
