@@ -119,8 +119,15 @@ void RegistraPiantaPali(RegistroSistema& r, ServiziProgramma& s)
             });
             return g;
         };
-        // The Industry 4.0 piston board gives no flags yet: the planter's
-        // own sensor is read.
+        // The Industry 4.0 piston board's flags, while it runs and keeps
+        // them; else the planter's own sensor is read.
+        d.SchedaPistone = []() -> std::optional<FlagsPistone> {
+            const auto sd = serviziDispositivi();
+            if (!sd || !ThreadAttivo(sd->IndSchedaPistoneGen))
+                return std::nullopt;
+            const auto* f = dynamic_cast<const SchedaPistoneIndustria40*>(sd->IndSchedaPistoneGen.get());
+            return f ? f->FlagsPistone() : std::nullopt;
+        };
         d.Suona = [](int n) { VKSuona(n); };
         d.Annota = [](const std::string& t) { VKSalvaLOGErrori(t); };
         s.PiantaPali = std::make_shared<TPiantaPali>(std::move(d));

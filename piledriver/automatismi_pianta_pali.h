@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/dev_pianta_pali.h"
+#include "core/servizi_dispositivi.h"
 #include "platform/clock.h"
 
 namespace velkor {
@@ -39,10 +40,7 @@ struct StatoAutomatismi {
 };
 
 // The Industry 4.0 piston board's flags, when that board gives them.
-struct FlagsPistone {
-    bool RientraPistone = false;
-    bool FermaPistone = false;
-};
+using FlagsPistone = LetturaPistone;
 
 struct IngressiPistone {
     platform::Tick Ora = 0;
