@@ -124,8 +124,10 @@ struct BoxScheda {
     std::vector<std::int32_t> Pulsante; // 0 released, 1 new press, -1 held (1-based)
     std::vector<char> Sensore;          // 1-based
     std::vector<CanaleScheda> CnlScheda; // 1-based
-    // The last command reached the board (a serial write always does).
+    // The last command reached the board (a serial write always does), and
+    // it put every channel at rest.
     bool UltimoComandoConsegnato = true;
+    bool UltimoComandoNeutro = true;
 
     int Canali() const { return CnlScheda.empty() ? 0 : static_cast<int>(CnlScheda.size()) - 1; }
     int Pulsanti() const { return Pulsante.empty() ? 0 : static_cast<int>(Pulsante.size()) - 1; }

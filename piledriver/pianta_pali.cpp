@@ -379,11 +379,12 @@ bool TPiantaPali::iterazione(std::stop_token st)
 
 void TPiantaPali::neutro(std::stop_token st)
 {
-    // A LAN board that did not take the last command (dead, hung) is not
-    // asked again: the stop stays within its bound.
+    // A LAN board that did not take the last command, which already put
+    // everything at rest (a dead or hung board), is not asked again: the
+    // stop stays within its bound. Any other board gets the rest command.
     if (!schede_.Cfg.ModSerial)
         for (BoxScheda* b : {&schede_.Mappa.Box1, &schede_.Mappa.Box2})
-            if (!b->UltimoComandoConsegnato)
+            if (!b->UltimoComandoConsegnato && b->UltimoComandoNeutro)
                 b->Indirizzo.clear();
     std::optional<TurnGuard> g1, g2;
     if (schede_.Cfg.ModSerial && d_.Porte && !porta1_.empty()) {

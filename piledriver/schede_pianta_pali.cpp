@@ -452,6 +452,12 @@ void ElaboraComando(StatoSchede& s, int quale, TrasportoSchede& t, const Contest
         c.Canale = consegnato ? valoreComando(c) : c.CnlNullo;
         b.UltimoComandoConsegnato = consegnato;
     };
+    b.UltimoComandoNeutro = true;
+    for (int i = 1; i <= n; ++i) {
+        const CanaleScheda& c = b.CnlScheda[static_cast<std::size_t>(i)];
+        if (valoreComando(c) != c.CnlNullo)
+            b.UltimoComandoNeutro = false;
+    }
 
     if (s.Cfg.ModSerial) {
         if (s.Cfg.Ha(ConfigPali::Wendamo560336) || s.Cfg.Ha(ConfigPali::Wendamo544336)) {

@@ -284,7 +284,7 @@ TEST_F(Banco, QuietBoardFailedIterationAndRefusedCommandsLeaveOutputsNeutral)
         const auto c = ultimo(scheda);
         return c.size() == 4 && c[0] == CanalePeer{600, 30};
     }));
-    EXPECT_EQ(gen_->Stato().Mappa.StatoCanale(AzCnl::CnlPosSx), 30);
+    EXPECT_TRUE(attendi([&] { return gen_->Stato().Mappa.StatoCanale(AzCnl::CnlPosSx) == 30; }));
 
     // The board goes quiet: the held jog counts as released, every output
     // goes to rest.
