@@ -47,7 +47,7 @@ bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 
     return f();
 }
 
-class Banco : public ::testing::Test {
+class PiantaPaliPeer : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -169,7 +169,7 @@ std::vector<CanalePeer> ultimo(const testpeers::SchedaLanPeer& p)
     return {};
 }
 
-TEST_F(Banco, ReplayedTrackCentresOnThePileAndTheStopLeavesNeutral)
+TEST_F(PiantaPaliPeer, ReplayedTrackCentresOnThePileAndTheStopLeavesNeutral)
 {
     testpeers::SchedaLanPeer scheda;
     dev_.SchedaProporzionale = true; // ZANTREL on proportional boards (type 3)
@@ -224,7 +224,7 @@ TEST_F(Banco, ReplayedTrackCentresOnThePileAndTheStopLeavesNeutral)
     EXPECT_EQ(scheda.Comandi().back().substr(scheda.Comandi().back().rfind('&')), "&4242");
 }
 
-TEST_F(Banco, ButtonsAndSwitchesOfALanBoard)
+TEST_F(PiantaPaliPeer, ButtonsAndSwitchesOfALanBoard)
 {
     testpeers::SchedaLanPeer scheda;
     crea(ConfigPali::Zantrel, {}, versoPeer({{"192.168.1.201", scheda.address()}}));
@@ -272,7 +272,7 @@ TEST_F(Banco, ButtonsAndSwitchesOfALanBoard)
     EXPECT_FALSE(gen_->Automatico(GruppoAuto::Pos));
 }
 
-TEST_F(Banco, QuietBoardFailedIterationAndRefusedCommandsLeaveOutputsNeutral)
+TEST_F(PiantaPaliPeer, QuietBoardFailedIterationAndRefusedCommandsLeaveOutputsNeutral)
 {
     testpeers::SchedaLanPeer scheda;
     crea(ConfigPali::Zantrel, {}, versoPeer({{"192.168.1.201", scheda.address()}}));
@@ -309,7 +309,7 @@ TEST_F(Banco, QuietBoardFailedIterationAndRefusedCommandsLeaveOutputsNeutral)
     EXPECT_TRUE(TuttiNeutri(scheda.Comandi().back()));
 }
 
-TEST_F(Banco, HungBoardNeverBlocksTheStop)
+TEST_F(PiantaPaliPeer, HungBoardNeverBlocksTheStop)
 {
     testpeers::HttpPeer muto({}, true); // accepts and never answers
     crea(ConfigPali::Zantrel, {}, versoPeer({{"192.168.1.201", muto.address()}}, 300ms));
@@ -321,7 +321,7 @@ TEST_F(Banco, HungBoardNeverBlocksTheStop)
     EXPECT_TRUE(gen_->AttendiArresto(std::chrono::steady_clock::now() + 2000ms));
 }
 
-TEST_F(Banco, BubbleDrivesThePlumb)
+TEST_F(PiantaPaliPeer, BubbleDrivesThePlumb)
 {
     testpeers::SchedaLanPeer scheda1, scheda2;
     dev_.IndirBolla = dev_.Indirizzo1;
@@ -359,7 +359,7 @@ TEST_F(Banco, BubbleDrivesThePlumb)
 
 // The serial board on a pseudo-terminal: ORPELT with 12 buttons and its
 // auto button on In10 (an operator's map), so In1 and In10 both exist.
-class Seriale : public Banco {
+class PiantaPaliSeriale : public PiantaPaliPeer {
 protected:
     void avvia(testpeers::SchedaSerialePeer& scheda)
     {
@@ -379,7 +379,7 @@ protected:
     }
 };
 
-TEST_F(Seriale, RepliesInAnyPiecesAndWholeButtonNumbers)
+TEST_F(PiantaPaliSeriale, RepliesInAnyPiecesAndWholeButtonNumbers)
 {
     testpeers::SchedaSerialePeer scheda("01");
     avvia(scheda);
@@ -411,7 +411,7 @@ TEST_F(Seriale, RepliesInAnyPiecesAndWholeButtonNumbers)
     EXPECT_EQ(scheda.Comandi().back(), "all=0A0B0C0D");
 }
 
-TEST_F(Seriale, AnotherBoardsReplyIsNotTaken)
+TEST_F(PiantaPaliSeriale, AnotherBoardsReplyIsNotTaken)
 {
     testpeers::SchedaSerialePeer scheda("01");
     scheda.RispondeCome("02"); // a late answer of board 02 on the line
@@ -505,7 +505,7 @@ private:
 };
 
 // The controller over a stepping link, with a fake clock.
-class Passi : public ::testing::Test {
+class PiantaPaliPassi : public ::testing::Test {
 protected:
     void TearDown() override
     {
@@ -578,7 +578,7 @@ std::map<int, int> trunmel(const std::vector<std::pair<std::string, std::string>
     return v;
 }
 
-TEST_F(Passi, ShiftGroupsTakeTurnsInsideTheCircleOnly)
+TEST_F(PiantaPaliPassi, ShiftGroupsTakeTurnsInsideTheCircleOnly)
 {
     dev_.SchedaProporzionale = true;
     auto link = std::make_shared<LinkPasso>("192.168.1.201", "led=124");
@@ -610,7 +610,7 @@ TEST_F(Passi, ShiftGroupsTakeTurnsInsideTheCircleOnly)
     EXPECT_EQ(trunmel({fine.end() - 4, fine.end()}), (std::map<int, int>{{5, 0}, {6, 0}, {7, 0}, {8, 0}}));
 }
 
-TEST_F(Passi, JogButtonsInversionAndBothPressed)
+TEST_F(PiantaPaliPassi, JogButtonsInversionAndBothPressed)
 {
     dev_.SchedaProporzionale = true;
     auto link = std::make_shared<LinkPasso>("192.168.1.201", "all=");
@@ -646,7 +646,7 @@ TEST_F(Passi, JogButtonsInversionAndBothPressed)
     }
 }
 
-TEST_F(Passi, ReturnCentringFollowsForTwentyIterationsOrUntilTheSignChanges)
+TEST_F(PiantaPaliPassi, ReturnCentringFollowsForTwentyIterationsOrUntilTheSignChanges)
 {
     auto link = std::make_shared<LinkPasso>("192.168.1.202", "all=");
     dev_.Indirizzo2 = "192.168.1.202";
@@ -688,7 +688,7 @@ TEST_F(Passi, ReturnCentringFollowsForTwentyIterationsOrUntilTheSignChanges)
     EXPECT_EQ(mossi, 3);
 }
 
-TEST_F(Passi, OutputTestDrivesForOneSecondAndIgnoresTheButtons)
+TEST_F(PiantaPaliPassi, OutputTestDrivesForOneSecondAndIgnoresTheButtons)
 {
     dev_.SchedaProporzionale = true;
     auto link = std::make_shared<LinkPasso>("192.168.1.201", "all=");

@@ -41,7 +41,7 @@ std::array<std::string, 4> slots(std::initializer_list<ConfigPali> cs)
     return s;
 }
 
-class Cartella : public ::testing::Test {
+class PiantaPaliFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -79,7 +79,7 @@ protected:
 
 // ---------------------------------------------------------------- 7.101
 
-TEST_F(Cartella, MissingFileGetsTheCanonicalSectionOfEveryConfiguration)
+TEST_F(PiantaPaliFile, MissingFileGetsTheCanonicalSectionOfEveryConfiguration)
 {
     // Each configuration on its own, into one file: the sections must read
     // exactly as the reference text (keys, defaults and their order).
@@ -112,7 +112,7 @@ TEST(PiantaPaliMappa, EntriesNameTheirBoard)
     }
 }
 
-TEST_F(Cartella, SectionIsRebuiltKeepingTheOperatorsValues)
+TEST_F(PiantaPaliFile, SectionIsRebuiltKeepingTheOperatorsValues)
 {
     scrivi("[OTHER]\r\nA=1\r\n[ZANTREL PALI]\r\nCnlMrtlGo=3\r\nBtnPosAuto=\r\ncnlposdx=3\r\nCnlPosUp=2;1\r\n"
            "CnlPosDn=0;2\r\nBtnPosSx=9\r\n");
@@ -145,7 +145,7 @@ TEST_F(Cartella, SectionIsRebuiltKeepingTheOperatorsValues)
     EXPECT_EQ(sezione("ZANTREL PALI")[2], "CnlPosSx=4;1");
 }
 
-TEST_F(Cartella, TwoConfigurationsRunBothBlocksOnTheFirstDevicesSection)
+TEST_F(PiantaPaliFile, TwoConfigurationsRunBothBlocksOnTheFirstDevicesSection)
 {
     TPiantaPaliDev d;
     d.Indirizzo1 = "192.168.1.201";
@@ -163,7 +163,7 @@ TEST_F(Cartella, TwoConfigurationsRunBothBlocksOnTheFirstDevicesSection)
     EXPECT_TRUE(c.ModPiantaPali && c.ModPiantaViti);
 }
 
-TEST_F(Cartella, DoubleBoardOnlyWhereTheMachineHasOne)
+TEST_F(PiantaPaliFile, DoubleBoardOnlyWhereTheMachineHasOne)
 {
     TPiantaPaliDev d;
     d.Porta2 = "COM5";
@@ -261,7 +261,7 @@ StatoSchede macchina(ConfigPali c, const TPiantaPaliDev& d, const std::filesyste
     return s;
 }
 
-TEST_F(Cartella, SerialButtonsKeyedByWholeNumberAndHeldThroughGaps)
+TEST_F(PiantaPaliFile, SerialButtonsKeyedByWholeNumberAndHeldThroughGaps)
 {
     TPiantaPaliDev d;
     StatoSchede s = macchina(ConfigPali::Wendamo556344, d, file()); // 12 buttons, serial
@@ -293,7 +293,7 @@ TEST_F(Cartella, SerialButtonsKeyedByWholeNumberAndHeldThroughGaps)
     EXPECT_EQ(s.Mappa.Box1.Tentativi, 0);
 }
 
-TEST_F(Cartella, LanSwitchesButtonsAndBubble)
+TEST_F(PiantaPaliFile, LanSwitchesButtonsAndBubble)
 {
     TPiantaPaliDev d;
     d.IndirBolla = d.Indirizzo1;
@@ -324,7 +324,7 @@ TEST_F(Cartella, LanSwitchesButtonsAndBubble)
     EXPECT_TRUE(s.CollegamentoPerso);
 }
 
-TEST_F(Cartella, SerialBubbleLinesJoinTheBoardsReply)
+TEST_F(PiantaPaliFile, SerialBubbleLinesJoinTheBoardsReply)
 {
     TPiantaPaliDev d;
     d.IndirBolla = "COM2 - 01";
@@ -380,7 +380,7 @@ struct CasoComando {
     std::vector<std::string> atteso;
 };
 
-TEST_F(Cartella, CommandTextOfEveryBoardKind)
+TEST_F(PiantaPaliFile, CommandTextOfEveryBoardKind)
 {
     const std::vector<CasoComando> casi = {
         {"type 6 serial", ConfigPali::Drevanto2, false, {"700", "", "", ""}, false,
@@ -429,7 +429,7 @@ TEST_F(Cartella, CommandTextOfEveryBoardKind)
     EXPECT_EQ(PosizioneToLettere(9), "??");
 }
 
-TEST_F(Cartella, UndeliveredCommandLeavesTheNeutralValue)
+TEST_F(PiantaPaliFile, UndeliveredCommandLeavesTheNeutralValue)
 {
     TPiantaPaliDev d;
     StatoSchede s = macchina(ConfigPali::Zantrel, d, file());
@@ -444,7 +444,7 @@ TEST_F(Cartella, UndeliveredCommandLeavesTheNeutralValue)
     EXPECT_EQ(s.Mappa.StatoCanale(AzCnl::CnlPosSx), 7);
 }
 
-TEST_F(Cartella, DemandsBecomeBoardValues)
+TEST_F(PiantaPaliFile, DemandsBecomeBoardValues)
 {
     TPiantaPaliDev d;
     // Board type 6 (DREVANTO 2): signed shift channels with half-ranges
@@ -493,7 +493,7 @@ TEST_F(Cartella, DemandsBecomeBoardValues)
     EXPECT_EQ(s.Mappa.Box1.CnlScheda[3].Comando, "200");
 }
 
-TEST_F(Cartella, PulseModeDutyCycleFollowsTheDemand)
+TEST_F(PiantaPaliFile, PulseModeDutyCycleFollowsTheDemand)
 {
     TPiantaPaliDev d;
     d.Attesa = 500;
