@@ -255,9 +255,10 @@ void AssegnaScheda(BoxScheda& b, int canali, int pulsanti, int sensori, std::str
 {
     b.Indirizzo = std::move(indirizzo);
     b.Tentativi = 0;
-    b.CnlScheda.assign(static_cast<std::size_t>(std::max(canali, 0)) + 1, CanaleScheda{});
-    b.Pulsante.assign(static_cast<std::size_t>(std::max(pulsanti, 0)) + 1, 0);
-    b.Sensore.assign(static_cast<std::size_t>(std::max(sensori, 0)) + 1, 0);
+    auto conta = [](int n) { return static_cast<std::size_t>(std::clamp(n, 0, kMaxIngressiScheda)) + 1; };
+    b.CnlScheda.assign(conta(canali), CanaleScheda{});
+    b.Pulsante.assign(conta(pulsanti), 0);
+    b.Sensore.assign(conta(sensori), 0);
 }
 
 BoxScheda* MappaCanali::Scheda(const Azione& a)

@@ -134,7 +134,12 @@ struct BoxScheda {
     int Sensori() const { return Sensore.empty() ? 0 : static_cast<int>(Sensore.size()) - 1; }
 };
 
-// Sets the address and replaces the arrays by new ones (counts + 1 entries).
+// The most outputs, buttons or sensors a board can have: counts from
+// PIANTAPALI.INF above it are cut to it.
+inline constexpr int kMaxIngressiScheda = 64;
+
+// Sets the address and replaces the arrays by new ones (counts + 1 entries,
+// counts kept within 0..kMaxIngressiScheda).
 void AssegnaScheda(BoxScheda& b, int canali, int pulsanti, int sensori, std::string indirizzo);
 
 enum class AzCnl {

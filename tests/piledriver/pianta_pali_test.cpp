@@ -139,6 +139,14 @@ TEST_F(PiantaPaliFile, SectionIsRebuiltKeepingTheOperatorsValues)
     EXPECT_EQ(m.Box1.Pulsanti(), 8);
     EXPECT_TRUE(m.Box2.Indirizzo.empty());
 
+    // Counts past any board are cut; a negative or unreadable one is none.
+    scrivi("[ZANTREL PALI]\r\nBox1Canali=2000000000\r\nBox1Pulsanti=-4\r\nCnlPosSx=64\r\n");
+    const MappaCanali grande = carica({ConfigPali::Zantrel}, d);
+    EXPECT_EQ(grande.Box1.Canali(), kMaxIngressiScheda);
+    EXPECT_EQ(grande.Box1.Pulsanti(), 0);
+    EXPECT_EQ(grande[AzCnl::CnlPosSx].N, 64);
+    EXPECT_FALSE(grande[AzBtn::BtnPosSx].Assegnata());
+
     // A user value within range is used.
     scrivi("[ZANTREL PALI]\r\nCnlPosSx=4;1\r\n");
     EXPECT_EQ(carica({ConfigPali::Zantrel}, d)[AzCnl::CnlPosSx].N, 4);
