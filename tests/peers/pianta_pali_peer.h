@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "peers/http_peer.h"
+#include "peers/inclinometri_peer.h"
 #include "peers/pty_peer.h"
 
 namespace velkor::testpeers {
@@ -184,6 +185,18 @@ public:
         std::lock_guard lock(m_);
         eco_ = std::move(prefisso);
     }
+    // Plays a VG50 bubble on the same line: every read request
+    // (77 04 AA 04 CS) is answered with these two angles.
+    void Bolla(double x, double y)
+    {
+        {
+            std::lock_guard lock(m_);
+            bollaX_ = x;
+            bollaY_ = y;
+        }
+        if (!bolla_.joinable())
+            bolla_ = std::jthread([this](std::stop_token st) { rispondiBolla(st); });
+    }
     // Command lines received (without the prefix).
     std::vector<std::string> Comandi() const
     {
@@ -195,6 +208,28 @@ public:
     }
 
 private:
+    void rispondiBolla(std::stop_token st)
+    {
+        std::size_t visti = 0;
+        while (!st.stop_requested()) {
+            const std::string b = peer_.bytes();
+            for (; visti + 5 <= b.size(); ++visti) {
+                const auto u = [&](std::size_t i) { return static_cast<std::uint8_t>(b[visti + i]); };
+                if (u(0) != 0x77 || u(1) != 0x04 || u(3) != 0x04)
+                    continue;
+                double x = 0, y = 0;
+                {
+                    std::lock_guard lock(m_);
+                    x = bollaX_;
+                    y = bollaY_;
+                }
+                pty_.send(comeTesto(rispostaVG50(u(2), x, y)));
+                visti += 4;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
     void riga(const ReceivedLine& l)
     {
         std::string risposta;
@@ -228,7 +263,9 @@ private:
     std::chrono::milliseconds pausa_{0};
     bool muto_ = false;
     std::string eco_;
+    double bollaX_ = 0.0, bollaY_ = 0.0;
     ReceiverPeer peer_;
+    std::jthread bolla_; // stops before the peer it reads
 };
 
 } // namespace velkor::testpeers

@@ -25,6 +25,7 @@
 #include "guidance/bersaglio_pali.h"
 #include "peers/pianta_pali_peer.h"
 #include "piledriver/pianta_pali.h"
+#include "positioning/gestione_inclinazione.h"
 #include "positioning/porte_usate.h"
 #include "positioning/schede_lan.h"
 
@@ -72,6 +73,10 @@ protected:
         TPiantaPali::Dipendenze d;
         d.Porte = pool_.get();
         d.Lan = lan_.get();
+        if (gestIncl_) {
+            incl_ = std::make_unique<TGestioneInclinazione>(*pool_);
+            d.GestIncl = incl_.get();
+        }
         d.Settaggi = [this] {
             std::lock_guard lock(m_);
             return std::optional<TPiantaPaliDev>(dev_);
@@ -141,6 +146,8 @@ protected:
     std::unique_ptr<DeviceIoEnv> env_;
     std::unique_ptr<TPorteUsate> pool_;
     std::unique_ptr<TSchedeLan> lan_;
+    bool gestIncl_ = false;
+    std::unique_ptr<TGestioneInclinazione> incl_;
     std::unique_ptr<TPiantaPali> gen_;
     std::atomic<TPiantaPali*> io_{nullptr};
     std::mutex m_;
@@ -409,6 +416,26 @@ TEST_F(PiantaPaliSeriale, RepliesInAnyPiecesAndWholeButtonNumbers)
     gen_->DisattThread();
     ASSERT_FALSE(scheda.Comandi().empty());
     EXPECT_EQ(scheda.Comandi().back(), "all=0A0B0C0D");
+}
+
+TEST_F(PiantaPaliSeriale, VG50BubbleOnTheBoardsLine)
+{
+    // DREVANTO 2: a serial machine whose bubble answers VG50 frames on the
+    // board's own line, after the board's reply.
+    testpeers::SchedaSerialePeer scheda("01");
+    scheda.Bolla(1.5, -0.75);
+    dev_.IndirBolla = "COM2 - 01";
+    gestIncl_ = true;
+    crea(ConfigPali::Drevanto2, platform::PortResolver({{{"COM2", scheda.slavePath()}}, {}}));
+    posizione(50.0, 50.0, false);
+    gen_->AttivaThread();
+    ASSERT_TRUE(gen_->ThreadAttivo());
+    EXPECT_TRUE(attendi([&] { return gen_->Stato().InclinOKDX && gen_->Stato().InclinOKDY; }));
+    const StatoControllorePali st = gen_->Stato();
+    EXPECT_NEAR(st.GradiDX, 1.5, 1e-9);
+    EXPECT_NEAR(st.GradiDY, -0.75, 1e-9);
+    EXPECT_EQ(st.InclinazioneToolDX, "1.50");
+    gen_->DisattThread();
 }
 
 TEST_F(PiantaPaliSeriale, AnotherBoardsReplyIsNotTaken)
