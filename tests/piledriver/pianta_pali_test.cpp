@@ -722,8 +722,9 @@ TEST(PiantaPaliAutomatismi, LevellingRestartsAfterTheSecondFailure)
         GestioneAltezza(b.s, b.d, {clock.now(), true, 2.0}, L, R, 1.0);
         stati.push_back(b.s.ValAltezza);
         scambiato = scambiato || b.s.AltDislAlt;
-        if (b.s.ValAltezza == 2 && b.s.AltDislAlt)
+        if (b.s.ValAltezza == 2 && b.s.AltDislAlt) {
             EXPECT_GT(L, 0.0) << "sides swapped: the left side pulses up";
+        }
     }
     EXPECT_TRUE(scambiato);
     // The push, then pulse/pause pairs: the first pulse moved from 0, two
