@@ -161,6 +161,14 @@ public:
         if (Industria40AzzeraFlusso)
             Industria40AzzeraFlusso();
     }
+    // The pile driver's automatic switches, codes 5201..5204
+    // (app/pianta_pali_wiring.h).
+    std::function<void(int)> PiantaPaliInverti;
+    void PiantaPaliInvertiAutomatico(int quale) override
+    {
+        if (PiantaPaliInverti)
+            PiantaPaliInverti(quale);
+    }
 };
 
 // The section and rate controller. Until its manager is in the program

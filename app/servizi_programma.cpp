@@ -97,6 +97,7 @@ ContestoGeometria contestoGeometria(const TApp& app, const ServiziProgramma& s)
     ContestoInclinometri(c, s);
     ContestoGuidaAutomatica(c, s);
     ContestoIndustria40(c);
+    ContestoPiantaPali(c, s);
     return c;
 }
 
@@ -652,6 +653,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraNtrip(r, s);
     RegistraInclinometri(r, s);
     RegistraGuidaAutomatica(r, s);
+    RegistraPiantaPali(r, s);
     RegistraGestioneSezioni(r, s);
     RegistraFinestreAttrezzo(r, s);
     RegistraServer(r, s);

@@ -44,6 +44,7 @@
 #include "app/ntrip_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "app/settaggi_wiring.h"
+#include "app/pianta_pali_wiring.h"
 #include "jobs/crea_lavoro.h"
 #include "jobs/lavori_demo.h"
 #include "jobs/dxf_server.h"
@@ -62,6 +63,7 @@
 namespace velkor {
 
 class TIndustria40;
+class TPiantaPali;
 
 // The command table handed to the computation thread when it is made; the
 // table itself is made later, once the question bar exists (the thread
@@ -197,6 +199,9 @@ struct ServiziProgramma {
     // The Industry 4.0 board layer, also in the device set
     // (app/industria40_wiring.h).
     std::shared_ptr<TIndustria40> Industria40;
+    // The pile driver's controller, also in the device set
+    // (app/pianta_pali_wiring.h).
+    std::shared_ptr<TPiantaPali> PiantaPali;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     // The tool windows and the antenna alignment (app/finestre_attrezzo_wiring.h).
     ServiziFinestreAttrezzo FinestreAttrezzo;

@@ -198,6 +198,20 @@ public:
     virtual bool AutomaticoAttivo() const = 0;
 };
 
+// What the pile driver's piston automatic reads of the Industry 4.0 piston
+// board: its manager (in the IndSchedaPistoneGen slot) also implements this.
+// nullopt while the board keeps no piston flags (a board whose counters are
+// reset on the board): the planter's own piston sensor is read then.
+struct LetturaPistone {
+    bool RientraPistone = false; // the stroke is coming back
+    bool FermaPistone = false;   // the stroke has ended
+};
+class SchedaPistoneIndustria40 {
+public:
+    virtual ~SchedaPistoneIndustria40() = default;
+    virtual std::optional<LetturaPistone> FlagsPistone() const = 0;
+};
+
 // The pile driver's manager (its board thread).
 class TPiantaPaliGen : public DispositivoGen {
 public:

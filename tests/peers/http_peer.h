@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -72,6 +73,19 @@ public:
     }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
+    // Every answer carries this status (200 by default; 500 plays a board
+    // that refuses) and is sent this long after the request came.
+    void setStatus(int code)
+    {
+        std::lock_guard lock(m_);
+        status_ = code;
+    }
+    void setDelay(std::chrono::milliseconds d)
+    {
+        std::lock_guard lock(m_);
+        delay_ = d;
+    }
+
     // The request targets received ("/status.xml", "/leds.cgi?led=1").
     std::vector<std::string> requests() const
     {
@@ -123,8 +137,18 @@ private:
         }
         std::string path = target.substr(0, target.find('?'));
         std::string answer;
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard lock(m_);
+            delay = delay_;
+        }
+        if (delay.count() > 0)
+            std::this_thread::sleep_for(delay);
         std::lock_guard lock(m_);
-        if (auto it = pages_.find(path); it != pages_.end())
+        if (status_ != 200)
+            answer = "HTTP/1.1 " + std::to_string(status_) +
+                     " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        else if (auto it = pages_.find(path); it != pages_.end())
             answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                      std::to_string(it->second.size()) + "\r\nConnection: close\r\n\r\n" + it->second;
         else if (answerUnknown_)
@@ -142,6 +166,8 @@ private:
 
     std::map<std::string, std::string> pages_; // under m_
     bool answerUnknown_ = false;               // under m_
+    int status_ = 200;                         // under m_
+    std::chrono::milliseconds delay_{0};       // under m_
     bool silent_;
     int fd_ = -1;
     int port_ = 0;
