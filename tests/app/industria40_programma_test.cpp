@@ -10,7 +10,13 @@
 // in the current tool's implement slot starts from start-up, publishes what
 // its LAN board says and gives the start picture; the row-crop cultivator's
 // row following is engaged and jogged through the command table and drives
-// the box, which is left neutral at exit.
+// the box, which is left neutral at exit. The channel calibration window
+// (no opener yet) edits the program's current tool off-screen.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +35,7 @@
 #include "app/dispositivi_wiring.h"
 #include "app/industria40_wiring.h"
 #include "app/pulsanti_wiring.h"
+#include "app/support/qt_app.h"
 #include "app/support/servizi_in_prova.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/lavoro.h"
@@ -36,6 +43,7 @@
 #include "devices/box_attrezzo40.h"
 #include "devices/industria40.h"
 #include "devices/industria40_auto.h"
+#include "devices/qt/calibrazione_canali_dialog.h"
 #include "display/image_files.h"
 #include "guidance/comandi.h"
 #include "peers/http_peer.h"
@@ -410,6 +418,97 @@ TEST(BoxAttrezzo40Programma, RowFollowingEngagedByTheCommandTableDrivesTheBox)
     EXPECT_TRUE(prova.Termina());
     EXPECT_FALSE(set->IndBoxAttrezzo40Gen->ThreadAttivo());
     EXPECT_EQ(comandi().back(), "000A000B000C000D");
+}
+
+// ---------------------------------------------------------------------------
+// The channel calibration window on the program's tool list, off-screen.
+
+template <class T>
+T* figlio(QWidget* w, const char* nome)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(nome));
+    EXPECT_NE(c, nullptr) << nome;
+    return c;
+}
+
+// Runs `azione` on the modal window once it shows; false when none showed.
+bool suFinestra(const std::function<void(QWidget*)>& azione, const std::function<bool()>& apri)
+{
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        visto = true;
+        azione(w);
+    });
+    const bool salvato = apri();
+    EXPECT_TRUE(visto);
+    return salvato;
+}
+
+QString testo(QWidget* w, const char* nome)
+{
+    QLabel* l = figlio<QLabel>(w, nome);
+    return l ? l->text() : QString();
+}
+
+TEST(CalibrazioneCanaliProgramma, TheWindowEditsTheCurrentToolOnSaveOnly)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+    v.push_back(std::make_unique<TDatiAttrezzo>());
+    test::ServiziInProva prova("calibrazione40", 4, "", std::move(v));
+    TAttrezzo& attrezzo = *prova.App->Attrezzo;
+    const TDatiAttrezzo prima = *attrezzo.Corrente();
+
+    // Row following: a change, then cancel.
+    const bool salvato = suFinestra(
+        [](QWidget* w) {
+            EXPECT_EQ(w->size(), QSize(600, 600));
+            EXPECT_EQ(testo(w, "CapLimite1Dbl"), QStringLiteral("Min Value"));
+            EXPECT_EQ(testo(w, "LbLimite2Dbl"), QStringLiteral("30.0 cm"));
+            EXPECT_EQ(testo(w, "CapLimite2Int"), QStringLiteral("Max Timer"));
+            EXPECT_EQ(testo(w, "LbLimite2Int"), QStringLiteral("100"));
+            EXPECT_EQ(testo(w, "CapLimite3Int"), QStringLiteral("Prop."));
+            figlio<QPushButton>(w, "BtLimite1DblBigUp")->click();
+            EXPECT_EQ(testo(w, "LbLimite1Dbl"), QStringLiteral("10.0 cm"));
+            figlio<QPushButton>(w, "ImgAnnulla")->click();
+        },
+        [&] { return F_SettaggiDspCalibrazione(attrezzo, kCalibrazioneIndustria40Auto); });
+    EXPECT_FALSE(salvato);
+    EXPECT_EQ(attrezzo.Corrente()->Industria40AutoDev, prima.Industria40AutoDev);
+
+    // The proportional mapping, a step, and Save.
+    EXPECT_TRUE(suFinestra(
+        [](QWidget* w) {
+            figlio<QPushButton>(w, "BtAbilitaProp")->click();
+            EXPECT_EQ(testo(w, "CapLimite1Int"), QStringLiteral("Min Prop."));
+            EXPECT_EQ(testo(w, "LbLimite2Int"), QStringLiteral("600"));
+            EXPECT_EQ(testo(w, "CapLimite3Int"), QStringLiteral("Timer"));
+            figlio<QPushButton>(w, "BtLimite2IntSmallDown")->click();
+            figlio<QPushButton>(w, "BtLimite1DblSmallUp")->click();
+            figlio<QPushButton>(w, "ImgSalva")->click();
+        },
+        [&] { return F_SettaggiDspCalibrazione(attrezzo, kCalibrazioneIndustria40Auto); }));
+    TIndustria40AutoDev atteso = prima.Industria40AutoDev;
+    atteso.PropPos = true;
+    atteso.LimitePropMaxPos = 599;
+    atteso.LimiteMinPos = 0.1;
+    EXPECT_EQ(attrezzo.Corrente()->Industria40AutoDev, atteso);
+    EXPECT_EQ(attrezzo.Corrente()->DspCaterpillarDev, prima.DspCaterpillarDev);
+
+    // The crawler board's record; the top-right picture cancels too.
+    EXPECT_FALSE(suFinestra(
+        [](QWidget* w) {
+            EXPECT_EQ(testo(w, "LbLimite2Int"), QStringLiteral("1000"));
+            EXPECT_EQ(testo(w, "LbLimite3Int"), QStringLiteral("1023"));
+            figlio<QPushButton>(w, "BtLimite2IntBigUp")->click();
+            figlio<QPushButton>(w, "ImgChiudi")->click();
+        },
+        [&] { return F_SettaggiDspCalibrazione(attrezzo, kCalibrazioneCaterpillar); }));
+    EXPECT_EQ(attrezzo.Corrente()->DspCaterpillarDev, prima.DspCaterpillarDev);
+    // Any other type opens nothing.
+    EXPECT_FALSE(F_SettaggiDspCalibrazione(attrezzo, 5));
 }
 
 } // namespace

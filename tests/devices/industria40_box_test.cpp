@@ -2,8 +2,9 @@
 // The implement box catalogue and its profile, and automatic row following:
 // the models' tables, what a fitted model declares on its boards (fields,
 // modes, picture, the second board, the settings file's map), a serial and
-// a LAN model read end to end, and the row-following box on an HTTP peer on
-// 127.0.0.1 behind [LanBoards] redirects (engage, jog, release, link loss).
+// a LAN model read end to end, the row-following box on an HTTP peer on
+// 127.0.0.1 behind [LanBoards] redirects (engage, jog, release, link loss),
+// and the channel calibration window's working copy.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "core/attrezzo.h"
 #include "core/impostazioni.h"
 #include "devices/box_attrezzo40.h"
+#include "devices/calibrazione_canali.h"
 #include "devices/industria40.h"
 #include "devices/industria40_auto.h"
 #include "peers/http_peer.h"
@@ -688,6 +690,122 @@ TEST(Campo3, ThreeDigitsAlways)
     };
     for (const auto& [in, out] : casi)
         EXPECT_EQ(Campo3(in), out) << in;
+}
+
+// ---------------------------------------------------------------------------
+// The channel calibration window's working copy
+
+class Calibrazione : public ::testing::Test {
+protected:
+    Calibrazione()
+    {
+        std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
+        tutti.push_back(std::make_unique<TDatiAttrezzo>());
+        attrezzo_.Sostituisci(std::move(tutti), 0);
+    }
+    using V = TFinSettaggiDspCalibrazione::Valore;
+    static std::vector<std::string> vista(const TFinSettaggiDspCalibrazione& f)
+    {
+        std::vector<std::string> out;
+        for (V v : {V::Limite1Dbl, V::Limite2Dbl, V::Limite1Int, V::Limite2Int, V::Limite3Int})
+            out.push_back(f.Caption(v) + " " + f.Testo(v));
+        return out;
+    }
+    TAttrezzo attrezzo_;
+};
+
+TEST(ApplicaPasso, FloorThenCap)
+{
+    const std::tuple<int, int, int, int, int> casi[] = {
+        // valore, passo, minimo, massimo, atteso
+        {0, 100, 0, 200, 100}, {200, 100, 0, 200, 200}, {5, -10, 0, 50, 0}, {300, -100, 350, 300, 300},
+        {9950, 100, 0, 9999, 9999}, {7, 0, 0, 9, 7},
+    };
+    for (const auto& [v, p, lo, hi, atteso] : casi)
+        EXPECT_EQ(ApplicaPasso(v, p, lo, hi), atteso) << v << " " << p;
+}
+
+TEST_F(Calibrazione, CrawlerDefaultsAndTheStepLimits)
+{
+    TFinSettaggiDspCalibrazione f(attrezzo_, kCalibrazioneCaterpillar);
+    ASSERT_TRUE(f.Valido());
+    EXPECT_TRUE(f.DspCaterpillar);
+    EXPECT_EQ(vista(f), (std::vector<std::string>{"Min Value 0.0 cm", "Max Value 30.0 cm", "Min Timer 0",
+                                                  "Max Timer 1000", "Prop. 1023"}));
+    const auto su = [](int d) { return TFinSettaggiDspCalibrazione::PassoBottone(d, true); };
+    const auto giu = [](int d) { return TFinSettaggiDspCalibrazione::PassoBottone(d, false); };
+    std::vector<std::string> min;
+    for (int i = 0; i < 3; ++i) {
+        f.Passo(V::Limite1Dbl, su(2));
+        min.push_back(f.Testo(V::Limite1Dbl));
+    }
+    EXPECT_EQ(min, (std::vector<std::string>{"10.0 cm", "20.0 cm", "20.0 cm"}));
+    // A hundred small steps up stop one step below the saturation, in
+    // exact tenths.
+    for (int i = 0; i < 100; ++i)
+        f.Passo(V::Limite1Dbl, su(0));
+    EXPECT_EQ(f.Testo(V::Limite1Dbl), "29.9 cm");
+    f.Passo(V::Limite2Dbl, su(2));
+    EXPECT_EQ(f.Testo(V::Limite2Dbl), "30.0 cm") << "the saturation never exceeds 30 cm";
+    // Max 30 with Min 25: Max down big is raised to 35 and capped at 30.
+    for (int i = 0; i < 49; ++i)
+        f.Passo(V::Limite1Dbl, giu(0));
+    EXPECT_EQ(f.Testo(V::Limite1Dbl), "25.0 cm");
+    f.Passo(V::Limite2Dbl, giu(2));
+    EXPECT_EQ(f.Testo(V::Limite2Dbl), "30.0 cm");
+
+    // Max Timer up big from 9950 stops at its editing limit.
+    f.Limite2Int[0] = 9950;
+    f.Passo(V::Limite2Int, su(2));
+    EXPECT_EQ(f.Limite2Int[0], 9999);
+    // The minimum stays one step below the maximum.
+    f.Limite1Int[0] = 9990;
+    f.Passo(V::Limite1Int, su(1));
+    EXPECT_EQ(f.Limite1Int[0], 9989);
+
+    // The proportional mapping shows its own values under its captions; its
+    // companion (the valve time) is limited by the timer's limit.
+    f.ValoreAbilitaProp();
+    EXPECT_EQ(vista(f), (std::vector<std::string>{"Min Value 25.0 cm", "Max Value 30.0 cm", "Min Prop. 0",
+                                                  "Max Prop. 1023", "Timer 1000"}));
+    for (int i = 0; i < 100; ++i)
+        f.Passo(V::Limite3Int, su(2));
+    EXPECT_EQ(f.Limite3Int[1], 9999);
+    f.Passo(V::Limite2Int, su(2));
+    EXPECT_EQ(f.Limite2Int[1], 1023);
+
+    // Nothing reached the record: cancelling is not saving.
+    EXPECT_EQ(attrezzo_.Corrente()->DspCaterpillarDev, TDspCaterpillarDev{});
+}
+
+TEST_F(Calibrazione, SaveWritesTheServedRecordOnly)
+{
+    TFinSettaggiDspCalibrazione f(attrezzo_, kCalibrazioneIndustria40Auto);
+    ASSERT_TRUE(f.Industria40Auto);
+    // The row following's defaults: timer 0 to 100, companion 600, limits 999 and 600.
+    EXPECT_EQ(vista(f), (std::vector<std::string>{"Min Value 0.0 cm", "Max Value 30.0 cm", "Min Timer 0",
+                                                  "Max Timer 100", "Prop. 600"}));
+    for (int i = 0; i < 7; ++i)
+        f.Passo(V::Limite1Dbl, TFinSettaggiDspCalibrazione::PassoBottone(0, true));
+    f.Passo(V::Limite2Int, TFinSettaggiDspCalibrazione::PassoBottone(2, true));
+    f.ValoreAbilitaInv();
+    f.ValoreAbilitaProp();
+    f.Passo(V::Limite3Int, TFinSettaggiDspCalibrazione::PassoBottone(1, false));
+    f.LimiteLInt = {1, 2}; // editing limits are never saved
+    ASSERT_TRUE(f.Salva());
+    const auto t = attrezzo_.Corrente();
+    TIndustria40AutoDev atteso;
+    atteso.LimiteMinPos = 0.7;
+    atteso.LimiteTimerMaxPos = 200;
+    atteso.InvertiPos = true;
+    atteso.PropPos = true;
+    atteso.LimiteTimerValPos = 90;
+    EXPECT_EQ(t->Industria40AutoDev, atteso);
+    EXPECT_EQ(t->DspCaterpillarDev, TDspCaterpillarDev{});
+
+    TFinSettaggiDspCalibrazione altro(attrezzo_, 5);
+    EXPECT_FALSE(altro.Valido());
+    EXPECT_FALSE(altro.Salva());
 }
 
 } // namespace
