@@ -33,7 +33,8 @@ TFinSettaggiDspCalibrazioneDialog::TFinSettaggiDspCalibrazioneDialog(TAttrezzo& 
 {
     setModal(true);
     setFixedSize(600, 600);
-    setStyleSheet(QStringLiteral("QDialog { background: grey; } QLabel { color: white; font: bold 22px; }"));
+    setStyleSheet(QStringLiteral("QDialog { background: grey; } QLabel { color: white; font: bold 22px; }"
+                                 " QPushButton:checked { background: #30a030; color: white; }"));
     auto* g = new QGridLayout(this);
     g->addWidget(bottoneCal(this, QStringLiteral("X"), QStringLiteral("ImgChiudi"), [this] { reject(); }), 0, 2,
                  Qt::AlignRight | Qt::AlignTop);
