@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -276,6 +277,38 @@ TEST_F(ProfiloBox, ModelsDeclareTheirFieldsModeAndPicture)
         }
         box_->DisattThread();
         EXPECT_FALSE(box_->ThreadAttivo());
+    }
+}
+
+// Every model of the catalogue, fitted alone, is recognised by its own flag
+// only and sets its mode and picture.
+TEST_F(ProfiloBox, EveryModelIsRecognisedByItsOwnName)
+{
+    lan("192.168.1.201");
+    seriale("COM9", "01"); // the address stays: the model's mode chooses
+    std::map<Modello, std::string> immagini;
+    for (const auto& [m, im] : ImmaginiCatalogo())
+        immagini[m] = std::string_view(im) == "@" ? "ATOMIZZATORE VMA" : im;
+    for (const ModelloCatalogo& m : CatalogoBox()) {
+        SCOPED_TRACE(m.Nome);
+        crea({m.Nome});
+        box_->AttivaThread();
+        ASSERT_TRUE(box_->ThreadAttivo());
+        const FlagModelli f = box_->Flag();
+        EXPECT_EQ(std::count(f.begin(), f.end(), true), 1);
+        EXPECT_TRUE(f[static_cast<std::size_t>(m.Id)]);
+        const RigaCatalogo& r = *std::find_if(RigheCatalogo().begin(), RigheCatalogo().end(),
+                                              [&m](const RigaCatalogo& x) {
+                                                  return std::find(x.Modelli.begin(), x.Modelli.end(), m.Id) !=
+                                                         x.Modelli.end();
+                                              });
+        EXPECT_EQ(ind_->ModoSeriale(1), r.Modalita != Modo::Ethernet);
+        EXPECT_EQ(ind_->ModoEthernet(1), r.Modalita != Modo::Seriale);
+        EXPECT_EQ(ind_->UsoDoppiaScheda(1), m.Id == Modello::ModPoettinger1);
+        EXPECT_EQ(ind_->Pictures(), immagini.count(m.Id) ? immagini[m.Id] : "");
+        EXPECT_EQ(campi(ind_->Porta(1)).size(), r.Sensori.size());
+        EXPECT_EQ(auto_->AutomaticoAttivo(), r.FilaAutomatica);
+        box_->DisattThread();
     }
 }
 
