@@ -149,6 +149,7 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
     industria40.Crea = [&s](TApp& a) {
         // The board layer first: the profiles of this group use it.
         CreaIndustria40(a, s);
+        CreaBoxAttrezzo40(a, s);
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, [] {
             const auto d = serviziDispositivi();
             return d && Industria40TractorAttivo(*d);
@@ -161,7 +162,13 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
     industria40.Libera = [&s](TApp&) {
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, {});
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Attrezzo, {});
+        LiberaBoxAttrezzo40(s);
         LiberaIndustria40(s);
+    };
+    // The start picture may be the running implement's.
+    industria40.Avvia = [&s, avvia = std::move(industria40.Avvia)](TApp& a) {
+        avvia(a);
+        ScegliPresentazioneIndustria40(a, s);
     };
     r.Registra(std::move(industria40));
 

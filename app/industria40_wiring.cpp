@@ -12,7 +12,13 @@
 #include "core/lavoro.h"
 #include "core/program_state.h"
 #include "core/servizi_dispositivi.h"
+#include "core/messaggio_inquadrato.h"
+#include "core/suoni.h"
+#include "devices/box_attrezzo40.h"
 #include "devices/industria40.h"
+#include "devices/industria40_auto.h"
+#include "display/immagini.h"
+#include "positioning/schede_lan.h"
 #include "positioning/geometria_macchina.h"
 #include "positioning/trasporto_dispositivi.h"
 #include "tools/device_names.h"
@@ -90,6 +96,111 @@ void LiberaIndustria40(ServiziProgramma& s)
     s.DispositiviComandi.Industria40AzzeraFlusso = {};
     s.Dispositivi.Modifica([](ServiziDispositivi& sd) { sd.Industria40Gen.reset(); });
     s.Industria40.reset();
+}
+
+void CreaBoxAttrezzo40(TApp& a, ServiziProgramma& s)
+{
+    TIndustria40Auto::Dipendenze d;
+    d.Leggi = [](std::string_view porta, std::string_view status) {
+        return SchedeLan().LetturaDaLan(porta, status);
+    };
+    d.Scrivi = [](std::string_view porta, std::string_view comando) {
+        return SchedeLan().ScritturaSuLan(porta, comando);
+    };
+    TAttrezzo* attrezzo = a.Attrezzo.get();
+    d.Settaggi = [attrezzo] {
+        if (attrezzo)
+            if (const auto t = attrezzo->Corrente())
+                return t->Industria40AutoDev;
+        return TIndustria40AutoDev{};
+    };
+    LavoroCorrente& lavoro = a.Lavoro;
+    d.FaseLavorazione = [&lavoro] {
+        const auto l = lavoro.Leggi();
+        return FaseLavorazione(l.get());
+    };
+    d.Distanza = [&a] { return DistanzaDallaFilaProgramma(a); };
+    d.OraDelGiorno = [] { return OraDelGiornoMs(); };
+    d.Click = [] { VKSuona(101); };
+    auto automatico = std::make_shared<TIndustria40Auto>(std::move(d));
+
+    TIndBoxAttrezzo40::Dipendenze b;
+    b.Ind = s.Industria40.get();
+    b.Auto = automatico.get();
+    b.Montato = [&a](std::string_view nome) {
+        if (!a.Attrezzo)
+            return false;
+        ContestoEdizione ctx;
+        ctx.Lettera = a.Programma.VKLettera;
+        ctx.Modalita = a.Programma.VKModalita;
+        return DispositivoMontato(*a.Attrezzo, ctx, LatoDispositivo::Attrezzo, kCatIndustria40, nome);
+    };
+    b.NomeAttrezzo = [attrezzo] {
+        if (attrezzo)
+            if (const auto t = attrezzo->Corrente())
+                return t->Attrezzatura;
+        return std::string{};
+    };
+    auto box = std::make_shared<TIndBoxAttrezzo40>(std::move(b));
+    s.Industria40Auto = automatico;
+    s.IndBoxAttrezzo40 = box;
+    s.Dispositivi.Modifica([automatico, box](ServiziDispositivi& sd) {
+        sd.Industria40AutoGen = automatico;
+        sd.IndBoxAttrezzo40Gen = box;
+    });
+}
+
+void LiberaBoxAttrezzo40(ServiziProgramma& s)
+{
+    s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
+        sd.IndBoxAttrezzo40Gen.reset();
+        sd.Industria40AutoGen.reset();
+    });
+    // The profile's worker has ended at the exit's stop; one that missed
+    // its deadline is joined here, before the layer it reads goes.
+    s.IndBoxAttrezzo40.reset();
+    s.Industria40Auto.reset();
+}
+
+double DistanzaDallaFilaProgramma(TApp& a)
+{
+    if (!a.Strumento)
+        return 0.0;
+    const GnssSnapshot g = a.Strumento->Snapshot();
+    const double direzione = DirezioneCorrenteProgramma(a, g);
+    const auto l = a.Lavoro.Leggi();
+    if (!l)
+        return 0.0;
+    std::vector<SegmentoFila> passate;
+    passate.reserve(l->LFile.size());
+    for (const TFile& f : l->LFile)
+        passate.push_back({f.PT1.Est, f.PT1.Nord, f.PT2.Est, f.PT2.Nord});
+    return DistanzaPosTracFila(passate, g.StatoGPS.EstLav, g.StatoGPS.NordLav, direzione);
+}
+
+void ScegliPresentazioneIndustria40(TApp& a, ServiziProgramma& s)
+{
+    if (!s.Industria40 || !Industria40AttivoProgramma())
+        return;
+    const std::string picture = s.Industria40->Pictures();
+    if (picture.empty())
+        return;
+    TCandidatiPresentazione prima;
+    prima.Lettera = a.Programma.VKLettera != 0 ? a.Programma.VKLettera : 'A';
+    if (a.Attrezzo)
+        if (const auto t = a.Attrezzo->Corrente()) {
+            prima.Macchina = t->Macchina;
+            prima.Attrezzatura = t->Attrezzatura;
+        }
+    TCandidatiPresentazione dopo = prima;
+    dopo.Industria40Attivo = true;
+    dopo.Industria40Picture = picture;
+    const auto scelta = ScegliPresentazione(a.Programma.DirPictures, dopo);
+    if (!scelta || scelta == ScegliPresentazione(a.Programma.DirPictures, prima))
+        return;
+    const auto attuali = s.Immagini.load();
+    if (auto nuove = ConPresentazione(attuali.get(), *scelta))
+        s.Immagini.store(std::move(nuove));
 }
 
 bool Industria40AttivoProgramma()

@@ -22,6 +22,18 @@ class TWork;
 void CreaIndustria40(TApp& a, ServiziProgramma& s);
 void LiberaIndustria40(ServiziProgramma& s);
 
+// At the same step: automatic row following (Industria40AutoGen) on the
+// LAN boards, the job's passes and the work point, and the implement box
+// profile (IndBoxAttrezzo40Gen) on the catalogue of the tool list.
+void CreaBoxAttrezzo40(TApp& a, ServiziProgramma& s);
+void LiberaBoxAttrezzo40(ServiziProgramma& s);
+// Once the Industry 4.0 devices run: the start picture becomes the running
+// implement's picture when the pictures folder holds it.
+void ScegliPresentazioneIndustria40(TApp& a, ServiziProgramma& s);
+// The signed lateral distance of the work point from the nearest pass of
+// the open job (0 without job or pass).
+double DistanzaDallaFilaProgramma(TApp& a);
+
 // An implement or the tractor box runs.
 bool Industria40AttivoProgramma();
 // The boards' section list: its length (element 0 not a section), -1 while

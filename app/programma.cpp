@@ -287,7 +287,7 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
     PassoSistema img;
     img.Nome = "CreaTutteBmp";
     img.Posto = PassoCreazione::GraphButton;
-    img.Crea = [&c, risorseImmagini, risorsePictures](TApp& a) {
+    img.Crea = [&c, &servizi, risorseImmagini, risorsePictures](TApp& a) {
         TCandidatiPresentazione cand;
         cand.Lettera = a.Programma.VKLettera != 0 ? a.Programma.VKLettera : 'A';
         if (a.Attrezzo)
@@ -299,6 +299,9 @@ void registraPassi(RegistroSistema& r, Componenti& c, ServiziProgramma& servizi,
         if (!presentazione)
             presentazione = ScegliPresentazione(risorsePictures, cand);
         c.immagini = CreaTutteBmp(risorseImmagini, presentazione);
+        // The Industry 4.0 implement's picture replaces it once its profile
+        // runs (app/industria40_wiring.h).
+        servizi.Immagini.store(c.immagini);
     };
     r.Registra(std::move(img));
 

@@ -169,6 +169,17 @@ public:
         if (PiantaPaliInverti)
             PiantaPaliInverti(quale);
     }
+    // Automatic row following (codes 6151-6153): engage / disengage, jog.
+    void Industria40AutoCommuta() override
+    {
+        if (const auto d = serviziDispositivi(); d && d->Industria40AutoGen)
+            d->Industria40AutoGen->Commuta();
+    }
+    void Industria40AutoTest(bool destro) override
+    {
+        if (const auto d = serviziDispositivi(); d && d->Industria40AutoGen)
+            d->Industria40AutoGen->Test(destro);
+    }
 };
 
 // The section and rate controller. Until its manager is in the program

@@ -247,6 +247,11 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
     return par;
 }
 
+double DirezioneCorrenteProgramma(const TApp& app, const GnssSnapshot& g)
+{
+    return VKTrovaDirCorrente(g, PosizioneSuAttrezzo(contestoGeometria(app)));
+}
+
 void SalvaLavoroCorrente(TApp& app, ServiziProgramma& s, bool copiaSuBuffer)
 {
     if (!s.Salvatore)
@@ -686,6 +691,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
 {
     if (!app.ViewPorta || !app.Strumento)
         return;
+    d.ImmaginiAggiornate = &s.Immagini;
     // The layer objects of this drawing thread: its slots hold them, so they
     // live as long as the thread's TDraw and no other thread reaches them.
     auto copertura = std::make_shared<StrisceCopertura>();

@@ -64,6 +64,8 @@ namespace velkor {
 
 class TIndustria40;
 class TPiantaPali;
+class TIndustria40Auto;
+class TIndBoxAttrezzo40;
 
 // The command table handed to the computation thread when it is made; the
 // table itself is made later, once the question bar exists (the thread
@@ -202,6 +204,13 @@ struct ServiziProgramma {
     // The pile driver's controller, also in the device set
     // (app/pianta_pali_wiring.h).
     std::shared_ptr<TPiantaPali> PiantaPali;
+    // Automatic row following and the implement box profile, also in the
+    // device set (app/industria40_wiring.h).
+    std::shared_ptr<TIndustria40Auto> Industria40Auto;
+    std::shared_ptr<TIndBoxAttrezzo40> IndBoxAttrezzo40;
+    // The pictures the drawing thread shows, published again when the start
+    // picture is chosen anew once the devices run.
+    Published<TImmagini> Immagini;
     std::unique_ptr<SalvatoreLavoro> Salvatore;
     // The tool windows and the antenna alignment (app/finestre_attrezzo_wiring.h).
     ServiziFinestreAttrezzo FinestreAttrezzo;
@@ -304,5 +313,8 @@ std::time_t OraLocaleProgramma();
 
 // Saves the open job now (queued on the saver); nothing without the saver.
 void SalvaLavoroCorrente(TApp& app, ServiziProgramma& s, bool copiaSuBuffer);
+
+// The current heading of the work point (VKTrovaDirCorrente) for the fix `g`.
+double DirezioneCorrenteProgramma(const TApp& app, const GnssSnapshot& g);
 
 } // namespace velkor

@@ -190,12 +190,34 @@ public:
     }
 };
 
-// The automatic implement channels of Industry 4.0 (TIndustria40AutoGen).
+// The automatic implement channels of Industry 4.0 (TIndustria40AutoGen):
+// automatic row following on an implement's LAN box.
 class TIndustria40AutoGen {
 public:
     virtual ~TIndustria40AutoGen() = default;
     virtual void Inizializza() = 0;
+    // Channels are declared (a profile drives a side-shift).
     virtual bool AutomaticoAttivo() const = 0;
+    // 0 not available (the job is not in its working phase), -1 available
+    // and off, 1 engaged.
+    virtual std::int32_t Automatico() const { return 0; }
+    // The joystick entry simulated as pressed by the map panel's jog; 0 none.
+    virtual std::int32_t BtnTest() const { return 0; }
+    // Code 6151: engages or disengages (0 stays 0).
+    virtual void Commuta() {}
+    // Codes 6152 / 6153: a jog to the left / right for one command wait.
+    virtual void Test(bool destro) { (void)destro; }
+
+    // What the map panel shows: the channel and button numbers, the jog
+    // buttons' state and each channel's last command value (element 0 is a
+    // placeholder in both lists).
+    struct Pannello {
+        std::int32_t CnlSx = 0, CnlDx = 0, BtnSx = 0, BtnDx = 0, BtnAuto = 0;
+        bool InvertiPos = false;
+        std::vector<std::int32_t> Canale;
+        std::vector<bool> Premuto;
+    };
+    virtual Pannello StatoPannello() const { return {}; }
 };
 
 // What the pile driver's piston automatic reads of the Industry 4.0 piston

@@ -264,8 +264,12 @@ void TDraw::disegnaFrame(bool saltaMappa, bool scena, platform::Tick now)
         case kPaginaPresentazione:
             if (deps_.TestoAvviso)
                 Avviso.Testo = deps_.TestoAvviso();
-            DisegnaPresentazione(*this, deps_.Immagini.get(), deps_.TitoloFinP ? deps_.TitoloFinP() : std::string(),
-                                 Avviso, now);
+        {
+            const std::shared_ptr<const TImmagini> aggiornate =
+                deps_.ImmaginiAggiornate ? deps_.ImmaginiAggiornate->load() : nullptr;
+            DisegnaPresentazione(*this, aggiornate ? aggiornate.get() : deps_.Immagini.get(),
+                                 deps_.TitoloFinP ? deps_.TitoloFinP() : std::string(), Avviso, now);
+        }
             break;
         case kPaginaNuovoLavoro:
             chiama(l.DisegnaNewJobFV, *this);

@@ -52,6 +52,7 @@
 
 #include "core/bottoni.h"
 #include "core/job_lock.h"
+#include "core/published.h"
 #include "core/segnale_cambio.h"
 #include "core/view_porta.h"
 #include "display/draw_surface.h"
@@ -147,6 +148,9 @@ struct TDrawDeps {
     FramePresenter* Presenter = nullptr;      // null: frames are not handed over
     platform::Clock* Clock = nullptr;         // null: the system clock
     std::shared_ptr<const TImmagini> Immagini;
+    // The start page's pictures chosen anew once the devices run; when it
+    // holds some, they replace Immagini on that page.
+    const Published<TImmagini>* ImmaginiAggiornate = nullptr;
     std::function<TPosizioneFrame()> Posizione;
     std::function<int()> Lingua;  // language number (decides the text path)
     std::function<std::string()> TitoloFinP;

@@ -173,6 +173,17 @@ std::shared_ptr<const TImmagini> CreaTutteBmp(const std::filesystem::path& carte
     return img;
 }
 
+std::shared_ptr<const TImmagini> ConPresentazione(const TImmagini* base,
+                                                  const std::filesystem::path& presentazione)
+{
+    auto picture = readImageFile(presentazione);
+    if (!picture || picture->isNull())
+        return nullptr;
+    auto img = base ? std::make_shared<TImmagini>(*base) : std::make_shared<TImmagini>();
+    img->Bmp_Presentazione = suBianco(*picture);
+    return img;
+}
+
 bool ImgCheckPFormat(const Image32& bitmap)
 {
     return !bitmap.isNull();

@@ -86,6 +86,11 @@ std::optional<std::filesystem::path> ScegliPresentazione(const std::filesystem::
 std::shared_ptr<const TImmagini> CreaTutteBmp(const std::filesystem::path& cartellaImmagini,
                                               const std::optional<std::filesystem::path>& presentazione);
 
+// The pictures of `base` (none when null) with the start picture read from
+// `presentazione`; null when that file gives no picture.
+std::shared_ptr<const TImmagini> ConPresentazione(const TImmagini* base,
+                                                  const std::filesystem::path& presentazione);
+
 // True when the picture is a usable 32-bit picture (every Image32 is).
 bool ImgCheckPFormat(const Image32& bitmap);
 

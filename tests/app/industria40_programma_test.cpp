@@ -1,4 +1,4 @@
-// labels: devices industry40 network
+// labels: devices industry40 network rowfollow
 // The Industry 4.0 board layer on the real start-up, in process: the step
 // "Industria40" puts the layer into the published device set and starts a
 // test profile (playing a profile's calls to the layer) that reads a LAN
@@ -6,28 +6,51 @@
 // section switching, the information column, the bar and the new-job page;
 // code 6101 through the program's command table resets the litres; the exit
 // stops the profile within its bound.
+// Then the implement box profile as the program makes it: a catalogue model
+// in the current tool's implement slot starts from start-up, publishes what
+// its LAN board says and gives the start picture; the row-crop cultivator's
+// row following is engaged and jogged through the command table and drives
+// the box, which is left neutral at exit. The channel calibration window
+// (no opener yet) edits the program's current tool off-screen.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/dispositivi_wiring.h"
 #include "app/industria40_wiring.h"
 #include "app/pulsanti_wiring.h"
+#include "app/support/qt_app.h"
 #include "app/support/servizi_in_prova.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/lavoro.h"
 #include "core/servizi_dispositivi.h"
+#include "devices/box_attrezzo40.h"
 #include "devices/industria40.h"
+#include "devices/industria40_auto.h"
+#include "devices/qt/calibrazione_canali_dialog.h"
+#include "display/image_files.h"
 #include "guidance/comandi.h"
 #include "peers/http_peer.h"
 #include "peers/inclinometri_peer.h"
 #include "positioning/geometria_macchina.h"
+#include "tools/device_names.h"
+#include "tools/implement_catalogue.h"
 
 namespace velkor {
 namespace {
@@ -221,6 +244,271 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
     EXPECT_EQ(profilo->richiesteArresto.load(), 1);
     EXPECT_FALSE(profilo->ThreadAttivo());
     EXPECT_GT(profilo->letture.load(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// The implement box profile and automatic row following of the program.
+
+TEST(BoxAttrezzo40Programma, EveryModelIsAnIndustry40DeviceOfTheToolsCatalogue)
+{
+    std::set<std::string> offerti;
+    for (const RAttrezzaturaUsata& a : ToolAttrezzatureLoadList())
+        for (const RDispositivoUsato& d : a.ListaDispositiviUsati)
+            if (d.Nota == kCatIndustria40) {
+                std::string n = d.Nome;
+                for (char& c : n)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                offerti.insert(n);
+            }
+    const std::vector<std::string> box = NomiBoxTrattore();
+    for (const ModelloCatalogo& m : CatalogoBox())
+        EXPECT_TRUE(offerti.count(m.Nome) == 1 || std::find(box.begin(), box.end(), m.Nome) != box.end()) << m.Nome;
+}
+
+std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzoBox(const std::string& attrezzatura, const std::string& modello)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->Attrezzatura = attrezzatura;
+    t->LargMax = 6.0;
+    t->DevAttrezzatura[1] = modello;
+    TIndustria40Dev& d = t->Industria40Dev[0];
+    d.ModComunicaz = 1;
+    d.Indirizzo1 = "192.168.1.201";
+    d.Attesa1 = 10;
+    TIndustria40AutoDev& a = t->Industria40AutoDev;
+    a.SecAttesa = 0.05;
+    a.LimiteMinPos = 10;
+    a.LimiteMaxPos = 50;
+    a.PropPos = true;
+    a.LimitePropMinPos = 20;
+    a.LimitePropMaxPos = 200;
+    a.LimiteTimerValPos = 50;
+    v.push_back(std::move(t));
+    return v;
+}
+
+std::string iniScheda(const testpeers::HttpPeer& scheda)
+{
+    return "[LanBoards]\r\n192.168.1.201=" + scheda.address() + "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n";
+}
+
+// A step of the test, early in the start-up: the model's picture in the
+// program's pictures folder.
+test::OpzioniProva conImmagine(const std::string& nome, int larghezza, int altezza)
+{
+    test::OpzioniProva o;
+    o.Lettera = 'A';
+    o.Passi = [=](RegistroSistema& r, ServiziProgramma&) {
+        PassoSistema p;
+        p.Nome = "ImmagineInProva";
+        p.Posto = PassoCreazione::Strumento;
+        p.Crea = [=](TApp& a) {
+            std::filesystem::create_directories(a.Programma.DirPictures);
+            Image32 im(larghezza, altezza);
+            ASSERT_TRUE(writePng(im, a.Programma.DirPictures / (nome + ".png")));
+        };
+        r.Registra(std::move(p));
+    };
+    return o;
+}
+
+TEST(BoxAttrezzo40Programma, AFittedModelRunsFromStartUpWithItsReadingsAndPicture)
+{
+    testpeers::HttpPeer scheda(testpeers::HttpPeer::Pages{
+        {"/status.xml", "<response><pot1>1</pot1><pot2>12</pot2><pot5>50000</pot5><pot8>77</pot8></response>"}});
+    test::ServiziInProva prova("box40", 4, iniScheda(scheda), attrezzoBox("Sky", "Seminatrice - Sky 2"),
+                               conImmagine("SKY", 37, 23));
+    ServiziProgramma& s = prova.S;
+    const auto set = serviziDispositivi();
+    ASSERT_TRUE(set && set->IndBoxAttrezzo40Gen && set->Industria40AutoGen);
+    EXPECT_EQ(set->IndBoxAttrezzo40Gen, s.IndBoxAttrezzo40);
+    ASSERT_TRUE(s.IndBoxAttrezzo40->ThreadAttivo());
+    EXPECT_TRUE(s.IndBoxAttrezzo40->Flag(Modello::ModSky2));
+    // The slot's status letter reads the family: running.
+    EXPECT_TRUE(s.Famiglie.Attiva(FamigliaDispositivi::Industria40Attrezzo));
+    EXPECT_TRUE(DispositiviAttiviProgramma(s).Industria40ToolAttivo);
+    EXPECT_FALSE(DispositiviAttiviProgramma(s).Industria40AutoAutomatico);
+
+    // What the board says is published.
+    ASSERT_TRUE(testpeers::attendi([&] {
+        const auto l = s.Industria40->Sensori();
+        return l->Voltaggio.size() == 5 && l->Voltaggio[4].Valore == "77";
+    }));
+    const auto l = s.Industria40->Sensori();
+    EXPECT_EQ(l->Voltaggio[1].Valore, "50000");
+    EXPECT_TRUE(l->Voltaggio[1].OK);
+    EXPECT_EQ(l->Prossimetro[1].Valore, "1");
+    EXPECT_EQ(l->Inclinometro[1].Valore, "12");
+
+    // The start picture is the model's.
+    EXPECT_EQ(s.Industria40->Pictures(), "SKY");
+    const auto immagini = s.Immagini.load();
+    ASSERT_TRUE(immagini && immagini->Bmp_Presentazione);
+    EXPECT_EQ(immagini->Bmp_Presentazione->width(), 37);
+    EXPECT_EQ(immagini->Bmp_Presentazione->height(), 23);
+
+    EXPECT_TRUE(prova.Termina());
+    EXPECT_FALSE(set->IndBoxAttrezzo40Gen->ThreadAttivo());
+}
+
+TEST(BoxAttrezzo40Programma, RowFollowingEngagedByTheCommandTableDrivesTheBox)
+{
+    testpeers::HttpPeer scheda(testpeers::HttpPeer::Pages{
+        {"/status.xml", "<response><btn1>up</btn1><btn2>up</btn2><btn3>Automatic</btn3></response>"}});
+    scheda.answerUnknown(true);
+    test::OpzioniProva o;
+    o.Lettera = 'A';
+    test::ServiziInProva prova("fila40", 4, iniScheda(scheda), attrezzoBox("Parmindo", "Sarchiatrice - Parmindo"),
+                               o);
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    const auto set = serviziDispositivi();
+    ASSERT_TRUE(set && set->IndBoxAttrezzo40Gen == s.IndBoxAttrezzo40 && s.IndBoxAttrezzo40->ThreadAttivo());
+    ASSERT_TRUE(s.Industria40Auto->AutomaticoAttivo());
+    EXPECT_TRUE(s.Famiglie.Attiva(FamigliaDispositivi::Industria40Attrezzo));
+    // The lower panels give way to the automatic's.
+    EXPECT_TRUE(DispositiviAttiviProgramma(s).Industria40AutoAutomatico);
+    EXPECT_EQ(s.Industria40Auto->Automatico(), 0) << "no job in its working phase";
+
+    // A job in its working phase with one pass going north; the work point
+    // 0.3 m east of it, driving north.
+    {
+        auto w = std::make_shared<TWork>();
+        w->Modalita = 4;
+        w->Fase = FaseDiLavoro(4);
+        TFile f;
+        f.PT1.Est = 0;
+        f.PT1.Nord = 0;
+        f.PT2.Est = 0;
+        f.PT2.Nord = 100;
+        w->LFile.push_back(f);
+        app.Lavoro.Sostituisci(w);
+    }
+    app.Strumento->Scrivi([](GnssRecords& r) {
+        r.Strumento.StatoGPS.EstLav = 0.3;
+        r.Strumento.StatoGPS.NordLav = 50;
+        r.Strumento.StatoGPS.Direz = 0;
+    });
+    EXPECT_NEAR(DistanzaDallaFilaProgramma(app), 0.3, 1e-9);
+    ASSERT_TRUE(testpeers::attendi([&] { return s.Industria40Auto->Automatico() == -1; }));
+
+    auto comandi = [&scheda] {
+        std::vector<std::string> out;
+        for (const std::string& r : scheda.requests())
+            if (r.rfind("/leds.cgi?all=", 0) == 0)
+                out.push_back(r.substr(14, 16));
+        return out;
+    };
+    EXPECT_TRUE(comandi().empty()) << "nothing is driven while it is off";
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6151, CicloCalcoli{});
+    EXPECT_EQ(s.Industria40Auto->Automatico(), 1);
+    ASSERT_TRUE(testpeers::attendi([&] { return !comandi().empty(); }));
+    EXPECT_EQ(comandi().front(), "110A050B000C000D");
+
+    // A jog from the map panel reaches the box as the right channel.
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6153, CicloCalcoli{});
+    ASSERT_TRUE(testpeers::attendi([&] {
+        const auto c = comandi();
+        return std::find(c.begin(), c.end(), "000A000B200C050D") != c.end();
+    }));
+
+    // The exit stops the profile within its bound and leaves the outputs
+    // neutral.
+    EXPECT_TRUE(prova.Termina());
+    EXPECT_FALSE(set->IndBoxAttrezzo40Gen->ThreadAttivo());
+    EXPECT_EQ(comandi().back(), "000A000B000C000D");
+}
+
+// ---------------------------------------------------------------------------
+// The channel calibration window on the program's tool list, off-screen.
+
+template <class T>
+T* figlio(QWidget* w, const char* nome)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(nome));
+    EXPECT_NE(c, nullptr) << nome;
+    return c;
+}
+
+// Runs `azione` on the modal window once it shows; false when none showed.
+bool suFinestra(const std::function<void(QWidget*)>& azione, const std::function<bool()>& apri)
+{
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        visto = true;
+        azione(w);
+    });
+    const bool salvato = apri();
+    EXPECT_TRUE(visto);
+    return salvato;
+}
+
+QString testo(QWidget* w, const char* nome)
+{
+    QLabel* l = figlio<QLabel>(w, nome);
+    return l ? l->text() : QString();
+}
+
+TEST(CalibrazioneCanaliProgramma, TheWindowEditsTheCurrentToolOnSaveOnly)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+    v.push_back(std::make_unique<TDatiAttrezzo>());
+    test::ServiziInProva prova("calibrazione40", 4, "", std::move(v));
+    TAttrezzo& attrezzo = *prova.App->Attrezzo;
+    const TDatiAttrezzo prima = *attrezzo.Corrente();
+
+    // Row following: a change, then cancel.
+    const bool salvato = suFinestra(
+        [](QWidget* w) {
+            EXPECT_EQ(w->size(), QSize(600, 600));
+            EXPECT_EQ(testo(w, "CapLimite1Dbl"), QStringLiteral("Min Value"));
+            EXPECT_EQ(testo(w, "LbLimite2Dbl"), QStringLiteral("30.0 cm"));
+            EXPECT_EQ(testo(w, "CapLimite2Int"), QStringLiteral("Max Timer"));
+            EXPECT_EQ(testo(w, "LbLimite2Int"), QStringLiteral("100"));
+            EXPECT_EQ(testo(w, "CapLimite3Int"), QStringLiteral("Prop."));
+            figlio<QPushButton>(w, "BtLimite1DblBigUp")->click();
+            EXPECT_EQ(testo(w, "LbLimite1Dbl"), QStringLiteral("10.0 cm"));
+            figlio<QPushButton>(w, "ImgAnnulla")->click();
+        },
+        [&] { return F_SettaggiDspCalibrazione(attrezzo, kCalibrazioneIndustria40Auto); });
+    EXPECT_FALSE(salvato);
+    EXPECT_EQ(attrezzo.Corrente()->Industria40AutoDev, prima.Industria40AutoDev);
+
+    // The proportional mapping, a step, and Save.
+    EXPECT_TRUE(suFinestra(
+        [](QWidget* w) {
+            figlio<QPushButton>(w, "BtAbilitaProp")->click();
+            EXPECT_EQ(testo(w, "CapLimite1Int"), QStringLiteral("Min Prop."));
+            EXPECT_EQ(testo(w, "LbLimite2Int"), QStringLiteral("600"));
+            EXPECT_EQ(testo(w, "CapLimite3Int"), QStringLiteral("Timer"));
+            figlio<QPushButton>(w, "BtLimite2IntSmallDown")->click();
+            figlio<QPushButton>(w, "BtLimite1DblSmallUp")->click();
+            figlio<QPushButton>(w, "ImgSalva")->click();
+        },
+        [&] { return F_SettaggiDspCalibrazione(attrezzo, kCalibrazioneIndustria40Auto); }));
+    TIndustria40AutoDev atteso = prima.Industria40AutoDev;
+    atteso.PropPos = true;
+    atteso.LimitePropMaxPos = 599;
+    atteso.LimiteMinPos = 0.1;
+    EXPECT_EQ(attrezzo.Corrente()->Industria40AutoDev, atteso);
+    EXPECT_EQ(attrezzo.Corrente()->DspCaterpillarDev, prima.DspCaterpillarDev);
+
+    // The crawler board's record; the top-right picture cancels too.
+    EXPECT_FALSE(suFinestra(
+        [](QWidget* w) {
+            EXPECT_EQ(testo(w, "LbLimite2Int"), QStringLiteral("1000"));
+            EXPECT_EQ(testo(w, "LbLimite3Int"), QStringLiteral("1023"));
+            figlio<QPushButton>(w, "BtLimite2IntBigUp")->click();
+            figlio<QPushButton>(w, "ImgChiudi")->click();
+        },
+        [&] { return F_SettaggiDspCalibrazione(attrezzo, kCalibrazioneCaterpillar); }));
+    EXPECT_EQ(attrezzo.Corrente()->DspCaterpillarDev, prima.DspCaterpillarDev);
+    // Any other type opens nothing.
+    EXPECT_FALSE(F_SettaggiDspCalibrazione(attrezzo, 5));
 }
 
 } // namespace
