@@ -36,6 +36,14 @@ class GestioneSettaggi;
 // The guidance modes other than straight AB, and the trial-plot grid.
 class AltriModiProgramma final : public ServiziAltriModi {
 public:
+    // The trial-plot grid moved to the machine (app/pandrel_wiring.h).
+    std::function<void(bool)> PandrelRicalcola;
+    void PandrelRicalcolaFile(bool anteprima) override
+    {
+        if (PandrelRicalcola)
+            PandrelRicalcola(anteprima);
+    }
+
     std::shared_ptr<ModoCurvAB> CurvAB;
 
     void VKModCurvABIniziaAB() override;
@@ -160,6 +168,13 @@ public:
     {
         if (Industria40AzzeraFlusso)
             Industria40AzzeraFlusso();
+    }
+    // The trial-plot seeder's button (app/pandrel_wiring.h).
+    std::function<void()> Seminatrice;
+    void SeminatriceCommuta() override
+    {
+        if (Seminatrice)
+            Seminatrice();
     }
 };
 

@@ -1,5 +1,6 @@
 // Any bytes as a job file (and as a KML companion): reading must never
-// crash, and a job read and written once reads back to the same text.
+// crash, and a job read and written once reads back to the same text. The
+// [PANDREL] lines go to a trial-plot grid and are written back from it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "core/view_porta.h"
+#include "devices/pandrel_griglia.h"
 #include "jobs/file_lavoro.h"
 #include "jobs/kml_lavoro.h"
 #include "platform/text_encoding.h"
@@ -19,12 +21,19 @@ std::string leggiEScrivi(std::string_view utf8, velkor::TViewPorta& vp, bool kml
     velkor::ContestoLettura cl;
     cl.AllData = true;
     cl.ViewPorta = &vp;
-    cl.CaricaProgetto = [](std::string_view, std::string_view) {};
+    velkor::GrigliaPandrel griglia;
+    bool pandrel = false;
+    cl.CaricaProgetto = [&](std::string_view k, std::string_view v) {
+        pandrel = true;
+        griglia.Carica(k, v);
+    };
     velkor::LeggiTestoLavoro(w, utf8, cl);
     if (kml)
         (void)velkor::LeggiTestoKml(w, utf8);
     velkor::ContestoScrittura ctx;
     velkor::LeggiVista(vp, ctx);
+    if (pandrel)
+        ctx.Pandrel = griglia.Salva();
     (void)velkor::ComponiKml(w, velkor::ConversioneKml{});
     return velkor::ComponiFileLavoro(w, ctx);
 }
