@@ -198,6 +198,7 @@ public:
     void ApriSezioneProporzionale(int quale) override { c().ApriSezioneProporzionale(quale); }
     bool ModUgelli() const override { return c().ModUgelli(); }
     std::int32_t SezioneColore(int n) const override { return c().SezioneColore(n); }
+    ValoriBarraSezioni ValoriBarra() const override { return c().ValoriBarra(); }
 
 private:
     ServiziSezioni& c() const
