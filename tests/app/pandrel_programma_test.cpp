@@ -7,7 +7,9 @@
 // drawing thread's frame shows the grid and the distance to the next plot
 // separator, code 6141 arms it through the program's forwarder, crossing a
 // separator sends the pulse, code 218 moves the grid, and the job file holds
-// [PANDREL], which a resume reads back.
+// [PANDREL], which a resume reads back. And the sections bar: with a
+// section controller running its cells are registered in the program's map
+// frame and a touch on one reaches the controller.
 
 #include "app/servizi_programma.h"
 
@@ -36,6 +38,8 @@
 #include "display/recording_canvas.h"
 #include "jobs/crea_lavoro.h"
 #include "peers/http_peer.h"
+#include "tools/device_names.h"
+#include "tools/gestione_sezioni.h"
 
 namespace velkor {
 namespace {
@@ -214,6 +218,63 @@ TEST(PandrelProgramma, GridPulsesAndTheJobFileOnTheRealStartUp)
 
     EXPECT_TRUE(prova->Termina());
     EXPECT_FALSE(p->ThreadAttivo());
+    prova.reset();
+}
+
+TEST(PandrelProgramma, SectionsBarCellsAnswerTouches)
+{
+    testpeers::HttpPeer box;
+    box.answerUnknown(true);
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->Attrezzatura = "Sprayer";
+    t->DevAttrezzatura[0] = NomiControlloriSezioni()[4]; // sections box Ethernet
+    t->LargMax = 6.0;
+    t->LargSezStr = "1.00#1.00#1.00";
+    t->Sections = 6;
+    t->GestioneSezioniDev.Indir = "192.168.1.201";
+    attrezzi.push_back(std::move(t));
+    test::OpzioniProva o;
+    o.Lettera = 'A';
+    auto prova = std::make_unique<test::ServiziInProva>(
+        "barra_sezioni", 1, "[LanBoards]\r\n192.168.1.201=" + box.address() + "\r\n", std::move(attrezzi), o);
+    TApp* app = prova->App.get();
+    ServiziProgramma& s = prova->S;
+    ASSERT_TRUE(s.GestioneSezioni && s.GestioneSezioni->ThreadAttivo());
+
+    TButtons& tasti = app->ViewPorta->BtnsGraf;
+    test::DisegnoInProva disegno(*prova);
+    ASSERT_TRUE(disegno.Frame());
+    std::vector<TVKBtn> celle;
+    for (const TVKBtn& b : tasti.Copia())
+        if (b.Code >= 2101 && b.Code <= 2500 && b.Status == kBtnNormale)
+            celle.push_back(b);
+    ASSERT_EQ(celle.size(), 6u);
+    EXPECT_EQ(celle[0].Code, 2101);
+    EXPECT_EQ(celle[5].Code, 2106);
+
+    // A touch on the third cell; the computation cycle (not run in
+    // process) takes the touched code into the command table, which hands
+    // it to the controller: the section switches and the box hears it.
+    const bool prima = s.GestioneSezioni->SezioneAperta(3);
+    const TRect& a = celle[2].Area;
+    ASSERT_GE(tasti.ClickButtonByArea((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2, true), 0);
+    const std::int32_t codice = tasti.LastPressed.exchange(0);
+    EXPECT_EQ(codice, 2103);
+    ASSERT_TRUE(s.Tabella);
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, codice, CicloCalcoli{});
+    EXPECT_NE(s.GestioneSezioni->SezioneAperta(3), prima);
+    EXPECT_TRUE(attendi([&] {
+        const auto r = box.requests();
+        return std::find(r.begin(), r.end(), prima ? "//leds.cgi?mot=110111" : "//leds.cgi?mot=001000") != r.end();
+    }));
+
+    // Stopped, the bar's codes stop answering.
+    s.GestioneSezioni->DisattThread();
+    ASSERT_TRUE(disegno.Frame());
+    for (const TVKBtn& b : tasti.Copia())
+        if (b.Code >= 2101 && b.Code <= 2604)
+            EXPECT_EQ(b.Status, kBtnNascosto) << b.Code;
     prova.reset();
 }
 
