@@ -1,5 +1,6 @@
 // labels: trialplots threads
 //
+// (And the layout editor's rules: keypad, rows, counters, save.)
 // The trial-plot seeder: its grid from an A-B line (separators, passes and
 // their numbering, the position queries, the [PANDREL] lines), its pulse
 // sequence over hand-driven rounds, and the running seeder against an HTTP
@@ -25,6 +26,7 @@
 #include "core/segnale_cambio.h"
 #include "devices/pandrel.h"
 #include "devices/pandrel_griglia.h"
+#include "devices/pandrel_layout.h"
 #include "peers/http_peer.h"
 #include "positioning/schede_lan.h"
 #include "positioning/simulazione_scheda.h"
@@ -474,6 +476,104 @@ TEST_F(Campo, StartStopAndTheRecordingInterval)
     EXPECT_EQ(imp_.IntervalRecord.load(), 1);
     s.DisattThread();
     EXPECT_FALSE(s.ThreadAttivo());
+}
+
+// The keypad on one cell: the keys pressed in turn, the cell after them.
+TEST(LayoutPandrel, KeypadRulesPerColumn)
+{
+    struct Caso {
+        int colonna;
+        std::string tasti;
+        std::string cella;
+    };
+    const Caso casi[] = {
+        {1, "1..5", "1.5"},     // a second point is refused
+        {1, ".5", "5"},         // no point on an empty size
+        {1, "00.5", "0.5"},     // no second zero after a lone zero
+        {1, "12C3", "13"},      // C takes the last character back
+        {1, "CC", ""},
+        {2, "0", ""},           // no zero on an empty count
+        {2, "10", "10"},
+        {2, "1.5", "15"},       // no point in a count
+        {2, "x7", "7"},         // not a key
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.tasti);
+        TDspPandrelDev dev;
+        LayoutPandrel l(dev, true, false);
+        l.Seleziona(0, c.colonna);
+        for (char t : c.tasti)
+            (void)l.Tasto(t);
+        const LayoutPandrel::Riga& r = l.Righe()[0];
+        EXPECT_EQ(c.colonna == 2 ? r.Numero : r.Misura, c.cella);
+    }
+}
+
+TEST(LayoutPandrel, RowsCountersAndSave)
+{
+    TDspPandrelDev dev;
+    dev.ListaParcelle = {{10.0, 5}, {0.5, 2}};
+    dev.RipetiUp = 150; // shown within 0 .. 99
+    LayoutPandrel l(dev, false, false);
+    ASSERT_EQ(l.Righe().size(), 2u);
+    EXPECT_EQ(l.Righe()[0].Misura, "10.000");
+    EXPECT_EQ(l.Righe()[0].Numero, "5");
+    EXPECT_EQ(l.Contatore(1), 99);
+    // Up to six rows with the limit; one always stays.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(l.Aggiungi());
+    EXPECT_FALSE(l.Aggiungi());
+    EXPECT_EQ(l.Righe().size(), 6u);
+    EXPECT_EQ(l.Righe()[5].Misura, "1.000");
+    // The last row: count emptied; the one before it: count 0 ... typed as
+    // a huge number.
+    l.Seleziona(5, 2);
+    l.Tasto('C');
+    l.Seleziona(4, 2);
+    l.Tasto('C');
+    for (char t : std::string("99999999999"))
+        l.Tasto(t);
+    l.Cambia(1, +1);
+    l.Cambia(2, -1);
+    l.Cambia(2, +1);
+    ASSERT_TRUE(l.Salva(dev));
+    ASSERT_EQ(dev.ListaParcelle.size(), 6u);
+    EXPECT_EQ(dev.ListaParcelle[0], (RPandrelFile{10.0, 5}));
+    EXPECT_EQ(dev.ListaParcelle[1], (RPandrelFile{1.0, 2})); // 0.5 m becomes 1.0
+    EXPECT_EQ(dev.ListaParcelle[4].Numero, 1000);
+    EXPECT_EQ(dev.ListaParcelle[5].Numero, 1);
+    EXPECT_EQ(dev.RipetiUp, 99);
+    EXPECT_EQ(dev.RipetiDn, 1);
+    while (l.Elimina()) {
+    }
+    EXPECT_EQ(l.Righe().size(), 1u);
+
+    // Without the limit, and for the passes: an empty list shows one row.
+    TDspPandrelDev libero;
+    libero.LimiteGruppi = false;
+    LayoutPandrel b(libero, true, false);
+    EXPECT_EQ(b.Righe().size(), 1u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(b.Aggiungi());
+    EXPECT_EQ(b.Righe().size(), 11u);
+}
+
+TEST(LayoutPandrel, ReadOnlyChangesNothing)
+{
+    TDspPandrelDev dev;
+    dev.ListaBlocchi = {{3.0, 4}};
+    dev.RipetiSx = 2;
+    const TDspPandrelDev prima = dev;
+    LayoutPandrel l(dev, true, true);
+    l.Seleziona(0, 1);
+    EXPECT_FALSE(l.Tasto('5'));
+    EXPECT_FALSE(l.Tasto('C'));
+    EXPECT_FALSE(l.Aggiungi());
+    EXPECT_FALSE(l.Elimina());
+    l.Cambia(2, +1);
+    EXPECT_EQ(l.Contatore(2), 2);
+    EXPECT_FALSE(l.Salva(dev));
+    EXPECT_EQ(dev, prima);
 }
 
 // A replayed track at 1 m per fix along the pass holding A-B: the board
