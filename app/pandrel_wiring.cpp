@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/fin_pandrel.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
 #include "core/dispositivo_in_uso.h"
@@ -82,8 +83,22 @@ void RegistraPandrel(RegistroSistema& r, ServiziProgramma& s)
             if (const auto p = pandrelAttivo())
                 p->RicalcolaFile(anteprima);
         };
+        // The tool window's device button: the seeder's settings while it
+        // runs (a new address takes a restart: it is read at the start).
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi1, [&a, seminatrice](QWidget* parent) {
+            if (!a.Attrezzo || !seminatrice->ThreadAttivo())
+                return;
+            F_SetDspPandrel(
+                *a.Attrezzo,
+                [seminatrice] {
+                    seminatrice->DisattThread();
+                    seminatrice->AttivaThread();
+                },
+                parent);
+        });
     };
     p.Libera = [&s](TApp&) {
+        s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi1, {});
         s.AltriModi.PandrelRicalcola = {};
         s.DispositiviComandi.Seminatrice = {};
         s.Dispositivi.Modifica([](ServiziDispositivi& sd) { sd.DspPandrelGen.reset(); });
@@ -120,6 +135,8 @@ std::string TestoInfoPandrel()
 void Trad_LoadPandrel(Traduzioni& t)
 {
     t.Trad_AddVoice("StrPandrelImpulsoFallito", "Plot seeder: the relay board did not take the pulse");
+    t.Trad_AddVoice("StrPandrelAnnulla", "Cancel");
+    t.Trad_AddVoice("StrPandrelSalva", "Save");
 }
 
 } // namespace velkor

@@ -1,4 +1,4 @@
-// labels: devices trialplots network
+// labels: devices trialplots network windows
 //
 // The trial-plot seeder on the program's real start-up, in process: the
 // implement carries "Semina Parcellare" in a slot and its relay board
@@ -9,13 +9,18 @@
 // separator sends the pulse, code 218 moves the grid, and the job file holds
 // [PANDREL], which a resume reads back. And the sections bar: with a
 // section controller running its cells are registered in the program's map
-// frame and a touch on one reaches the controller.
+// frame and a touch on one reaches the controller. And the seeder's two
+// windows off-screen: the layout editor's keypad, counters and save, and the
+// settings window replacing an unknown board address and restarting the
+// seeder. Rendered to VELKOR_TEST_OUTPUT when it is set.
 
 #include "app/servizi_programma.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -26,6 +31,14 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "app/fin_pandrel.h"
+#include "app/support/qt_app.h"
 #include "app/support/servizi_in_prova.h"
 #include "core/attrezzo.h"
 #include "core/elementi_mappa.h"
@@ -276,6 +289,87 @@ TEST(PandrelProgramma, SectionsBarCellsAnswerTouches)
         if (b.Code >= 2101 && b.Code <= 2604)
             EXPECT_EQ(b.Status, kBtnNascosto) << b.Code;
     prova.reset();
+}
+
+// Runs `f` on the modal window once it is shown (the windows are modal).
+void sullaFinestra(std::function<void(QWidget*)> f)
+{
+    QTimer::singleShot(0, [f = std::move(f)] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        f(w);
+    });
+}
+
+void fotografa(QWidget* w, const std::string& nome)
+{
+    if (const char* out = std::getenv("VELKOR_TEST_OUTPUT"))
+        w->grab().save(QString::fromStdString((fs::path(out) / (nome + ".png")).string()));
+}
+
+void premi(QWidget* w, const char* nome)
+{
+    auto* b = w->findChild<QPushButton*>(nome);
+    ASSERT_NE(b, nullptr) << nome;
+    b->click();
+}
+
+TEST(PandrelFinestre, LayoutEditorKeypadCountersAndSave)
+{
+    TDspPandrelDev dev;
+    dev.ListaParcelle = {{10.0, 5}};
+    sullaFinestra([](QWidget* w) {
+        auto* tabella = w->findChild<QTableWidget*>("Tabella");
+        ASSERT_NE(tabella, nullptr);
+        EXPECT_EQ(tabella->horizontalHeaderItem(1)->text(), "Misura");
+        premi(w, "Aggiungi");
+        ASSERT_EQ(tabella->rowCount(), 2);
+        emit tabella->cellClicked(1, 1);
+        for (const char* t : {"TastoC", "TastoC", "TastoC", "TastoC", "TastoC", "Tasto0", "Tasto.", "Tasto5"})
+            premi(w, t);
+        EXPECT_EQ(tabella->item(1, 1)->text(), "0.5");
+        emit tabella->cellClicked(1, 2);
+        for (const char* t : {"TastoC", "Tasto0", "Tasto3"})
+            premi(w, t);
+        EXPECT_EQ(tabella->item(1, 2)->text(), "3");
+        premi(w, "PiuSx");
+        fotografa(w, "pandrel_parcelle");
+        premi(w, "Salva");
+    });
+    ASSERT_TRUE(F_PandrelFinestra(dev, false, false));
+    ASSERT_EQ(dev.ListaParcelle.size(), 2u);
+    EXPECT_EQ(dev.ListaParcelle[1], (RPandrelFile{1.0, 3}));
+    EXPECT_EQ(dev.RipetiDn, 1);
+
+    // Read-only: neither keypad nor save.
+    sullaFinestra([](QWidget* w) {
+        EXPECT_FALSE(w->findChild<QPushButton*>("Tasto5")->isVisible());
+        EXPECT_FALSE(w->findChild<QPushButton*>("Salva")->isVisible());
+        premi(w, "Annulla");
+    });
+    EXPECT_FALSE(F_PandrelFinestra(dev, true, true));
+}
+
+TEST(PandrelFinestre, SettingsReplaceAnUnknownAddress)
+{
+    TAttrezzo attrezzo;
+    std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
+    tutti.push_back(seminatrice());
+    tutti.back()->DspPandrelDev.Indirizzo = "10.0.0.9";
+    attrezzo.Sostituisci(std::move(tutti), 0);
+    int riavvii = 0;
+    sullaFinestra([&](QWidget* w) {
+        auto* indirizzo = w->findChild<QComboBox*>("Indirizzo");
+        ASSERT_NE(indirizzo, nullptr);
+        EXPECT_EQ(indirizzo->currentText(), "192.168.1.201");
+        EXPECT_EQ(riavvii, 1);
+        indirizzo->setCurrentIndex(2);
+        EXPECT_EQ(riavvii, 2);
+        fotografa(w, "pandrel_impostazioni");
+        premi(w, "OK");
+    });
+    F_SetDspPandrel(attrezzo, [&] { ++riavvii; });
+    EXPECT_EQ(attrezzo.Corrente()->DspPandrelDev.Indirizzo, "192.168.1.203");
 }
 
 } // namespace
