@@ -194,8 +194,9 @@ TEST(PandrelProgramma, GridPulsesAndTheJobFileOnTheRealStartUp)
     for (double n = 4.5; n <= 12.5; n += 1.0) {
         posizione(*app->Strumento, 0.0, n);
         std::this_thread::sleep_for(20ms);
-        if (n == 8.5)
+        if (n == 8.5) {
             EXPECT_TRUE(scheda.requests().empty()) << "a pulse 1.5 m before the separator";
+        }
     }
     EXPECT_TRUE(attendi([&] {
         const auto r = scheda.requests();
@@ -286,8 +287,9 @@ TEST(PandrelProgramma, SectionsBarCellsAnswerTouches)
     s.GestioneSezioni->DisattThread();
     ASSERT_TRUE(disegno.Frame());
     for (const TVKBtn& b : tasti.Copia())
-        if (b.Code >= 2101 && b.Code <= 2604)
+        if (b.Code >= 2101 && b.Code <= 2604) {
             EXPECT_EQ(b.Status, kBtnNascosto) << b.Code;
+        }
     prova.reset();
 }
 
