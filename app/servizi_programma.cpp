@@ -121,6 +121,13 @@ auto protetto(const char* cosa, F&& f) -> decltype(f())
 std::function<void(std::int32_t&, std::int32_t&)> colorePassateDaDispositivi(const Impostazioni& st)
 {
     const auto d = serviziDispositivi();
+    // The plot seeder tints the points between its two pulses.
+    if (d && ThreadAttivo(d->DspPandrelGen) && !AbilitaColorePassate(*d))
+        return [p = d->DspPandrelGen, schema = st.StrColor.load()](std::int32_t& running, std::int32_t& finished) {
+            const int s = p->SchemaColorePunti(schema);
+            if (s >= 0)
+                VKImpostaColorePassata(s, running, finished);
+        };
     if (!d || !AbilitaColorePassate(*d))
         return {};
     return [d, schema = st.StrColor.load()](std::int32_t& running, std::int32_t& finished) {

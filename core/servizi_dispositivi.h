@@ -123,6 +123,13 @@ public:
     // The job file's [PANDREL] section: the body lines of the grid, and one
     // key and value of it read back (in the order written).
     virtual std::vector<std::string> SalvaProgetto() const { return {}; }
+    // The colour scheme of the points recorded now, given the operator's
+    // (StrColor); -1 leaves the colours as they are.
+    virtual int SchemaColorePunti(int StrColor) const
+    {
+        (void)StrColor;
+        return -1;
+    }
     virtual void CaricaProgetto(std::string_view voce, std::string_view valore)
     {
         (void)voce;

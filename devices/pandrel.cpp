@@ -471,6 +471,18 @@ void TDspPandrel::CaricaProgetto(std::string_view voce, std::string_view valore)
     griglia_.Carica(voce, valore);
 }
 
+int TDspPandrel::SchemaColorePunti(int StrColor) const
+{
+    const std::optional<TDspPandrelDev> dev = impostazioni();
+    if (!dev || dev->Colorazione)
+        return -1;
+    if (StatoCorrente().FilaInEsecuzione != 2)
+        return StrColor;
+    // Eight schemes: 4 pairs with 0 (not with a scheme 8 that does not
+    // exist, which left the boundary untinted).
+    return StrColor >= 4 ? StrColor - 4 : StrColor + 4;
+}
+
 TDspPandrel::Stato TDspPandrel::StatoCorrente() const
 {
     std::lock_guard l(m_);

@@ -94,6 +94,10 @@ public:
     std::string TrattoreSuBlocco() const override;
     int TrattoreSuParcella() const override;
     std::vector<std::string> SalvaProgetto() const override;
+    // Without the plots' own colouring: the operator's scheme, and between
+    // the two pulses at a separator the scheme four places away (so the
+    // boundary shows on the coverage).
+    int SchemaColorePunti(int StrColor) const override;
     void CaricaProgetto(std::string_view voce, std::string_view valore) override;
 
     // One round of the worker (the worker calls it at every change).

@@ -448,6 +448,27 @@ TEST_F(Campo, SequenceAndTheWorkingPhase)
     EXPECT_EQ(s.StatoCorrente().FilaInEsecuzione, 0);
 }
 
+TEST_F(Campo, BoundaryTintBetweenThePulses)
+{
+    TDspPandrel s(dipendenze(false));
+    EXPECT_EQ(s.SchemaColorePunti(2), -1); // the plots colour themselves
+    dev_.Colorazione = false;
+    EXPECT_EQ(s.SchemaColorePunti(2), 2);
+    s.NuovoProgetto();
+    aggancia();
+    s.ImpostaAutomatico(1);
+    for (double n = 0.5; n < 10.0; n += 1.0) {
+        fix(0, n);
+        s.Giro();
+    }
+    ASSERT_EQ(s.StatoCorrente().FilaInEsecuzione, 2);
+    struct Caso {
+        int strColor, schema;
+    };
+    for (const Caso c : {Caso{0, 4}, {3, 7}, {4, 0}, {5, 1}, {7, 3}})
+        EXPECT_EQ(s.SchemaColorePunti(c.strColor), c.schema) << c.strColor;
+}
+
 TEST_F(Campo, StartStopAndTheRecordingInterval)
 {
     imp_.IntervalRecord.store(5);
@@ -658,6 +679,11 @@ TEST_F(Campo, AFailedPulseIsReportedNotDelivered)
 
     HttpPeer muta({}, true);
     collegaScheda(muta);
+    // The second seeder starts where the first did.
+    gnss_.Scrivi([](GnssRecords& r) {
+        r.Strumento.StatoGPS.EstLav = 0.0;
+        r.Strumento.StatoGPS.NordLav = 0.0;
+    });
     TDspPandrel s(dipendenze(true));
     s.NuovoProgetto();
     aggancia();
