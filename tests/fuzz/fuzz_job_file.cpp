@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/view_porta.h"
 #include "devices/pandrel_griglia.h"
@@ -22,18 +24,15 @@ std::string leggiEScrivi(std::string_view utf8, velkor::TViewPorta& vp, bool kml
     cl.AllData = true;
     cl.ViewPorta = &vp;
     velkor::GrigliaPandrel griglia;
-    bool pandrel = false;
-    cl.CaricaProgetto = [&](std::string_view k, std::string_view v) {
-        pandrel = true;
-        griglia.Carica(k, v);
-    };
+    cl.CaricaProgetto = [&](std::string_view k, std::string_view v) { griglia.Carica(k, v); };
     velkor::LeggiTestoLavoro(w, utf8, cl);
     if (kml)
         (void)velkor::LeggiTestoKml(w, utf8);
     velkor::ContestoScrittura ctx;
     velkor::LeggiVista(vp, ctx);
-    if (pandrel)
-        ctx.Pandrel = griglia.Salva();
+    // The section is written back when the grid read has lines.
+    if (std::vector<std::string> righe = griglia.Salva(); !righe.empty())
+        ctx.Pandrel = std::move(righe);
     (void)velkor::ComponiKml(w, velkor::ConversioneKml{});
     return velkor::ComponiFileLavoro(w, ctx);
 }
