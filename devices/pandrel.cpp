@@ -327,6 +327,12 @@ void TDspPandrel::NuovoProgetto()
 
 void TDspPandrel::CreaFile()
 {
+    // A resumed job whose file held no grid keeps the passes it has.
+    {
+        std::lock_guard l(m_);
+        if (griglia_.Blocchi.empty())
+            return;
+    }
     if (const std::optional<TDspPandrelDev> dev = impostazioni())
         creaFile(*dev);
 }

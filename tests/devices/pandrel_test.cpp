@@ -334,6 +334,10 @@ protected:
 TEST_F(Campo, NewGridLaysThePassesAndTheMapLines)
 {
     TDspPandrel s(dipendenze(false));
+    // A job resumed without a grid in its file keeps its passes.
+    lavoro_.Scrivi()->LFile.resize(2);
+    s.CreaFile();
+    EXPECT_EQ(lavoro_.Leggi()->LFile.size(), 2u);
     s.NuovoProgetto();
     {
         const auto w = lavoro_.Leggi();
