@@ -55,7 +55,9 @@ ImpostazioniCopertura coperturaProgramma(TApp& app)
     ImpostazioniCopertura imp =
         ImpostazioniCopertura::DaProgramma(app.Settings, app.Programma, app.ViewPorta->Colori());
     const auto dispositivi = serviziDispositivi();
-    imp.ColoriDaPunti = dispositivi && AbilitaColorePassate(*dispositivi);
+    // The plot seeder colours its plots through the points too.
+    imp.ColoriDaPunti =
+        dispositivi && (AbilitaColorePassate(*dispositivi) || ThreadAttivo(dispositivi->DspPandrelGen));
     return imp;
 }
 

@@ -1,4 +1,6 @@
 #include "app/new_job_wiring.h"
+#include "app/fin_pandrel.h"
+#include "app/pandrel_wiring.h"
 #include "app/industria40_wiring.h"
 
 #include <array>
@@ -68,6 +70,8 @@ ContestoNewJob GestioneNewJob::Contesto() const
     c.VKPiantaPaliNumCampi = VKPiantaPaliNumCampi(pali);
     c.VKPiantaPaliDistCampi = VKPiantaPaliDistCampi(pali);
     c.Industria40Attivo = Industria40AttivoProgramma();
+    // The plot seeder's layout rows while it runs.
+    c.PandrelAttivo = PandrelAttivoProgramma();
     c.Industria40FaiContorno = Industria40FaiContornoProgramma();
     // The trial-plot seeder adds its rows
     // once they are in the program.
@@ -153,6 +157,12 @@ void GestioneNewJob::Intercept(int x, int y)
         if (e.Cosa == EditazioneNJ::Tipo::Lista) {
             if (FileDiTesto)
                 FileDiTesto(e.Codice);
+            MostraNewJobVF(true);
+            return;
+        }
+        if (e.Cosa == EditazioneNJ::Tipo::Pandrel) {
+            if (LayoutPandrel)
+                LayoutPandrel(r.Tipo == TipoRigaNJ::NJ_PANDREL_BLOCCHI);
             MostraNewJobVF(true);
             return;
         }
@@ -261,6 +271,10 @@ void RegistraNewJob(RegistroSistema& r, ServiziProgramma& s)
                 return v.Valore;
             return F_AggiornaValoreDouble(v.Valore, v.Min, v.Max, v.Small, v.Medium, v.Big, v.Decimali, v.Zero,
                                           v.Reverse, v.Trasp);
+        };
+        g->LayoutPandrel = [&a](bool blocco) {
+            if (QApplication::instance() != nullptr && a.Attrezzo)
+                F_PandrelFinestraAttrezzo(*a.Attrezzo, blocco, false);
         };
         g->OraLocale = OraLocaleProgramma;
         s.Pagine.ImpostaNewJob(g.get());

@@ -29,6 +29,9 @@ public:
     // The windows the rows open (the window thread); empty: nothing opens.
     std::function<void(const std::string& codice)> FileDiTesto;
     std::function<double(const ParametriValore& p)> AggiornaValore;
+    // The plot seeder's layout editor: the machine passes (true) or the
+    // plots.
+    std::function<void(bool blocco)> LayoutPandrel;
     // The local time of the proposed names.
     std::function<std::time_t()> OraLocale;
 

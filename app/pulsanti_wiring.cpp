@@ -1,5 +1,7 @@
 #include "app/pulsanti_wiring.h"
 #include "app/industria40_wiring.h"
+#include "app/pandrel_wiring.h"
+#include "tools/gestione_sezioni.h"
 
 #include <atomic>
 #include <string_view>
@@ -120,6 +122,9 @@ DatiInfo datiInfo(TApp& app, const ServiziProgramma& s, platform::Tick adesso, C
     d.VKModalita = p.VKModalita;
     d.ViewInfoMode = p.VKViewInfoMode.load();
     d.Annotazione = p.MessaggioAnnotazione.get();
+    d.TestoPandrel = TestoInfoPandrel();
+    // The texts over the map give way to the dosing bar.
+    d.ModDosaggio = s.GestioneSezioni && s.GestioneSezioni->ThreadAttivo() && s.GestioneSezioni->ModDosaggio();
     d.OffSetLarg = app.Settings.OffSetLarg.load();
     if (const auto u = p.FormatUM.unitaCorrente(); u && u->FattMolt > 0.0) {
         d.Simbolo = u->Simbolo;

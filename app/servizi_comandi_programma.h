@@ -36,6 +36,14 @@ class GestioneSettaggi;
 // The guidance modes other than straight AB, and the trial-plot grid.
 class AltriModiProgramma final : public ServiziAltriModi {
 public:
+    // The trial-plot grid moved to the machine (app/pandrel_wiring.h).
+    std::function<void(bool)> PandrelRicalcola;
+    void PandrelRicalcolaFile(bool anteprima) override
+    {
+        if (PandrelRicalcola)
+            PandrelRicalcola(anteprima);
+    }
+
     std::shared_ptr<ModoCurvAB> CurvAB;
 
     void VKModCurvABIniziaAB() override;
@@ -180,6 +188,13 @@ public:
         if (const auto d = serviziDispositivi(); d && d->Industria40AutoGen)
             d->Industria40AutoGen->Test(destro);
     }
+    // The trial-plot seeder's button (app/pandrel_wiring.h).
+    std::function<void()> Seminatrice;
+    void SeminatriceCommuta() override
+    {
+        if (Seminatrice)
+            Seminatrice();
+    }
 };
 
 // The section and rate controller. Until its manager is in the program
@@ -202,6 +217,7 @@ public:
     void ApriSezioneProporzionale(int quale) override { c().ApriSezioneProporzionale(quale); }
     bool ModUgelli() const override { return c().ModUgelli(); }
     std::int32_t SezioneColore(int n) const override { return c().SezioneColore(n); }
+    ValoriBarraSezioni ValoriBarra() const override { return c().ValoriBarra(); }
 
 private:
     ServiziSezioni& c() const

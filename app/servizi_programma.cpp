@@ -18,6 +18,7 @@
 #include "app/ble_wiring.h"
 #include "app/demo_wiring.h"
 #include "app/dispositivi_wiring.h"
+#include "app/pandrel_wiring.h"
 #include "app/livelli_mappa_wiring.h"
 #include "app/fin_lav_list.h"
 #include "app/pulsanti_wiring.h"
@@ -121,6 +122,13 @@ auto protetto(const char* cosa, F&& f) -> decltype(f())
 std::function<void(std::int32_t&, std::int32_t&)> colorePassateDaDispositivi(const Impostazioni& st)
 {
     const auto d = serviziDispositivi();
+    // The plot seeder tints the points between its two pulses.
+    if (d && ThreadAttivo(d->DspPandrelGen) && !AbilitaColorePassate(*d))
+        return [p = d->DspPandrelGen, schema = st.StrColor.load()](std::int32_t& running, std::int32_t& finished) {
+            const int s = p->SchemaColorePunti(schema);
+            if (s >= 0)
+                VKImpostaColorePassata(s, running, finished);
+        };
     if (!d || !AbilitaColorePassate(*d))
         return {};
     return [d, schema = st.StrColor.load()](std::int32_t& running, std::int32_t& finished) {
@@ -137,10 +145,12 @@ GnssSnapshot istantanea(const GnssRecords& r)
     return g;
 }
 
+// The coverage keeps the points' own colours while a device sets them or
+// the plot seeder runs.
 bool coloriDaPunti()
 {
     const auto d = serviziDispositivi();
-    return d && AbilitaColorePassate(*d);
+    return d && (AbilitaColorePassate(*d) || ThreadAttivo(d->DspPandrelGen));
 }
 
 } // namespace
@@ -242,8 +252,8 @@ ParametriSalvataggio ParametriSalvataggioDa(const TApp& app, const ServiziProgra
     // While a demo replay is configured nothing is saved or copied.
     par.DemoConfigurata = s.Demo.Attivo.load() != 0;
     par.PiantaPaliTestata = [&app] { return VKPiantaPaliTestata(StatoPiantaPaliProgramma(app)) == 1; };
-    // Pandrel (the seeder's project) stays at "none" until its owner is in
-    // the program.
+    // The trial-plot grid while the seeder runs.
+    par.Pandrel = [] { return ProgettoPandrelProgramma(); };
     return par;
 }
 
@@ -439,6 +449,9 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             c.ViewPorta = a.ViewPorta.get();
             // Hooking follows the box: the job resumes unhooked.
             c.AbilitaAggancioDaBox = AggancioDaBoxProgramma(a, nullptr);
+            c.CaricaProgetto = [](std::string_view voce, std::string_view valore) {
+                CaricaProgettoPandrelProgramma(voce, valore);
+            };
             const EsitoLettura e = VKCaricaLavoro(w, file, c);
             if (!e.Aperto)
                 VKSalvaLOGErrori("The job file " + file.string() + " could not be read: " + e.Errore);
@@ -654,6 +667,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     r.Registra(std::move(colori));
 
     RegistraDispositivi(r, s);
+    RegistraPandrel(r, s);
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
     RegistraInclinometri(r, s);
@@ -800,6 +814,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         }
         dati.Ora = platform::systemClock().now();
         dati.Volante = VolanteScena(app, s);
+        dati.SeminatriceParcelleAttiva = PandrelAttivoProgramma();
         return dati;
     });
     // The slot keeps the scene (and through its layers the coverage and the

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/servizi_programma.h"
+#include "core/servizi_dispositivi.h"
 #include "core/coda_finestre.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/impostazioni.h"
@@ -55,8 +56,12 @@ ContestoSettaggi GestioneSettaggi::contesto() const
         c.Gps2Attivo = g.DoppioGPS.Attivo;
         c.Gps3Attivo = g.TriploGPS.Attivo;
     }
-    if (const auto d = serviziDispositivi())
+    if (const auto d = serviziDispositivi()) {
         c.ColorePassateDaDispositivo = AbilitaColorePassate(*d);
+        // The plot seeder keeps the recording interval it set.
+        c.TrialPlotIntervallo = ThreadAttivo(d->DspPandrelGen) &&
+                                st.IntervalRecord.load() == d->DspPandrelGen->DefaultIntervalRecord();
+    }
     c.Industria40 = s_.Server.Industria40Attivo && s_.Server.Industria40Attivo();
     c.RiposAbilitato = s_.Riposizionamento.Abilitato();
     if (TMountPoint* mp = s_.ClientNtrip.MountPoint.get())

@@ -8,6 +8,10 @@
 #include "core/attrezzo.h"
 #include "core/inizializza.h"
 #include "core/program_state.h"
+#include "core/view_porta.h"
+#include "display/barra_sezioni.h"
+#include "display/draw_thread.h"
+#include "display/sovrapposizioni_dispositivi.h"
 #include "tools/gestione_sezioni.h"
 #include "tools/qt/fin_gest_sezioni_dialog.h"
 
@@ -59,6 +63,22 @@ void RegistraGestioneSezioni(RegistroSistema& r, ServiziProgramma& s)
             const auto t = a.Attrezzo->Corrente();
             F_SetGestSezioni(DipendenzeSezioniProgramma(a, s), a.Programma.DirDrv, t ? t->Sections : 0, parent);
         });
+        // The sections and dosing bar of the map, read through the
+        // program's forwarder.
+        SovrapposizioneMappa barra;
+        barra.Codici = CodiciBarraSezioni();
+        barra.Disegna = [&a, &s](TDraw& t) {
+            DatiBarraSezioni d;
+            d.ThreadAttivo = s.Sezioni.ThreadAttivo();
+            if (!d.ThreadAttivo || !a.ViewPorta)
+                return false;
+            d.Valori = s.Sezioni.ValoriBarra();
+            if (a.Strumento)
+                d.Speed = a.Strumento->Snapshot().StatoGPS.Speed;
+            d.SezioneAperta = [&s](int n) { return s.Sezioni.SezioneAperta(n); };
+            return DisegnaBarraSezioni(t, a.ViewPorta->BtnsGraf, t.Deps().Immagini.get(), d);
+        };
+        s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::BarraSezioni, std::move(barra));
     };
     p.Ordine = OrdineAvvio::GestioneSezioni;
     p.Avvia = [&s](TApp&) {
@@ -73,6 +93,7 @@ void RegistraGestioneSezioni(RegistroSistema& r, ServiziProgramma& s)
         return !s.GestioneSezioni || s.GestioneSezioni->AttendiArresto(limite);
     };
     p.Libera = [&s](TApp&) {
+        s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::BarraSezioni, {});
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Sezioni, {});
         for (FinestraDispositivo f :
              {FinestraDispositivo::GestDosaggio, FinestraDispositivo::GestUgelli, FinestraDispositivo::GestSezioni})

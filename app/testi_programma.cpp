@@ -6,6 +6,7 @@
 #include "app/guida_automatica_wiring.h"
 #include "app/job_man_wiring.h"
 #include "app/new_job_wiring.h"
+#include "app/pandrel_wiring.h"
 #include "core/avvio.h"
 #include "core/inizializza.h"
 #include "core/settaggi.h"
@@ -29,6 +30,7 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
     r.Trad_LoadVKFunzioni = [](Traduzioni& t) {
         Trad_LoadVKFunzioni(t);
         Trad_LoadGuidaAutomatica(t);
+        Trad_LoadPandrel(t);
     };
     r.Trad_LoadVKLavNew = Trad_LoadVKLavNew;
     r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/dev_industria40.h"
@@ -112,6 +113,27 @@ public:
         (void)Y;
         (void)D;
         return 1e308;
+    }
+    // The served plot cells (0 unless the layout counts them), the label of
+    // the pass and the number of the plot row the machine stands in, for
+    // the information line ("" and 0 without a grid).
+    virtual int SegmentiLavorati() const { return 0; }
+    virtual std::string TrattoreSuBlocco() const { return {}; }
+    virtual int TrattoreSuParcella() const { return 0; }
+    // The job file's [PANDREL] section: the body lines of the grid, and one
+    // key and value of it read back (in the order written).
+    virtual std::vector<std::string> SalvaProgetto() const { return {}; }
+    // The colour scheme of the points recorded now, given the operator's
+    // (StrColor); -1 leaves the colours as they are.
+    virtual int SchemaColorePunti(int StrColor) const
+    {
+        (void)StrColor;
+        return -1;
+    }
+    virtual void CaricaProgetto(std::string_view voce, std::string_view valore)
+    {
+        (void)voce;
+        (void)valore;
     }
 };
 

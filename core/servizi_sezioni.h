@@ -20,6 +20,28 @@ namespace velkor {
 inline constexpr int kSezioniController = 100;
 inline constexpr std::int32_t kColoreSezioneVerde = 65280;
 
+// What the sections and dosing bar of the map shows of the controller, read
+// in one go (the values of one moment of its worker).
+struct ValoriBarraSezioni {
+    bool ModDosaggio = false; // the controller doses
+    bool ModUgelli = false;   // the controller drives nozzles
+    int SezioniTotali = 0;    // sections of the current implement
+    int NumeroUgelli = 0;     // nozzle cells of the current implement
+    int DosTipoNodo = 1;      // sections per nozzle node
+    bool DosTestProporz = false;
+    double VolumeIdeale = 0.0; // target dose, l/ha
+    double VolumeReale = 0.0;
+    double PortataIdeale = 0.0; // l/min
+    double PortataReale = 0.0;
+    double PressioneIdeale = 0.0; // bar
+    double PressioneReale = 0.0;
+    double LivelloIdeale = 0.0; // l
+    double LivelloReale = 0.0;
+    bool GeneralePrgAperta = false;   // general valve commanded open
+    bool Pro1BoxAperta = false;       // proportional valves reported open
+    bool Pro2BoxAperta = false;
+};
+
 class ServiziSezioni {
 public:
     virtual ~ServiziSezioni() = default;
@@ -59,6 +81,8 @@ public:
     // runs; green (kColoreSezioneVerde) otherwise and for numbers outside
     // 1..kSezioniController.
     virtual std::int32_t SezioneColore(int n) const = 0;
+    // The bar's values; those of a terminal without a controller by default.
+    virtual ValoriBarraSezioni ValoriBarra() const { return {}; }
 };
 
 // No controller on this terminal.

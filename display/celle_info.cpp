@@ -305,6 +305,8 @@ ScritteMappa ScritteInfo(const DatiInfo& d, const ColoriVista& c)
         } else if (d.Modalita != 4 && (d.Fase == 2 || d.Fase == 3)) {
             file = std::to_string(d.FileFatte);
         }
+        if (!d.TestoPandrel.empty())
+            file = d.TestoPandrel;
         if (!file.empty())
             out.Righe.push_back({1, 2, testo, file});
     }

@@ -91,6 +91,8 @@ struct DatiInfo {
     bool MappeResaAttivo = false;
     bool Industria40Automatico = false;
     bool ModDosaggio = false;
+    // The plot seeder's line (served cells, pass and plot) while it runs.
+    std::string TestoPandrel;
     bool RaccogliFruttaAttivo = false;
     std::optional<double> LitriFlussometro; // the Industry 4.0 flow meter's litres
     bool DemoAttiva = false;

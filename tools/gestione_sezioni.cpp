@@ -839,6 +839,34 @@ bool TGestioneSezioniGen::DosTestUgelli() const
     return tipi.ModDosaggio() && tipi.ModUgelli() && d_.PaginaTestUgelli && d_.PaginaTestUgelli();
 }
 
+ValoriBarraSezioni TGestioneSezioniGen::ValoriBarra() const
+{
+    ValoriBarraSezioni v;
+    const TipiSezioni tipi = Tipi();
+    v.ModDosaggio = tipi.ModDosaggio();
+    v.ModUgelli = tipi.ModUgelli();
+    const auto t = attrezzo();
+    if (t) {
+        v.SezioniTotali = sezioniTotali(*t);
+        v.NumeroUgelli = t->GestioneSezioniDev.NumeroUgelli;
+        v.VolumeIdeale = t->GestioneSezioniDev.VolumeIdeale;
+    }
+    v.DosTipoNodo = DosTipoNodo();
+    v.DosTestProporz = DosTestProporz();
+    const RecordDosaggio& d = dosaggio_;
+    v.VolumeReale = d.VolumeReale.load();
+    v.PortataIdeale = d.PortataIdeale.load();
+    v.PortataReale = d.PortataReale.load();
+    v.PressioneIdeale = d.PressioneIdeale.load();
+    v.PressioneReale = d.PressioneReale.load();
+    v.LivelloIdeale = d.LivelloIdeale.load();
+    v.LivelloReale = d.LivelloReale.load();
+    v.GeneralePrgAperta = d.SezioneGen.PrgAperta.load();
+    v.Pro1BoxAperta = d.SezionePro1.BoxAperta.load();
+    v.Pro2BoxAperta = d.SezionePro2.BoxAperta.load();
+    return v;
+}
+
 int TGestioneSezioniGen::DosTipoNodo() const
 {
     const auto t = attrezzo();

@@ -187,6 +187,7 @@ public:
     void ApriSezioneProporzionale(int quale) override;
     bool ModUgelli() const override { return Tipi().ModUgelli(); }
     std::int32_t SezioneColore(int n) const override;
+    ValoriBarraSezioni ValoriBarra() const override;
 
     // One exchange of each kind, as the worker runs them (tests drive them
     // without the thread).

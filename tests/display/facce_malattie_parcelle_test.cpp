@@ -7,6 +7,10 @@
 #include <numbers>
 #include <random>
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
 #include "core/servizi_sezioni.h"
 #include "support/banco_livello.h"
 
@@ -113,6 +117,73 @@ TEST(FacceSpeciali, BandCutOfASquareAndAreasAddUp)
                              area(TagliaBanda(faccia, 1.0, 1, ax, ay, bx, by));
         EXPECT_NEAR(somma, area(faccia), 1e-9) << i;
     }
+}
+
+// Boost.Geometry as the oracle of the band cut: the face intersected with
+// the half-plane beyond the band (or the band itself) as a long polygon
+// along A-B; the same area, and every vertex of the cut lies in that region.
+// The cut's crossings come from the program's line-meeting routines, which
+// are exact to a fraction of a millimetre: that is the tolerance (10 cm²
+// of area, 1 mm of distance), far below a pixel of the map.
+TEST(FacceSpeciali, BandCutAgreesWithBoostGeometry)
+{
+    namespace bg = boost::geometry;
+    using Punto = bg::model::d2::point_xy<double>;
+    using Poligono = bg::model::polygon<Punto, false>; // counter-clockwise
+    auto poligono = [](const std::vector<double>& xy) {
+        Poligono p;
+        for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
+            bg::append(p.outer(), Punto(xy[i], xy[i + 1]));
+        bg::correct(p);
+        return p;
+    };
+    // The region of side `lato` of the band of width w along A-B, 2000 m
+    // long and 1000 m deep.
+    auto regione = [](double w, int lato, double ax, double ay, double bx, double by) {
+        const double l = std::hypot(bx - ax, by - ay);
+        const double ux = (bx - ax) / l, uy = (by - ay) / l;
+        const double nx = -uy, ny = ux; // left
+        const double da = lato == 0 ? -w / 2 : (lato > 0 ? w / 2 : -1000.0);
+        const double a = lato == 0 ? w / 2 : (lato > 0 ? 1000.0 : -w / 2);
+        const double cx = ax, cy = ay;
+        return std::vector<double>{cx - 1000 * ux + da * nx, cy - 1000 * uy + da * ny,
+                                   cx + 1000 * ux + da * nx, cy + 1000 * uy + da * ny,
+                                   cx + 1000 * ux + a * nx,  cy + 1000 * uy + a * ny,
+                                   cx - 1000 * ux + a * nx,  cy - 1000 * uy + a * ny};
+    };
+    std::mt19937 rng(2711);
+    std::uniform_real_distribution<double> u(-3.0, 3.0);
+    std::vector<std::vector<double>> facce = {
+        {0, 0, 4, 0, 4, 4, 0, 4},            // square
+        {0, 0, 6, 0.5, 5, 3, -1, 2},         // skewed strip piece
+        {-2, -1, 2, -1, 2.1, 1, -2.2, 1.3},  // thin strip across
+    };
+    for (int i = 0; i < 60; ++i) {
+        const double cx = u(rng), cy = u(rng);
+        facce.push_back({cx - 1, cy - 2, cx + 1.5, cy - 2, cx + 1, cy + 2, cx - 1, cy + 2.5});
+    }
+    int casi = 0;
+    for (std::size_t f = 0; f < facce.size(); ++f) {
+        const double ang = u(rng);
+        const double ax = std::cos(ang) * -10, ay = std::sin(ang) * -10 + u(rng) / 3;
+        const double bx = std::cos(ang) * 10, by = std::sin(ang) * 10 + u(rng) / 3;
+        for (const double w : {0.5, 1.0, 3.0})
+            for (const int lato : {-1, 0, 1}) {
+                SCOPED_TRACE(testing::Message() << "face " << f << " width " << w << " side " << lato);
+                const std::vector<double> taglio = TagliaBanda(facce[f], w, lato, ax, ay, bx, by);
+                const Poligono r = poligono(regione(w, lato, ax, ay, bx, by));
+                std::vector<Poligono> oracolo;
+                bg::intersection(poligono(facce[f]), r, oracolo);
+                double atteso = 0.0;
+                for (const Poligono& p : oracolo)
+                    atteso += bg::area(p);
+                EXPECT_NEAR(area(taglio), atteso, 1e-3);
+                for (std::size_t k = 0; k + 1 < taglio.size(); k += 2)
+                    EXPECT_LT(bg::distance(Punto(taglio[k], taglio[k + 1]), r), 1e-3);
+                ++casi;
+            }
+    }
+    EXPECT_EQ(casi, 63 * 9);
 }
 
 TEST(FacceSpeciali, PlotFaceSplitsAtSeparatorsInTheCallersFrame)

@@ -1,7 +1,8 @@
 // labels: map layers
 //
 // Rendered pictures of what other parts put on the map: map objects with
-// the notes of the recorded points, and the pile targets of a pile-row job.
+// the notes of the recorded points, the plot seeder's grid, and the pile
+// targets of a pile-row job.
 // The pictures are written as PNG files for a person to look at (to
 // VELKOR_TEST_OUTPUT, else the folder the test runs in); the checks are
 // that each thing shows its colour where it stands and that nothing lands
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/colori_vista.h"
+#include "core/elementi_mappa.h"
 #include "display/agg_canvas.h"
 #include "display/image_files.h"
 #include "display/oggetti_mappa.h"
@@ -172,6 +174,39 @@ TEST(OggettiPng, MapObjectsAndPointNotes)
         EXPECT_GT(q.Conta(p.Est - 1.2, p.Nord + 0.7, 0.6, scuro), 3) << p.Nord;
     // The long pass is cut at the map's edge: nothing over the light bar's
     // panel or anywhere else outside the map.
+    EXPECT_EQ(q.FuoriMappa(), 0);
+}
+
+// The plot seeder's grid as the seeder lays it (grey lines, 3 px): four
+// passes of 3 m east of the work point's pass, plots of 10 m along them.
+TEST(OggettiPng, PlotSeederGrid)
+{
+    Quadro q;
+    TWork w;
+    w.Modalita = 1;
+    w.Fase = 2;
+    q.dati.Work = &w;
+    q.dati.VKModalita = 1;
+    CElemVK elementi;
+    const double est0 = kE - 1.5;
+    const double nord0 = kN - 20.0;
+    for (int i = 0; i <= 4; ++i)
+        elementi.AddObjLine(tipo_ogg::Pandrel, est0 + 3.0 * i, nord0, 0, est0 + 3.0 * i, nord0 + 50.0, 0, 3, 0,
+                            tipo_ogg::ColPandrel, 200);
+    for (int i = 0; i <= 5; ++i)
+        elementi.AddObjLine(tipo_ogg::Pandrel, est0, nord0 + 10.0 * i, 0, est0 + 12.0, nord0 + 10.0 * i, 0, 3, 0,
+                            tipo_ogg::ColPandrel, 200);
+    const std::vector<ROgg> oggetti = elementi.Copia().LOgg;
+    q.livelli.DisegnaObj = [&](DrawSurface& sf, const ContestoScena& c) { DisegnaObj(sf, oggetti, c, DatiOggetti{}); };
+    q.Disegna("mappa_griglia_parcelle.png");
+
+    const auto grigio = [](const Rgb& p) {
+        return p.r > 100 && p.r < 200 && std::abs(p.r - p.g) < 12 && std::abs(p.g - p.b) < 12;
+    };
+    // On a pass separator and on a plot separator; not inside a plot.
+    EXPECT_GT(q.Conta(est0 + 3.0, kN + 5.0, 0.2, grigio), 3);
+    EXPECT_GT(q.Conta(kE + 4.0, nord0 + 30.0, 0.2, grigio), 3);
+    EXPECT_EQ(q.Conta(kE + 3.0, kN + 5.0, 1.0, grigio), 0);
     EXPECT_EQ(q.FuoriMappa(), 0);
 }
 
