@@ -26,6 +26,15 @@ std::string valoreProfilo(const IniFile& ini, std::string_view sez, std::string_
     return Copy(v, 1, static_cast<int>(kMaxLunghezzaValoreUgello));
 }
 
+// The reader drops one pair of quotes around a value; a value that has its
+// own pair gets one more, so that a save gives back what was read.
+std::string valoreDaScrivere(const std::string& v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return '"' + v + '"';
+    return v;
+}
+
 std::string dueCifre(std::size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 } // namespace
@@ -85,10 +94,10 @@ IniFile DocumentoUgelli(const TListaUgelli& tipi)
     ini.setEncoding(platform::TextEncoding::Ansi);
     for (std::size_t i = 0; i < tipi.size(); ++i) {
         const std::string sez = "Nozzle_" + dueCifre(i + 1);
-        ini.writeString(sez, "Type", tipi[i].Nome);
+        ini.writeString(sez, "Type", valoreDaScrivere(tipi[i].Nome));
         const auto& descr = tipi[i].ListaDescr;
         for (std::size_t j = 0; j < descr.size(); ++j)
-            ini.writeString(sez, "Descr_" + dueCifre(j + 1), ValoreDaDescrUgello(descr[j]));
+            ini.writeString(sez, "Descr_" + dueCifre(j + 1), valoreDaScrivere(ValoreDaDescrUgello(descr[j])));
     }
     return ini;
 }

@@ -167,6 +167,19 @@ TEST(Ugelli, ReadingFollowsTheProfileReader)
     EXPECT_EQ(t[2].Nome, std::string(kMaxLunghezzaValoreUgello, 'n'));
 }
 
+TEST(Ugelli, NamesInTheirOwnQuotesComeBackFromASave)
+{
+    // The reader drops one pair of quotes; what it gave must survive a save.
+    for (const std::string nome : {"\"XR\"", "'XR'", "\"\"", "\"", "'XR\"", "a\"b"}) {
+        TListaUgelli t(1);
+        t[0].Nome = nome;
+        t[0].ListaDescr.push_back(DescrUgelloDaValore("'A;B;0;0"));
+        IniFile ini;
+        ini.loadBytes(DocumentoUgelli(t).toBytes());
+        EXPECT_EQ(LeggiUgelli(ini), t) << nome;
+    }
+}
+
 TEST(Ugelli, FileRoundTripInAnsiWithAnyLocale)
 {
     TListaUgelli written = table();
