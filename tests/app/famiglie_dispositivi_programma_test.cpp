@@ -181,15 +181,22 @@ TEST(FamiglieDispositiviProgramma, PanelsAreDrawnInTheirSlotsOrderWhateverOrderT
         SovrapposizioneDispositivo::BarraSezioni};
     static_assert(std::size(slot) == kNumeroSovrapposizioni);
     OpzioniProva o;
-    o.Passi = [&](RegistroSistema&, ServiziProgramma& s) {
+    o.Passi = [&](RegistroSistema& r, ServiziProgramma& s) {
         // Every second slot, last first, as families landing at different
-        // times would fill them.
-        for (int i = static_cast<int>(std::size(slot)) - 1; i >= 0; i -= 2)
-            s.Sovrapposizioni.Imposta(slot[i], {[&disegnati, i](TDraw&) {
-                                                    disegnati.push_back("slot " + std::to_string(i));
-                                                    return true;
-                                                },
-                                                {}});
+        // times would fill them; at the last place, after the program's own
+        // panels (the sections bar) took theirs.
+        PassoSistema p;
+        p.Nome = "PannelliInProva";
+        p.Posto = PassoCreazione::GraphButton;
+        p.Crea = [&](TApp&) {
+            for (int i = static_cast<int>(std::size(slot)) - 1; i >= 0; i -= 2)
+                s.Sovrapposizioni.Imposta(slot[i], {[&disegnati, i](TDraw&) {
+                                                        disegnati.push_back("slot " + std::to_string(i));
+                                                        return true;
+                                                    },
+                                                    {}});
+        };
+        r.Registra(std::move(p));
     };
     test::ServiziInProva prova("famiglie_pannelli", 1, "", unAttrezzo(), o);
     test::DisegnoInProva disegno(prova);
@@ -213,17 +220,24 @@ TEST(FamiglieDispositiviProgramma, AHiddenPanelsCodesDoNotAnswerTouches)
     std::atomic<bool> mostra{true};
     std::atomic<TViewPorta*> vista{nullptr};
     OpzioniProva o;
-    o.Passi = [&](RegistroSistema&, ServiziProgramma& s) {
-        // The panel registers its key while it draws, as the bars do.
-        s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::BarraSezioni,
-                                  {[&](TDraw&) {
-                                       if (!mostra.load())
-                                           return false;
-                                       if (TViewPorta* v = vista.load())
-                                           v->BtnsGraf.ChkBtn(kTasto, area, kBtnNormale);
-                                       return true;
-                                   },
-                                   {kTasto, kTasto + 1}});
+    o.Passi = [&](RegistroSistema& r, ServiziProgramma& s) {
+        // The panel registers its key while it draws, as the bars do; it
+        // takes the slot after the program's own sections bar did.
+        PassoSistema p;
+        p.Nome = "PannelloInProva";
+        p.Posto = PassoCreazione::GraphButton;
+        p.Crea = [&](TApp&) {
+            s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::BarraSezioni,
+                                      {[&](TDraw&) {
+                                           if (!mostra.load())
+                                               return false;
+                                           if (TViewPorta* v = vista.load())
+                                               v->BtnsGraf.ChkBtn(kTasto, area, kBtnNormale);
+                                           return true;
+                                       },
+                                       {kTasto, kTasto + 1}});
+        };
+        r.Registra(std::move(p));
     };
     test::ServiziInProva prova("famiglie_nascosti", 1, "", unAttrezzo(), o);
     TViewPorta& vp = *prova.App->ViewPorta;
@@ -338,11 +352,12 @@ TEST(FamiglieDispositiviProgramma, FamiliesAnswerThroughTheirRegistrations)
     EXPECT_FALSE(DispositivoMontato(*app.Attrezzo, ctx, LatoDispositivo::Attrezzo, kCatGuidaAuto, NomeGuidaAutomatica()));
 
     // The autosteer's window opens through its registration (on the
-    // window timer); families not in the program open nothing.
+    // window timer); families not in the program open nothing (the first
+    // device button is the plot seeder's, app/pandrel_wiring.cpp).
     app.Programma.FinestraGuidaAuto.store(false);
     EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::GuidaAuto, nullptr));
     EXPECT_TRUE(app.Programma.FinestraGuidaAuto.load());
-    for (FinestraDispositivo f : {FinestraDispositivo::Dispositivi1, FinestraDispositivo::Dispositivi2,
+    for (FinestraDispositivo f : {FinestraDispositivo::Dispositivi2,
                                   FinestraDispositivo::DispositiviPP, FinestraDispositivo::PiantaPali,
                                   FinestraDispositivo::Industria40Attrezzo, FinestraDispositivo::Industria40Trattore})
         EXPECT_FALSE(s.Famiglie.ApriFinestra(f, nullptr)) << static_cast<int>(f);
