@@ -26,11 +26,15 @@ std::string valoreProfilo(const IniFile& ini, std::string_view sez, std::string_
     return Copy(v, 1, static_cast<int>(kMaxLunghezzaValoreUgello));
 }
 
-// The reader drops one pair of quotes around a value; a value that has its
-// own pair gets one more, so that a save gives back what was read.
+// The reader drops one pair of quotes around a value, and the file keeps no
+// blanks or control characters at a value's ends unless they are quoted; a
+// value that has its own pair, or such characters at an end, gets a pair, so
+// that a save gives back what was read.
 std::string valoreDaScrivere(const std::string& v)
 {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    const auto bianco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    if ((v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) ||
+        (!v.empty() && (bianco(v.front()) || bianco(v.back()))))
         return '"' + v + '"';
     return v;
 }

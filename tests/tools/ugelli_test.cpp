@@ -170,7 +170,9 @@ TEST(Ugelli, ReadingFollowsTheProfileReader)
 TEST(Ugelli, NamesInTheirOwnQuotesComeBackFromASave)
 {
     // The reader drops one pair of quotes; what it gave must survive a save.
-    for (const std::string nome : {"\"XR\"", "'XR'", "\"\"", "\"", "'XR\"", "a\"b"}) {
+    using namespace std::string_literals;
+    for (const std::string& nome : {"\"XR\""s, "'XR'"s, "\"\""s, "\""s, "'XR\""s, "a\"b"s, " XR "s, "\tXR"s,
+                                   "\0\"XR\""s, "XR\0\0"s}) {
         TListaUgelli t(1);
         t[0].Nome = nome;
         t[0].ListaDescr.push_back(DescrUgelloDaValore("'A;B;0;0"));
