@@ -64,6 +64,8 @@ class TDspControlloSemiGen : public DispositivoGen {
 public:
     // One of its alarms (Allarmi) is on.
     virtual bool AllarmeAttivo() const = 0;
+    // Each sensor's alarm (Attivo), sensor n at n - 1; the map panel's grid.
+    virtual std::vector<bool> AllarmiAttivi() const { return {}; }
 };
 
 // The combine scanner (TDspScannerMietitrebbiaGen).

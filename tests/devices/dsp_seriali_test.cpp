@@ -1,0 +1,134 @@
+// labels: serial-devices
+// The serial implement devices' rules without a line: the seed board's
+// reply lines and alarms, and the laser meters' frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "devices/dsp_controllo_semi.h"
+#include "devices/gestione_distanza.h"
+
+namespace velkor {
+namespace {
+
+using Allarmi = std::vector<RecordDspControlloSemiAllarme>;
+
+TEST(SeedBoardReply, KeysAreWholeNumbersAtTheStartOfALine)
+{
+    const std::map<std::int32_t, std::string> r =
+        RigheIngressi("In10=ON\r\nIn12=ON\r\n  In3 = OFF \r\nIn2=on\nIn2=ON\r\nxIn4=ON\r\nIn01=ON\r\nIn5ON\r\n"
+                      "In1234567=ON\r\nIn=ON\r\nIn6=\r\n");
+    const std::map<std::int32_t, std::string> atteso{{10, "ON"}, {12, "ON"}, {3, "OFF"}, {2, "on"}, {6, ""}};
+    EXPECT_EQ(r, atteso);
+    EXPECT_EQ(r.count(1), 0u); // "In1" is not inside "In10" nor "In12"
+}
+
+TEST(SeedBoardReply, AlarmsFollowTheReply)
+{
+    struct Caso {
+        const char* nome;
+        Allarmi prima;
+        std::string risposta;
+        Allarmi dopo;
+        int suono;
+    };
+    const RecordDspControlloSemiAllarme off{};
+    const RecordDspControlloSemiAllarme on{true, false, false};
+    const RecordDspControlloSemiAllarme acceso{true, true, false};
+    const RecordDspControlloSemiAllarme spento{false, false, true};
+    const std::vector<Caso> casi = {
+        {"ON and OFF", {off, off}, "In1=ON\r\nIn2=OFF\r\n", {acceso, off}, 600},
+        {"the same reply again", {on, off}, "In1=ON\r\nIn2=OFF\r\n", {on, off}, 0},
+        {"empty reply after an alarm", {on, off, on}, "", {spento, off, spento}, 101},
+        {"a missing key keeps the state", {off, off, on}, "In1=OFF\r\nIn2=OFF\r\n", {off, off, on}, 0},
+        {"only ON is an alarm", {off, off, on}, "In1=On\r\nIn2=on\r\nIn3=ONE\r\n", {off, off, spento}, 101},
+        {"In1 missing while In10 is on", {off}, "In10=ON\r\nIn12=ON\r\n", {off}, 0},
+        {"a start wins over an end", {on, off}, "In1=OFF\r\nIn2=ON\r\n", {spento, acceso}, 600},
+        {"no sensors", {}, "In1=ON\r\n", {}, 0},
+        {"no sensors, empty reply", {}, "", {}, 0},
+        {"line ends of one kind", {off, on}, "In1=ON\nIn2=OFF\n", {acceso, spento}, 600},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Allarmi a = c.prima;
+        GestioneAllarmi(a, c.risposta);
+        EXPECT_EQ(a, c.dopo);
+        EXPECT_EQ(GestioneWarning(a), c.suono);
+    }
+}
+
+TEST(SeedBoardReply, WholeAfterALineEnd)
+{
+    EXPECT_FALSE(RispostaIngressiIntera(""));
+    EXPECT_FALSE(RispostaIngressiIntera("In1=ON\r"));
+    EXPECT_TRUE(RispostaIngressiIntera("In1=ON\r\n"));
+}
+
+TEST(DistanceMeter, RequestPerAddress)
+{
+    struct Caso {
+        const char* indirizzo;
+        std::vector<std::uint8_t> richiesta;
+    };
+    const std::vector<Caso> casi = {
+        {"00", {0xAA, 0x00, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x21}},
+        {"01", {0xAA, 0x01, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x22}},
+        {"7", {0xAA, 0x07, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x28}},
+        {"AB", {0xAA, 0x00, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x21}},
+        {"255", {0xAA, 0xFF, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x20}}, // the sum wraps
+        {"", {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.indirizzo);
+        EXPECT_EQ(RichiestaDistanza(c.indirizzo), c.richiesta);
+    }
+    EXPECT_EQ(CheckSumDistanza({0xAA}), (std::vector<std::uint8_t>{0xAA}));
+}
+
+TEST(DistanceMeter, ReplyDecoding)
+{
+    const std::vector<std::uint8_t> r1234 = {0xAA, 0x01, 0x00, 0x22, 0x00, 0x03, 0x00, 0x00, 0x04, 0xD2, 0x11, 0x22, 0x33};
+    auto con = [&](std::size_t i, std::uint8_t v) {
+        auto r = r1234;
+        r[i] = v;
+        return r;
+    };
+    auto lunga = r1234;
+    lunga.push_back(0);
+    struct Caso {
+        const char* nome;
+        std::vector<std::uint8_t> risposta;
+        const char* indirizzo;
+        bool ok;
+        double dist;
+    };
+    const std::vector<Caso> casi = {
+        {"1.234 m", r1234, "01", true, 1.234},
+        {"another address", r1234, "00", false, 0.0},
+        {"no address", r1234, "", false, 0.0},
+        {"12 bytes", std::vector<std::uint8_t>(r1234.begin(), r1234.end() - 1), "01", false, 0.0},
+        {"14 bytes", lunga, "01", false, 0.0},
+        {"wrong start", con(0, 0xAB), "01", false, 0.0},
+        {"wrong kind", con(3, 0x20), "01", false, 0.0},
+        {"wrong length byte", con(5, 0x01), "01", false, 0.0},
+        {"checksum not looked at", con(12, 0xFF), "01", true, 1.234},
+        {"largest distance",
+         {0xAA, 0x00, 0x00, 0x22, 0x00, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0},
+         "00",
+         true,
+         4294967.295},
+        {"nothing", {}, "01", false, 0.0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const MisuraDistanza m = DecodificaDistanza(c.risposta, c.indirizzo);
+        EXPECT_EQ(m.OK, c.ok);
+        EXPECT_DOUBLE_EQ(m.Dist, c.dist);
+    }
+}
+
+} // namespace
+} // namespace velkor
