@@ -68,6 +68,16 @@ public:
     virtual std::vector<bool> AllarmiAttivi() const { return {}; }
 };
 
+// The laser distance meter (its slot is a plain DispositivoGen: readers
+// look for this interface on it).
+class TDspDistanziometroGen : public DispositivoGen {
+public:
+    // The last measured distance, metres; 0 after a rejected reply.
+    virtual double Distanza() const = 0;
+    // The last reply was valid.
+    virtual bool DistOK() const = 0;
+};
+
 // The combine scanner (TDspScannerMietitrebbiaGen).
 class TDspScannerMietitrebbiaGen : public DispositivoGen {
 public:

@@ -9,17 +9,15 @@
 
 namespace velkor {
 
-namespace {
-
-void pausaDistanza(const std::stop_token& stop)
+void TGestioneDistanza::pausa(const std::stop_token& stop) const
 {
+    if (pausaMs_ <= 0)
+        return;
     std::mutex m;
     std::condition_variable_any cv;
     std::unique_lock lock(m);
-    cv.wait_for(lock, stop, std::chrono::milliseconds(kPausaDistanzaMs), [] { return false; });
+    cv.wait_for(lock, stop, std::chrono::milliseconds(pausaMs_), [] { return false; });
 }
-
-} // namespace
 
 std::uint8_t IndirizzoDistanza(std::string_view indirizzo)
 {
@@ -64,7 +62,7 @@ void TGestioneDistanza::IniziaDistanza(std::string_view porta, std::stop_token s
 {
     const std::uint8_t b = kRisveglioDistanza;
     porte_.ScritturaByteSuSeriale(porta, std::span<const std::uint8_t>(&b, 1), 0);
-    pausaDistanza(stop);
+    pausa(stop);
 }
 
 void TGestioneDistanza::InviaDistanza(std::string_view porta, std::string_view indirizzo, std::stop_token stop) const
@@ -74,7 +72,7 @@ void TGestioneDistanza::InviaDistanza(std::string_view porta, std::string_view i
         return;
     porte_.SvuotaIngresso(porta);
     porte_.ScritturaByteSuSeriale(porta, richiesta, 0);
-    pausaDistanza(stop);
+    pausa(stop);
 }
 
 MisuraDistanza TGestioneDistanza::RiceviDistanza(std::string_view porta, std::string_view indirizzo,
@@ -82,7 +80,7 @@ MisuraDistanza TGestioneDistanza::RiceviDistanza(std::string_view porta, std::st
 {
     const std::vector<std::uint8_t> r =
         porte_.LetturaByteConTempi(porta, {kAttesaRispostaDistanzaMs, kSilenzioRispostaDistanzaMs}, 64, 0);
-    pausaDistanza(stop);
+    pausa(stop);
     return DecodificaDistanza(r, indirizzo);
 }
 

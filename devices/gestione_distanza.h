@@ -55,7 +55,10 @@ inline constexpr int kSilenzioRispostaDistanzaMs = 50;
 // device being stopped leaves at once).
 class TGestioneDistanza {
 public:
-    explicit TGestioneDistanza(TPorteUsate& porte) : porte_(porte) {}
+    // `pausaMs`: the pause after each transfer (tests shorten it).
+    explicit TGestioneDistanza(TPorteUsate& porte, int pausaMs = kPausaDistanzaMs) : porte_(porte), pausaMs_(pausaMs)
+    {
+    }
 
     // The wake-up byte, then the pause.
     void IniziaDistanza(std::string_view porta, std::stop_token stop = {}) const;
@@ -68,7 +71,10 @@ public:
                                   std::stop_token stop = {}) const;
 
 private:
+    void pausa(const std::stop_token& stop) const;
+
     TPorteUsate& porte_;
+    int pausaMs_;
 };
 
 } // namespace velkor

@@ -1,0 +1,310 @@
+// labels: serial-devices threads
+// The serial implement devices against their boards on pseudo-terminals of
+// the port pool: the seed-flow board's requests, alarms and sounds, the
+// laser meter's frames read whole however the line hands them on, two
+// devices sharing one port through the turn queue, and stops and restarts
+// that never leave two workers on a port.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/impostazioni.h"
+#include "devices/dsp_controllo_semi.h"
+#include "devices/dsp_distanziometro.h"
+#include "peers/dispositivi_seriali_peer.h"
+#include "positioning/porte_usate.h"
+
+namespace velkor {
+namespace {
+
+using namespace std::chrono_literals;
+using testpeers::FrameDistanza;
+using testpeers::PtyPair;
+using testpeers::Ricevuto;
+using testpeers::SchedaSerialePeer;
+
+constexpr auto kPeriodo = 60ms;
+
+bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 10s)
+{
+    const auto fine = std::chrono::steady_clock::now() + limite;
+    while (std::chrono::steady_clock::now() < fine) {
+        if (f())
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return f();
+}
+
+std::vector<Ricevuto> soloTesto(const std::vector<Ricevuto>& v, bool binario)
+{
+    std::vector<Ricevuto> out;
+    for (const Ricevuto& r : v)
+        if (r.binario == binario)
+            out.push_back(r);
+    return out;
+}
+
+class DispositiviSeriali : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("velkor_dsp_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        env_ = std::make_unique<DeviceIoEnv>(imp_, dir_);
+        pool_ = std::make_unique<TPorteUsate>(*env_, platform::PortResolver({{{"COM2", pty_.slavePath()}}, {}}));
+    }
+    void TearDown() override
+    {
+        semi_.reset();
+        metro_.reset();
+        peer_.stop();
+        std::filesystem::remove_all(dir_);
+    }
+
+    DipendenzeDspSeriale base(std::string_view modello)
+    {
+        DipendenzeDspSeriale b;
+        b.Porte = pool_.get();
+        b.Montato = [modello](std::string_view m) { return m == modello; };
+        b.Suona = [this](int s) {
+            std::lock_guard l(m_);
+            suoni_.push_back(s);
+        };
+        b.Periodo = kPeriodo;
+        return b;
+    }
+    void creaSemi(std::int32_t numAlarms)
+    {
+        semiDev_.NumAlarms = numAlarms;
+        TDspControlloSemi::Dipendenze d;
+        d.Base = base(TDspControlloSemi::kModello050722);
+        d.Impostazioni = [this] {
+            std::lock_guard l(m_);
+            return std::optional<TDspControlloSemiDev>(semiDev_);
+        };
+        semi_ = std::make_unique<TDspControlloSemi>(std::move(d));
+    }
+    void creaMetro(std::string chr)
+    {
+        metroDev_.Chr = std::move(chr);
+        TDspDistanziometro::Dipendenze d;
+        d.Base = base(TDspDistanziometro::kModello);
+        d.Impostazioni = [this] {
+            std::lock_guard l(m_);
+            return std::optional<TDspDistanziometroDev>(metroDev_);
+        };
+        d.PausaMs = 20;
+        metro_ = std::make_unique<TDspDistanziometro>(std::move(d));
+    }
+    std::vector<int> suoni()
+    {
+        std::lock_guard l(m_);
+        return suoni_;
+    }
+    std::int32_t utenti()
+    {
+        const auto s = pool_->Slot("COM2");
+        return s ? s->Utilizzo : 0;
+    }
+
+    PtyPair pty_;
+    SchedaSerialePeer peer_{pty_};
+    Impostazioni imp_;
+    std::filesystem::path dir_;
+    std::unique_ptr<DeviceIoEnv> env_;
+    std::unique_ptr<TPorteUsate> pool_;
+    std::mutex m_;
+    TDspControlloSemiDev semiDev_;
+    TDspDistanziometroDev metroDev_;
+    std::vector<int> suoni_;
+    std::unique_ptr<TDspControlloSemi> semi_;
+    std::unique_ptr<TDspDistanziometro> metro_;
+};
+
+TEST_F(DispositiviSeriali, SeedBoardRaisesAndClearsItsAlarms)
+{
+    std::mutex mr;
+    std::string risposta = "In1=ON\r\nIn2=OFF\r\nIn10=OFF\r\n";
+    peer_.risposta([&](const std::string&) {
+        std::lock_guard l(mr);
+        return risposta;
+    });
+    creaSemi(3);
+    semi_->AttivaThread();
+    ASSERT_TRUE(semi_->ThreadAttivo());
+    EXPECT_TRUE(semi_->Mod050722());
+    ASSERT_TRUE(attendi([&] { return semi_->AllarmeAttivo(); }));
+    // A few more cycles of the same reply: no new sound.
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return v.size() >= 5; }));
+    EXPECT_EQ(semi_->AllarmiAttivi(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(suoni(), std::vector<int>{600});
+
+    {
+        std::lock_guard l(mr);
+        risposta.clear(); // the board goes quiet
+    }
+    ASSERT_TRUE(attendi([&] { return !semi_->AllarmeAttivo(); }));
+    EXPECT_EQ(suoni(), (std::vector<int>{600, 101}));
+    semi_->DisattThread();
+    EXPECT_FALSE(semi_->ThreadAttivo());
+    EXPECT_EQ(utenti(), 0);
+
+    // Every request is the command and CR LF, one cycle per period at most.
+    const std::vector<Ricevuto> righe = peer_.ricevuti();
+    ASSERT_GE(righe.size(), 5u);
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        EXPECT_EQ(righe[i].testo, "01");
+        if (i > 0)
+            EXPECT_GE(righe[i].quando - righe[i - 1].quando, kPeriodo * 9 / 10) << i;
+    }
+}
+
+TEST_F(DispositiviSeriali, NotFittedDoesNotStart)
+{
+    creaSemi(2);
+    semiDev_.Porta = "COM2";
+    TDspControlloSemi::Dipendenze d;
+    d.Base = base("050 - 999");
+    d.Impostazioni = [this] { return std::optional<TDspControlloSemiDev>(semiDev_); };
+    TDspControlloSemi altro(std::move(d));
+    altro.AttivaThread();
+    EXPECT_FALSE(altro.ThreadAttivo());
+    EXPECT_FALSE(altro.Mod050722());
+    EXPECT_EQ(utenti(), 0);
+}
+
+// The readers of both boards see the same reply whether it arrives whole or
+// in pieces.
+TEST_F(DispositiviSeriali, RepliesReadWholeInAnyPieces)
+{
+    peer_.risposta([](const std::string&) { return std::string("In1=ON\r\nIn2=OFF\r\nIn3=ON\r\n"); });
+    peer_.rispostaMetro([](std::uint8_t a) { return std::optional<std::string>(FrameDistanza(a, 1234)); });
+    struct Pezzi {
+        std::size_t pezzo;
+        std::chrono::milliseconds pausa;
+    };
+    for (const Pezzi p : {Pezzi{0, 0ms}, Pezzi{1, 2ms}, Pezzi{7, 20ms}, Pezzi{5, 30ms}}) {
+        SCOPED_TRACE(::testing::Message() << p.pezzo << " bytes every " << p.pausa.count() << " ms");
+        peer_.pezzi(p.pezzo, p.pausa);
+        creaSemi(3);
+        creaMetro("01");
+        semi_->AttivaThread();
+        metro_->AttivaThread();
+        ASSERT_TRUE(attendi([&] { return metro_->DistOK() && semi_->AllarmeAttivo(); }));
+        EXPECT_DOUBLE_EQ(metro_->Distanza(), 1.234);
+        EXPECT_EQ(semi_->AllarmiAttivi(), (std::vector<bool>{true, false, true}));
+        semi_.reset();
+        metro_.reset();
+        EXPECT_EQ(utenti(), 0);
+    }
+}
+
+TEST_F(DispositiviSeriali, MeterRejectsWhatIsNotItsFrame)
+{
+    struct Caso {
+        const char* nome;
+        std::function<std::optional<std::string>(std::uint8_t)> risposta;
+    };
+    const std::vector<Caso> casi = {
+        {"another address", [](std::uint8_t) { return std::optional<std::string>(FrameDistanza(0, 1234)); }},
+        {"14 bytes", [](std::uint8_t a) { return std::optional<std::string>(FrameDistanza(a, 1234) + "Z"); }},
+        {"12 bytes", [](std::uint8_t a) { return std::optional<std::string>(FrameDistanza(a, 1234).substr(0, 12)); }},
+        {"silence", [](std::uint8_t) { return std::optional<std::string>(); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        // A good measure first, so a rejection shows as a change.
+        std::atomic<bool> buona{true};
+        peer_.rispostaMetro([&](std::uint8_t a) {
+            return buona.load() ? std::optional<std::string>(FrameDistanza(a, 2500)) : c.risposta(a);
+        });
+        creaMetro("01");
+        metro_->AttivaThread();
+        ASSERT_TRUE(attendi([&] { return metro_->DistOK(); }));
+        EXPECT_DOUBLE_EQ(metro_->Distanza(), 2.5);
+        buona.store(false);
+        ASSERT_TRUE(attendi([&] { return !metro_->DistOK(); }));
+        EXPECT_EQ(metro_->Distanza(), 0.0);
+        metro_.reset();
+    }
+    // Woken once per start, before its first request.
+    EXPECT_EQ(peer_.risvegli(), static_cast<int>(casi.size()));
+    const std::vector<Ricevuto> r = soloTesto(peer_.ricevuti(), true);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.front().testo, std::string("\xAA\x01\x00\x20\x00\x01\x00\x00\x22", 9));
+}
+
+TEST_F(DispositiviSeriali, TwoDevicesOnOnePortTakeTurns)
+{
+    peer_.risposta([](const std::string&) { return std::string("In1=ON\r\n"); });
+    peer_.rispostaMetro([](std::uint8_t a) { return std::optional<std::string>(FrameDistanza(a, 700)); });
+    creaSemi(1);
+    creaMetro("00");
+    semi_->AttivaThread();
+    metro_->AttivaThread();
+    EXPECT_EQ(utenti(), 2);
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return soloTesto(v, true).size() >= 4; }));
+    // Between two measurements the seed board had its turn.
+    const std::vector<Ricevuto> v = peer_.ricevuti();
+    int misure = 0;
+    bool semeInMezzo = true;
+    for (const Ricevuto& r : v) {
+        if (r.binario) {
+            if (misure > 0)
+                EXPECT_TRUE(semeInMezzo) << "two measurements in a row";
+            ++misure;
+            semeInMezzo = false;
+        } else {
+            semeInMezzo = true;
+        }
+    }
+    EXPECT_DOUBLE_EQ(metro_->Distanza(), 0.7);
+
+    // Closing one keeps the port open for the other.
+    metro_->DisattThread();
+    EXPECT_EQ(utenti(), 1);
+    const std::size_t prima = peer_.ricevuti().size();
+    ASSERT_TRUE(peer_.attendi([&](const auto& w) { return w.size() >= prima + 3; }));
+    EXPECT_TRUE(semi_->AllarmeAttivo());
+}
+
+TEST_F(DispositiviSeriali, RestartNeverRunsTwoWorkers)
+{
+    peer_.risposta([](const std::string&) { return std::string("In1=OFF\r\n"); });
+    creaSemi(1);
+    semi_->AttivaThread();
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return v.size() >= 2; }));
+    for (int i = 0; i < 3; ++i) {
+        semi_->DisattThread();
+        semi_->AttivaThread();
+        EXPECT_EQ(utenti(), 1);
+    }
+    const std::size_t prima = peer_.ricevuti().size();
+    ASSERT_TRUE(peer_.attendi([&](const auto& v) { return v.size() >= prima + 6; }));
+    // One worker: its requests keep the period apart.
+    const std::vector<Ricevuto> v = peer_.ricevuti();
+    for (std::size_t i = prima + 1; i < v.size(); ++i)
+        EXPECT_GE(v[i].quando - v[i - 1].quando, kPeriodo * 9 / 10) << i;
+
+    // The exit's two steps: asked, then waited for within the deadline.
+    semi_->SegnalaArresto();
+    EXPECT_FALSE(semi_->ThreadAttivo());
+    EXPECT_TRUE(semi_->AttendiArresto(std::chrono::steady_clock::now() + 2s));
+    EXPECT_EQ(utenti(), 0);
+    const std::size_t dopo = peer_.ricevuti().size();
+    std::this_thread::sleep_for(kPeriodo * 3);
+    EXPECT_EQ(peer_.ricevuti().size(), dopo);
+}
+
+} // namespace
+} // namespace velkor
