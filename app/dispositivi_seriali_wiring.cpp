@@ -1,0 +1,99 @@
+#include "app/dispositivi_seriali_wiring.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/servizi_programma.h"
+#include "core/attrezzo.h"
+#include "core/dispositivo_in_uso.h"
+#include "core/inizializza.h"
+#include "core/servizi_dispositivi.h"
+#include "core/stringhe.h"
+#include "core/suoni.h"
+#include "devices/dsp_controllo_semi.h"
+#include "devices/dsp_distanziometro.h"
+#include "positioning/trasporto_dispositivi.h"
+#include "tools/device_names.h"
+#include "tools/implement_catalogue.h"
+
+namespace velkor {
+// Named: the shell is compiled as one unit in the sanitizer builds.
+namespace dispositivi_seriali_wiring {
+
+// Is `modello` fitted on the current tool: listed by the catalogue for the
+// group on its implement, and standing in one of its device slots.
+bool modelloMontato(TApp& a, std::string_view gruppo, std::string_view modello)
+{
+    if (!a.Attrezzo)
+        return false;
+    const auto tool = a.Attrezzo->Corrente();
+    if (!tool)
+        return false;
+    ContestoEdizione ctx;
+    ctx.Lettera = a.Programma.VKLettera;
+    ctx.Modalita = a.Programma.VKModalita;
+    const std::string cercato = Upper(TRIMALL(modello));
+    for (const std::string& voce : OttieniDispAttrezzature(ctx, tool->Attrezzatura, {gruppo}))
+        if (Upper(TRIMALL(voce)) == cercato)
+            return DispositivoMontato(*a.Attrezzo, ctx, LatoDispositivo::Attrezzo, gruppo, voce);
+    return false;
+}
+
+DipendenzeDspSeriale base(TApp& a, std::string_view gruppo)
+{
+    DipendenzeDspSeriale b;
+    b.Porte = &PorteUsate();
+    b.Montato = [&a, gruppo](std::string_view modello) { return modelloMontato(a, gruppo, modello); };
+    b.Suona = [](int n) { VKSuona(n); };
+    return b;
+}
+
+// The current tool's record of one device (a member of TDatiAttrezzo).
+template <class Dev>
+std::function<std::optional<Dev>()> impostazioni(TApp& a, Dev TDatiAttrezzo::*campo)
+{
+    return [&a, campo]() -> std::optional<Dev> {
+        const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr;
+        if (!t)
+            return std::nullopt;
+        return (*t).*campo;
+    };
+}
+
+} // namespace dispositivi_seriali_wiring
+
+using namespace dispositivi_seriali_wiring;
+
+void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
+{
+    PassoSistema p;
+    p.Nome = "DispositiviSerialiGen";
+    p.Posto = PassoCreazione::DispositiviSeriali;
+    p.Crea = [&s](TApp& a) {
+        TDspControlloSemi::Dipendenze semi;
+        semi.Base = base(a, kCatDispositivi1);
+        semi.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspControlloSemiDev);
+        auto controlloSemi = std::make_shared<TDspControlloSemi>(std::move(semi));
+
+        TDspDistanziometro::Dipendenze metro;
+        metro.Base = base(a, kCatDispositivi1);
+        metro.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspDistanziometroDev);
+        auto distanziometro = std::make_shared<TDspDistanziometro>(std::move(metro));
+
+        s.Dispositivi.Modifica([controlloSemi, distanziometro](ServiziDispositivi& sd) {
+            sd.DspControlloSemiGen = controlloSemi;
+            sd.DspDistanziometroGen = distanziometro;
+        });
+    };
+    p.Libera = [&s](TApp&) {
+        s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
+            sd.DspControlloSemiGen.reset();
+            sd.DspDistanziometroGen.reset();
+        });
+    };
+    r.Registra(std::move(p));
+}
+
+} // namespace velkor
