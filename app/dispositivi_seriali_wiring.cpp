@@ -12,8 +12,11 @@
 #include "core/servizi_dispositivi.h"
 #include "core/stringhe.h"
 #include "core/suoni.h"
+#include "guidance/bersaglio_pali.h"
+#include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
+#include "positioning/geometria_macchina.h"
 #include "positioning/trasporto_dispositivi.h"
 #include "tools/device_names.h"
 #include "tools/implement_catalogue.h"
@@ -62,6 +65,29 @@ std::function<std::optional<Dev>()> impostazioni(TApp& a, Dev TDatiAttrezzo::*ca
     };
 }
 
+// What the plumb lock decides from: the speed, the distance meter of the
+// published set, and the work point's height above the target pile's
+// planned height.
+IngressiPiombo ingressiPiombo(TApp& a, const ServiziProgramma& s)
+{
+    IngressiPiombo in;
+    if (const auto d = serviziDispositivi(); d && ThreadAttivo(d->DspDistanziometroGen)) {
+        if (const auto* m = dynamic_cast<const TDspDistanziometroGen*>(d->DspDistanziometroGen.get())) {
+            in.MetroAttivo = true;
+            in.DistOK = m->DistOK();
+            in.Distanza = m->Distanza();
+        }
+    }
+    if (!a.Strumento)
+        return in;
+    const GnssSnapshot g = a.Strumento->Snapshot();
+    in.VelocitaKmh = g.StatoGPS.Speed;
+    const bool suAttrezzo = PosizioneSuAttrezzo(ContestoGeometriaProgramma(a, s));
+    auto lettura = a.Lavoro.Leggi();
+    in.Dz = VKPiantaPaliDistanzaPuntoCerchio(a.Programma, lettura.get(), g, suAttrezzo).Z;
+    return in;
+}
+
 } // namespace dispositivi_seriali_wiring
 
 using namespace dispositivi_seriali_wiring;
@@ -82,15 +108,23 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
         metro.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspDistanziometroDev);
         auto distanziometro = std::make_shared<TDspDistanziometro>(std::move(metro));
 
-        s.Dispositivi.Modifica([controlloSemi, distanziometro](ServiziDispositivi& sd) {
+        TDspControlloPiombo::Dipendenze piombo;
+        piombo.Base = base(a, kCatDispositivi2);
+        piombo.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspControlloPiomboDev);
+        piombo.Ingressi = [&a, &s] { return ingressiPiombo(a, s); };
+        auto controlloPiombo = std::make_shared<TDspControlloPiombo>(std::move(piombo));
+
+        s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo](ServiziDispositivi& sd) {
             sd.DspControlloSemiGen = controlloSemi;
             sd.DspDistanziometroGen = distanziometro;
+            sd.DspControlloPiomboGen = controlloPiombo;
         });
     };
     p.Libera = [&s](TApp&) {
         s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
             sd.DspControlloSemiGen.reset();
             sd.DspDistanziometroGen.reset();
+            sd.DspControlloPiomboGen.reset();
         });
     };
     r.Registra(std::move(p));

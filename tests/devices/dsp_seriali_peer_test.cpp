@@ -11,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/impostazioni.h"
+#include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
 #include "peers/dispositivi_seriali_peer.h"
@@ -200,9 +202,12 @@ TEST_F(DispositiviSeriali, RepliesReadWholeInAnyPieces)
         creaMetro("01");
         semi_->AttivaThread();
         metro_->AttivaThread();
-        ASSERT_TRUE(attendi([&] { return metro_->DistOK() && semi_->AllarmeAttivo(); }));
+        // (The first cycle may read the tail of the previous case's last
+        // reply, still on its way when that board stopped.)
+        ASSERT_TRUE(attendi([&] {
+            return metro_->DistOK() && semi_->AllarmiAttivi() == std::vector<bool>{true, false, true};
+        }));
         EXPECT_DOUBLE_EQ(metro_->Distanza(), 1.234);
-        EXPECT_EQ(semi_->AllarmiAttivi(), (std::vector<bool>{true, false, true}));
         semi_.reset();
         metro_.reset();
         EXPECT_EQ(utenti(), 0);
@@ -304,6 +309,69 @@ TEST_F(DispositiviSeriali, RestartNeverRunsTwoWorkers)
     const std::size_t dopo = peer_.ricevuti().size();
     std::this_thread::sleep_for(kPeriodo * 3);
     EXPECT_EQ(peer_.ricevuti().size(), dopo);
+}
+
+// The lock's lines at the board: each change at once, the current state
+// again after the repeat time, the release at the stop and after a cycle
+// that failed.
+TEST_F(DispositiviSeriali, PlumbLockLinesReachTheBoard)
+{
+    std::mutex mi;
+    IngressiPiombo in{0.0, true, true, 0.65, 0.50, 0};
+    bool guasto = false;
+    TDspControlloPiomboDev dev;
+    TDspControlloPiombo::Dipendenze d;
+    d.Base = base(TDspControlloPiombo::kModello050327);
+    d.Impostazioni = [&dev] { return std::optional<TDspControlloPiomboDev>(dev); };
+    d.Ingressi = [&] {
+        std::lock_guard l(mi);
+        if (guasto)
+            throw std::runtime_error("target not readable");
+        return in;
+    };
+    d.Ripeti = 400ms;
+    auto piombo = std::make_unique<TDspControlloPiombo>(std::move(d));
+    auto righe = [&] {
+        std::vector<std::string> v;
+        for (const Ricevuto& r : peer_.ricevuti())
+            v.push_back(r.testo);
+        return v;
+    };
+    auto cambia = [&](auto f) {
+        std::lock_guard l(mi);
+        f();
+    };
+    piombo->AttivaThread();
+    ASSERT_TRUE(piombo->Mod050327());
+    ASSERT_TRUE(attendi([&] { return piombo->PiomboBloccato(); }));
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return !v.empty(); }));
+    EXPECT_EQ(righe().front(), "01a1023");
+    // Locked and unchanged: the same line again after the repeat time, not
+    // at every cycle.
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return v.size() >= 2; }, 3s));
+    EXPECT_EQ(righe()[1], "01a1023");
+    const auto r = peer_.ricevuti();
+    EXPECT_GE(r[1].quando - r[0].quando, 400ms * 9 / 10);
+
+    cambia([&] { in.Distanza = 0.55; });
+    ASSERT_TRUE(attendi([&] { return !piombo->PiomboBloccato(); }));
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return v.back().testo == "01a0"; }));
+
+    cambia([&] { in.Distanza = 0.65; });
+    ASSERT_TRUE(attendi([&] { return piombo->PiomboBloccato(); }));
+    cambia([&] { guasto = true; });
+    ASSERT_TRUE(attendi([&] { return !piombo->PiomboBloccato(); }));
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return v.back().testo == "01a0"; }));
+
+    cambia([&] { guasto = false; });
+    ASSERT_TRUE(attendi([&] { return piombo->PiomboBloccato(); }));
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return v.back().testo == "01a1023"; }));
+    piombo->DisattThread();
+    ASSERT_TRUE(peer_.attendi([](const auto& v) { return v.back().testo == "01a0"; }));
+    EXPECT_FALSE(piombo->PiomboBloccato());
+    EXPECT_EQ(utenti(), 0);
+    for (const std::string& t : righe())
+        EXPECT_TRUE(t == "01a0" || t == "01a1023") << t;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/gestione_distanza.h"
 
@@ -128,6 +129,33 @@ TEST(DistanceMeter, ReplyDecoding)
         EXPECT_EQ(m.OK, c.ok);
         EXPECT_DOUBLE_EQ(m.Dist, c.dist);
     }
+}
+
+TEST(PlumbLock, DecisionAndLine)
+{
+    struct Caso {
+        const char* nome;
+        IngressiPiombo in;
+        bool prima;
+        bool dopo;
+    };
+    const std::vector<Caso> casi = {
+        {"tip 15 cm below, limit 10: locked", {0.0, true, true, 0.65, 0.50, 10}, false, true},
+        {"tip 5 cm below: released", {0.0, true, true, 0.55, 0.50, 10}, true, false},
+        {"exactly at the limit: not locked", {0.0, true, true, 0.5, 0.25, 25}, false, false},
+        {"moving at 0.6 km/h releases", {0.6, true, true, 0.65, 0.50, 10}, true, false},
+        {"0.5 km/h is moving", {0.5, true, true, 0.65, 0.50, 10}, false, false},
+        {"no meter: never locked", {0.0, false, true, 0.65, 0.50, 10}, true, false},
+        {"no valid distance keeps a lock", {0.0, true, false, 0.0, 0.50, 10}, true, true},
+        {"no valid distance does not lock", {0.0, true, false, 0.0, -0.50, 10}, false, false},
+        {"no valid distance, moving: released", {1.0, true, false, 0.0, 0.50, 10}, true, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(DecisioneBloccoPiombo(c.in, c.prima), c.dopo);
+    }
+    EXPECT_EQ(ComandoPiombo("01A", true), "01a1023");
+    EXPECT_EQ(ComandoPiombo("01A", false), "01a0");
 }
 
 } // namespace
