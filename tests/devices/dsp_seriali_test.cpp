@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/caterpillar_regole.h"
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/gestione_distanza.h"
@@ -156,6 +157,116 @@ TEST(PlumbLock, DecisionAndLine)
     }
     EXPECT_EQ(ComandoPiombo("01A", true), "01a1023");
     EXPECT_EQ(ComandoPiombo("01A", false), "01a0");
+}
+
+// One cycle of the crawler board's rules: buttons, automatic state, demand,
+// mapping, line.
+struct CicloCaterpillar {
+    RigaCaterpillar riga;
+    std::int32_t automatico;
+};
+CicloCaterpillar cicloCaterpillar(StatoCaterpillar& s, const TDspCaterpillarDev& dev, std::int32_t automatico,
+                                  double distanza, std::string_view risposta = "", std::int32_t btnTest = 0)
+{
+    ElaboraPulsanti(s, risposta, btnTest);
+    GestioneAutomatico(s, dev, automatico, distanza);
+    ValoreToComando(s, dev);
+    return {ElaboraComando(s, dev), automatico};
+}
+
+TEST(CrawlerBoard, CommandLines)
+{
+    struct Caso {
+        const char* nome;
+        bool prop;
+        bool inverti;
+        double minPos;
+        double distanza;
+        const char* riga; // "" when nothing is sent
+        std::int32_t canaleSx;
+        std::int32_t canaleDx;
+    };
+    const std::vector<Caso> casi = {
+        {"0.15 m right, timer", false, false, 0, 0.15, "01all=1023A500B0C0D0E0F0G0H", 500, 0},
+        {"0.15 m right, proportional", true, false, 0, 0.15, "01all=512A1000B0C0D0E0F0G0H", 512, 0},
+        {"0.40 m left saturates", false, false, 0, -0.40, "01all=0A0B1023C1000D0E0F0G0H", 0, 1000},
+        {"inverted", false, true, 0, 0.15, "01all=0A0B1023C500D0E0F0G0H", 0, 500},
+        {"on the pass", false, false, 0, 0.0, "", 0, 0},
+        {"inside the dead band", false, false, 5, 0.03, "", 0, 0},
+        {"just past the dead band rounds up", false, false, 5, 0.0500001, "01all=1023A1B0C0D0E0F0G0H", 1, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TDspCaterpillarDev dev;
+        dev.PropPos = c.prop;
+        dev.InvertiPos = c.inverti;
+        dev.LimiteMinPos = c.minPos;
+        StatoCaterpillar s;
+        const CicloCaterpillar r = cicloCaterpillar(s, dev, 1, c.distanza);
+        EXPECT_EQ(r.riga.Attiva, *c.riga != '\0');
+        if (r.riga.Attiva)
+            EXPECT_EQ(r.riga.Testo, c.riga);
+        EXPECT_EQ(s.CnlSx.Canale, c.canaleSx);
+        EXPECT_EQ(s.CnlDx.Canale, c.canaleDx);
+    }
+    // A dead band with a proportional minimum: the channel idles at it.
+    TDspCaterpillarDev dev;
+    dev.LimiteMinPos = 5;
+    dev.LimiteTimerMinPos = 100;
+    StatoCaterpillar s;
+    const CicloCaterpillar r = cicloCaterpillar(s, dev, 1, 0.03);
+    EXPECT_FALSE(r.riga.Attiva);
+    EXPECT_EQ(s.CnlSx.Comando, 100);
+    EXPECT_EQ(s.CnlSx.Canale, 100);
+    EXPECT_EQ(RigaRiposoCaterpillar("01"), "01all=0A0B0C0D0E0F0G0H");
+}
+
+TEST(CrawlerBoard, ButtonsAndAutomaticState)
+{
+    TDspCaterpillarDev dev;
+    StatoCaterpillar s;
+    // The left button held three cycles: 1, -1, -1, full demand whatever the
+    // automatic state.
+    std::vector<std::int32_t> premuto;
+    for (std::int32_t automatico : {0, -1, 1}) {
+        const CicloCaterpillar r = cicloCaterpillar(s, dev, automatico, -0.2, "In1=ON\r\nIn2=OFF\r\n");
+        premuto.push_back(s.BtnSx.Premuto);
+        EXPECT_EQ(r.riga.Testo, "01all=1023A1000B0C0D0E0F0G0H");
+    }
+    EXPECT_EQ(premuto, (std::vector<std::int32_t>{1, -1, -1}));
+
+    // Keys are whole numbers; a missing key is not pressed (never the
+    // reply's first line).
+    StatoCaterpillar t;
+    cicloCaterpillar(t, dev, 0, 0.0, "In1=ON\r\n");
+    EXPECT_EQ(t.BtnSx.Premuto, 1);
+    EXPECT_EQ(t.BtnDx.Premuto, 0);
+    EXPECT_EQ(t.BtnAuto.Premuto, 0);
+    cicloCaterpillar(t, dev, 0, 0.0, "In10=ON\r\nIn30=ON\r\n");
+    EXPECT_EQ(t.BtnSx.Premuto, 0);
+    EXPECT_EQ(t.BtnAuto.Premuto, 0);
+
+    // The automatic button held: the state toggles once, on the first cycle.
+    StatoCaterpillar u;
+    std::int32_t automatico = -1;
+    for (int i = 0; i < 3; ++i)
+        automatico = cicloCaterpillar(u, dev, automatico, 0.0, "In3=ON\r\n").automatico;
+    EXPECT_EQ(automatico, 1);
+    // Negating 0 changes nothing.
+    StatoCaterpillar v;
+    EXPECT_EQ(cicloCaterpillar(v, dev, 0, 0.0, "In3=ON\r\n").automatico, 0);
+
+    // A simulated press counts like the board's.
+    StatoCaterpillar w;
+    EXPECT_EQ(cicloCaterpillar(w, dev, 0, 0.0, "", 2).riga.Testo, "01all=0A0B1023C1000D0E0F0G0H");
+
+    // The working phase: 0 -> -1 on entering, -1/+1 -> 0 on leaving.
+    EXPECT_EQ(AutomaticoFase(0, true), -1);
+    EXPECT_EQ(AutomaticoFase(-1, true), -1);
+    EXPECT_EQ(AutomaticoFase(1, true), 1);
+    EXPECT_EQ(AutomaticoFase(1, false), 0);
+    EXPECT_EQ(AutomaticoFase(-1, false), 0);
+    EXPECT_EQ(AutomaticoFase(0, false), 0);
 }
 
 } // namespace
