@@ -5,14 +5,17 @@
 #include <string>
 #include <utility>
 
+#include "app/industria40_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
+#include "core/gruppi_dispositivi.h"
 #include "core/dispositivo_in_uso.h"
 #include "core/inizializza.h"
 #include "core/servizi_dispositivi.h"
 #include "core/stringhe.h"
 #include "core/suoni.h"
 #include "guidance/bersaglio_pali.h"
+#include "devices/dsp_caterpillar.h"
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
@@ -114,7 +117,19 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
         piombo.Ingressi = [&a, &s] { return ingressiPiombo(a, s); };
         auto controlloPiombo = std::make_shared<TDspControlloPiombo>(std::move(piombo));
 
-        s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo](ServiziDispositivi& sd) {
+        TDspCaterpillar::Dipendenze cingolato;
+        cingolato.Base = base(a, kCatDispositivi1);
+        cingolato.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspCaterpillarDev);
+        LavoroCorrente& lavoro = a.Lavoro;
+        cingolato.FaseLavorazione = [&lavoro] {
+            const auto l = lavoro.Leggi();
+            return FaseLavorazione(l.get());
+        };
+        cingolato.Distanza = [&a] { return DistanzaDallaFilaProgramma(a); };
+        auto caterpillar = std::make_shared<TDspCaterpillar>(std::move(cingolato));
+
+        s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar](ServiziDispositivi& sd) {
+            sd.DspCaterpillarGen = caterpillar;
             sd.DspControlloSemiGen = controlloSemi;
             sd.DspDistanziometroGen = distanziometro;
             sd.DspControlloPiomboGen = controlloPiombo;
@@ -125,6 +140,7 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspControlloSemiGen.reset();
             sd.DspDistanziometroGen.reset();
             sd.DspControlloPiomboGen.reset();
+            sd.DspCaterpillarGen.reset();
         });
     };
     r.Registra(std::move(p));

@@ -68,6 +68,19 @@ public:
     virtual std::vector<bool> AllarmiAttivi() const { return {}; }
 };
 
+// The crawler steering board (its slot is a plain DispositivoGen: readers
+// look for this interface on it).
+class TDspCaterpillarGen : public DispositivoGen {
+public:
+    // 0 off, -1 armed in manual, +1 steering from the cross-track distance.
+    virtual std::int32_t Automatico() const = 0;
+    // Code 6131: +1 and -1 swap (0 stays).
+    virtual void Commuta() = 0;
+    // Codes 6132/6133: a press of the left/right button simulated for a
+    // second.
+    virtual void Test(bool destro) = 0;
+};
+
 // The laser distance meter (its slot is a plain DispositivoGen: readers
 // look for this interface on it).
 class TDspDistanziometroGen : public DispositivoGen {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/impostazioni.h"
+#include "devices/dsp_caterpillar.h"
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
@@ -372,6 +373,106 @@ TEST_F(DispositiviSeriali, PlumbLockLinesReachTheBoard)
     EXPECT_EQ(utenti(), 0);
     for (const std::string& t : righe())
         EXPECT_TRUE(t == "01a0" || t == "01a1023") << t;
+}
+
+// The crawler board: automatic steering from the cross-track distance, the
+// stop line when the demand ends, a button reply that presses only its own
+// button, and the stop line after a failed cycle and at the stop.
+TEST_F(DispositiviSeriali, CrawlerSteersAndStopsItsChannels)
+{
+    std::mutex mc;
+    double distanza = 0.15;
+    bool fase = true;
+    bool guasto = false;
+    std::string pulsanti = "In1=OFF\r\nIn2=OFF\r\nIn3=OFF\r\n";
+    peer_.risposta([&](const std::string& r) {
+        std::lock_guard l(mc);
+        return r == "01" ? pulsanti : std::string();
+    });
+    TDspCaterpillar::Dipendenze d;
+    d.Base = base(TDspCaterpillar::kModello551344);
+    d.Impostazioni = [] { return std::optional<TDspCaterpillarDev>(TDspCaterpillarDev{}); };
+    d.FaseLavorazione = [&] {
+        std::lock_guard l(mc);
+        return fase;
+    };
+    d.Distanza = [&] {
+        std::lock_guard l(mc);
+        if (guasto)
+            throw std::runtime_error("no passes");
+        return distanza;
+    };
+    auto cingolato = std::make_unique<TDspCaterpillar>(std::move(d));
+    auto cambia = [&](auto f) {
+        std::lock_guard l(mc);
+        f();
+    };
+    auto comandi = [&] {
+        std::vector<std::string> v;
+        for (const Ricevuto& r : peer_.ricevuti())
+            if (r.testo != "01")
+                v.push_back(r.testo);
+        return v;
+    };
+    auto ultimoComando = [&](const std::string& atteso) {
+        return peer_.attendi([&](const auto& v) {
+            for (auto it = v.rbegin(); it != v.rend(); ++it)
+                if (it->testo != "01")
+                    return it->testo == atteso;
+            return false;
+        });
+    };
+    const std::string riposo = "01all=0A0B0C0D0E0F0G0H";
+
+    cingolato->AttivaThread();
+    ASSERT_TRUE(cingolato->Mod551344());
+    EXPECT_FALSE(cingolato->Mod050328());
+    // The working phase arms it; 6131 engages it.
+    ASSERT_TRUE(attendi([&] { return cingolato->Automatico() == -1; }));
+    EXPECT_TRUE(comandi().empty());
+    cingolato->Commuta();
+    EXPECT_EQ(cingolato->Automatico(), 1);
+    ASSERT_TRUE(ultimoComando("01all=1023A500B0C0D0E0F0G0H"));
+    EXPECT_EQ(cingolato->Stato().CnlSx.Canale, 500);
+
+    // On the pass: one stop line, then nothing more.
+    cambia([&] { distanza = 0.0; });
+    ASSERT_TRUE(ultimoComando(riposo));
+    const std::size_t n = comandi().size();
+    const std::size_t richieste = peer_.ricevuti().size() - n;
+    ASSERT_TRUE(peer_.attendi([&](const auto& v) { return v.size() >= n + richieste + 4; }));
+    EXPECT_EQ(comandi().size(), n);
+
+    // Only the left button's line: the others are not pressed, the
+    // automatic state stays.
+    cambia([&] { pulsanti = "In1=ON\r\n"; });
+    ASSERT_TRUE(ultimoComando("01all=1023A1000B0C0D0E0F0G0H"));
+    EXPECT_EQ(cingolato->Automatico(), 1);
+    EXPECT_EQ(cingolato->Stato().BtnAuto.Premuto, 0);
+    EXPECT_EQ(cingolato->Stato().BtnDx.Premuto, 0);
+
+    // A failed cycle puts the channels at rest and releases the buttons.
+    cambia([&] { guasto = true; });
+    ASSERT_TRUE(ultimoComando(riposo));
+    EXPECT_EQ(cingolato->Stato().BtnSx.Premuto, 0);
+    cambia([&] {
+        guasto = false;
+        pulsanti = "In1=OFF\r\n";
+        distanza = -0.40;
+    });
+    ASSERT_TRUE(ultimoComando("01all=0A0B1023C1000D0E0F0G0H"));
+    // Leaving the working phase: off, and the demand ends.
+    cambia([&] { fase = false; });
+    ASSERT_TRUE(attendi([&] { return cingolato->Automatico() == 0; }));
+    ASSERT_TRUE(ultimoComando(riposo));
+
+    cambia([&] { fase = true; });
+    ASSERT_TRUE(attendi([&] { return cingolato->Automatico() == -1; }));
+    cingolato->Commuta();
+    ASSERT_TRUE(ultimoComando("01all=0A0B1023C1000D0E0F0G0H"));
+    cingolato->DisattThread();
+    EXPECT_EQ(comandi().back(), riposo);
+    EXPECT_EQ(utenti(), 0);
 }
 
 } // namespace
