@@ -4,6 +4,8 @@
 // on a pseudo-terminal behind [SerialPorts]. The board is started with the
 // device threads, polled, its alarm turns the pass colour to the alarm
 // scheme, and the exit stops it within the deadline and releases the port.
+// A crawler board on its tool: code 6132 through the command table presses
+// its left button for a second, and the exit leaves its channels at rest.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "core/gruppi_dispositivi.h"
 #include "core/servizi_dispositivi.h"
 #include "devices/dsp_controllo_semi.h"
+#include "guidance/thread_calcoli.h"
 #include "peers/dispositivi_seriali_peer.h"
 #include "positioning/porte_usate.h"
 #include "positioning/trasporto_dispositivi.h"
@@ -97,6 +100,44 @@ TEST(DispositiviSerialiProgramma, SeedBoardStartsColoursThePassAndStopsAtExit)
     const std::size_t dopo = scheda.ricevuti().size();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(scheda.ricevuti().size(), dopo);
+}
+
+TEST(DispositiviSerialiProgramma, CrawlerAnswersItsCodesAndRestsAtExit)
+{
+    testpeers::PtyPair pty;
+    testpeers::SchedaSerialePeer scheda(pty);
+    scheda.risposta([](const std::string&) { return std::string("In1=OFF\r\nIn2=OFF\r\nIn3=OFF\r\n"); });
+    std::vector<std::unique_ptr<TDatiAttrezzo>> tutti;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->Attrezzatura = "Caterpillar";
+    t->DevAttrezzatura[0] = "050 - 328";
+    t->DspCaterpillarDev.Porta = "COM2";
+    tutti.push_back(std::move(t));
+    test::OpzioniProva o;
+    o.Lettera = 'A';
+    auto prova = std::make_unique<test::ServiziInProva>(
+        "dsp_caterpillar", 1, "[SerialPorts]\r\nCOM2=" + pty.slavePath() + "\r\n", std::move(tutti), o);
+    ServiziProgramma& s = prova->S;
+    const auto insieme = serviziDispositivi();
+    ASSERT_TRUE(insieme && insieme->DspCaterpillarGen);
+    auto* cingolato = dynamic_cast<TDspCaterpillarGen*>(insieme->DspCaterpillarGen.get());
+    ASSERT_NE(cingolato, nullptr);
+    ASSERT_TRUE(attendi([&] { return cingolato->ThreadAttivo(); }));
+    ASSERT_TRUE(scheda.attendi([](const auto& v) { return !v.empty(); }));
+
+    // 6132 through the command table: the left button steers fully.
+    ASSERT_TRUE(s.Tabella);
+    CicloCalcoli ciclo;
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6132, ciclo);
+    ASSERT_TRUE(scheda.attendi(
+        [](const auto& v) { return !v.empty() && v.back().testo == "01all=1023A1000B0C0D0E0F0G0H"; }));
+    // Not in the working phase (no job): 6131 leaves the automatic off.
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6131, ciclo);
+    EXPECT_EQ(cingolato->Automatico(), 0);
+
+    EXPECT_TRUE(prova->Termina());
+    ASSERT_FALSE(scheda.ricevuti().empty());
+    EXPECT_EQ(scheda.ricevuti().back().testo, "01all=0A0B0C0D0E0F0G0H");
 }
 
 } // namespace
