@@ -19,6 +19,7 @@
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
+#include "devices/dsp_scanner_mietitrebbia.h"
 #include "positioning/geometria_macchina.h"
 #include "positioning/trasporto_dispositivi.h"
 #include "tools/device_names.h"
@@ -128,7 +129,14 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
         cingolato.Distanza = [&a] { return DistanzaDallaFilaProgramma(a); };
         auto caterpillar = std::make_shared<TDspCaterpillar>(std::move(cingolato));
 
-        s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar](ServiziDispositivi& sd) {
+        TDspScannerMietitrebbia::Dipendenze scanner;
+        scanner.Base = base(a, kCatDispositivi1);
+        scanner.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspScannerMietitrebbiaDev);
+        auto scannerMietitrebbia = std::make_shared<TDspScannerMietitrebbia>(std::move(scanner));
+
+        s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar,
+                                scannerMietitrebbia](ServiziDispositivi& sd) {
+            sd.DspScannerMietitrebbiaGen = scannerMietitrebbia;
             sd.DspCaterpillarGen = caterpillar;
             sd.DspControlloSemiGen = controlloSemi;
             sd.DspDistanziometroGen = distanziometro;
@@ -141,6 +149,7 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspDistanziometroGen.reset();
             sd.DspControlloPiomboGen.reset();
             sd.DspCaterpillarGen.reset();
+            sd.DspScannerMietitrebbiaGen.reset();
         });
     };
     r.Registra(std::move(p));

@@ -101,6 +101,10 @@ public:
     // AreaMin and AreaMax of the current implement's scanner settings.
     virtual double AreaMin() const = 0;
     virtual double AreaMax() const = 0;
+    // The humidity sensors' values (SensUmid, up to four) while a humidity
+    // reply has come (UsaUmidita); the map panel writes them.
+    virtual bool UsaUmidita() const { return false; }
+    virtual std::vector<double> SensUmid() const { return {}; }
 };
 
 // The yield map of the combine (TDspMappeDiResaMietitrebbiaGen).

@@ -21,6 +21,7 @@
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
+#include "devices/dsp_scanner_mietitrebbia.h"
 #include "peers/dispositivi_seriali_peer.h"
 #include "positioning/porte_usate.h"
 
@@ -472,6 +473,50 @@ TEST_F(DispositiviSeriali, CrawlerSteersAndStopsItsChannels)
     ASSERT_TRUE(ultimoComando("01all=0A0B1023C1000D0E0F0G0H"));
     cingolato->DisattThread();
     EXPECT_EQ(comandi().back(), riposo);
+    EXPECT_EQ(utenti(), 0);
+}
+
+// The header scanner: its two requests per cycle, the running mean that
+// restarts once the pass colouring has used it, the humidity values.
+TEST_F(DispositiviSeriali, HeaderScannerAreaAndHumidity)
+{
+    std::mutex ms;
+    std::vector<std::string> aree = {"B57,12", "B63,10"};
+    std::size_t prossima = 0;
+    peer_.risposta([&](const std::string& r) {
+        std::lock_guard l(ms);
+        if (r == "02")
+            return std::string("02=230|115\r\n");
+        if (r == "BB" && prossima < aree.size())
+            return aree[prossima++] + "\r\n";
+        return std::string();
+    });
+    TDspScannerMietitrebbiaDev dev;
+    dev.Utilizzati = 2;
+    TDspScannerMietitrebbia::Dipendenze d;
+    d.Base = base(TDspScannerMietitrebbia::kModello050716);
+    d.Impostazioni = [&dev] { return std::optional<TDspScannerMietitrebbiaDev>(dev); };
+    auto scanner = std::make_unique<TDspScannerMietitrebbia>(std::move(d));
+    scanner->AttivaThread();
+    ASSERT_TRUE(scanner->Mod050716());
+    ASSERT_TRUE(attendi([&] { return scanner->AreaLetture() == 2 && scanner->UsaUmidita(); }));
+    EXPECT_EQ(scanner->AreaTotale(), 60.0);
+    EXPECT_EQ(scanner->SensUmid(), (std::vector<double>{10.0, 5.0}));
+    const std::vector<Ricevuto> r = peer_.ricevuti();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[0].testo, "BB");
+    EXPECT_EQ(r[1].testo, "02");
+
+    // The colouring used the mean: the next reading starts a new one, and
+    // the one after adds to it.
+    scanner->AreaAzzera();
+    {
+        std::lock_guard l(ms);
+        aree.push_back("B40,1");
+        aree.push_back("B50,1");
+    }
+    ASSERT_TRUE(attendi([&] { return scanner->AreaLetture() == 2 && scanner->AreaTotale() == 45.0; }));
+    scanner.reset();
     EXPECT_EQ(utenti(), 0);
 }
 

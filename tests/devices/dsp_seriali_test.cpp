@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "devices/caterpillar_regole.h"
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
+#include "devices/dsp_scanner_mietitrebbia.h"
 #include "devices/gestione_distanza.h"
 
 namespace velkor {
@@ -267,6 +269,57 @@ TEST(CrawlerBoard, ButtonsAndAutomaticState)
     EXPECT_EQ(AutomaticoFase(1, false), 0);
     EXPECT_EQ(AutomaticoFase(-1, false), 0);
     EXPECT_EQ(AutomaticoFase(0, false), 0);
+}
+
+TEST(HeaderScanner, RunningMeanOfTheArea)
+{
+    MediaArea m;
+    EXPECT_TRUE(ElaborazioneScanner(m, "BB", "B57,12\r\n", false));
+    EXPECT_EQ(m.AreaTotale, 57);
+    EXPECT_TRUE(ElaborazioneScanner(m, "BB", "B63,10\r\n", false));
+    EXPECT_EQ(m.AreaTotale, 60);
+    EXPECT_EQ(m.AreaLetture, 2);
+    // A foreign first character or nothing: ignored.
+    for (const char* r : {"X57,12\r\n", ""}) {
+        EXPECT_FALSE(ElaborazioneScanner(m, "BB", r, true));
+        EXPECT_EQ(m.AreaTotale, 60);
+    }
+    // The restart: the mean starts again from this reading.
+    EXPECT_TRUE(ElaborazioneScanner(m, "BB", "B40,1\r\n", true));
+    EXPECT_EQ(m.AreaTotale, 40);
+    EXPECT_EQ(m.AreaLetture, 1);
+    // Every occurrence of the character goes ("B4B5" is 45).
+    EXPECT_TRUE(ElaborazioneScanner(m, "BB", "B4B5,0", true));
+    EXPECT_EQ(m.AreaTotale, 45);
+    EXPECT_FALSE(ElaborazioneScanner(m, "", "B57,12", false));
+    EXPECT_EQ(m.AreaTotale, 0);
+    EXPECT_EQ(m.AreaLetture, 0);
+}
+
+TEST(HeaderScanner, HumidityValues)
+{
+    struct Caso {
+        const char* risposta;
+        std::size_t sensori;
+        std::int32_t tensione;
+        std::optional<std::vector<double>> valori;
+    };
+    const std::vector<Caso> casi = {
+        {"02=230|115\r\n", 2, 23, std::vector<double>{10.0, 5.0}},
+        {"02=230|115\r\n", 2, 0, std::vector<double>{230.0, 115.0}},
+        {"02=230\r\n", 3, 23, std::vector<double>{10.0, 0.0, 0.0}},
+        {"02=46|x|23=99|1\r\n", 4, 23, std::vector<double>{2.0, 0.0, 1.0, 0.0}},
+        {"nothing useful", 1, 23, std::vector<double>{0.0}},
+        {"", 2, 23, std::nullopt},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.risposta);
+        EXPECT_EQ(ElaborazioneSensUmid(c.risposta, c.sensori, c.tensione), c.valori);
+    }
+    EXPECT_EQ(NumeroSensUmid(6), 4u);
+    EXPECT_EQ(NumeroSensUmid(0), 0u);
+    EXPECT_EQ(NumeroSensUmid(-3), 0u);
+    EXPECT_EQ(NumeroSensUmid(2), 2u);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // Any bytes as what a serial implement board answers: the seed-flow board's
 // "In" lines (read into the alarms of boards of 0, 3 and 1000 sensors, twice
-// in a row) and a laser meter's frame (decoded for addresses "00", "01" and
-// none). Nothing may crash; an alarm that began is on, one that ended is
+// in a row), the crawler board's buttons, the header scanner's area and
+// humidity replies, and a laser meter's frame (decoded for addresses "00",
+// "01" and none). Nothing may crash; an alarm that began is on, one that ended is
 // off, never both; a sensor's state comes only from its own line; a meter
 // reading is accepted only as a 13-byte frame of its own address, and its
-// distance is finite and within the frame's range.
+// distance is finite and within the frame's range; a button reads -1, 0 or
+// 1; the scanner's mean stays within the readings' range of a 32-bit value
+// and its humidity values are finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/caterpillar_regole.h"
 #include "devices/dsp_controllo_semi.h"
+#include "devices/dsp_scanner_mietitrebbia.h"
 #include "devices/gestione_distanza.h"
 
 namespace {
@@ -62,6 +67,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto prima = a;
             GestioneAllarmi(a, testo);
             controllaAllarmi(prima, a, testo, righe);
+        }
+    }
+
+    StatoCaterpillar c;
+    for (int giro = 0; giro < 2; ++giro) {
+        ElaboraPulsanti(c, testo, 0);
+        for (const RDspCaterpillarPulsante* b : {&c.BtnSx, &c.BtnDx, &c.BtnAuto})
+            if (b->Premuto < -1 || b->Premuto > 1)
+                std::abort();
+    }
+
+    MediaArea m;
+    for (bool azzera : {false, true, false})
+        if (ElaborazioneScanner(m, "BB", testo, azzera) && m.AreaLetture < 1)
+            std::abort();
+    for (std::size_t sensori : {std::size_t{0}, std::size_t{4}}) {
+        const auto v = ElaborazioneSensUmid(testo, sensori, 23);
+        if (v.has_value() == testo.empty())
+            std::abort();
+        if (v) {
+            if (v->size() != sensori)
+                std::abort();
+            for (double x : *v)
+                if (!std::isfinite(x))
+                    std::abort();
         }
     }
 
