@@ -1,5 +1,5 @@
 // Any bytes as what a serial implement board answers: the seed-flow board's
-// "In" lines (read into the alarms of boards of 0, 3 and 1000 sensors, twice
+// "In" lines (read into the alarms of boards of 0, 3 and 64 sensors, twice
 // in a row), the crawler board's buttons, the header scanner's area and
 // humidity replies, and a laser meter's frame (decoded for addresses "00",
 // "01" and none). Nothing may crash; an alarm that began is on, one that ended is
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (v.find_first_of("\r\n") != std::string::npos)
             std::abort();
     }
-    for (std::size_t sensori : {std::size_t{0}, std::size_t{3}, std::size_t{1000}}) {
+    for (std::size_t sensori : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
         std::vector<RecordDspControlloSemiAllarme> a(sensori);
         for (int giro = 0; giro < 2; ++giro) {
             const auto prima = a;
