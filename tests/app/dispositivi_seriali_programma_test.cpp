@@ -59,6 +59,7 @@ TEST(DispositiviSerialiProgramma, SeedBoardStartsColoursThePassAndStopsAtExit)
     testpeers::PtyPair pty;
     testpeers::SchedaSerialePeer scheda(pty);
     std::atomic<bool> allarme{false};
+    testpeers::SchedaSerialePeer::Scollega scollega{scheda};
     scheda.risposta([&](const std::string&) {
         return std::string(allarme.load() ? "In1=OFF\r\nIn2=ON\r\n" : "In1=OFF\r\nIn2=OFF\r\n");
     });

@@ -139,6 +139,7 @@ TEST_F(DispositiviSeriali, SeedBoardRaisesAndClearsItsAlarms)
 {
     std::mutex mr;
     std::string risposta = "In1=ON\r\nIn2=OFF\r\nIn10=OFF\r\n";
+    SchedaSerialePeer::Scollega scollega{peer_};
     peer_.risposta([&](const std::string&) {
         std::lock_guard l(mr);
         return risposta;
@@ -232,6 +233,7 @@ TEST_F(DispositiviSeriali, MeterRejectsWhatIsNotItsFrame)
         SCOPED_TRACE(c.nome);
         // A good measure first, so a rejection shows as a change.
         std::atomic<bool> buona{true};
+        SchedaSerialePeer::Scollega scollega{peer_};
         peer_.rispostaMetro([&](std::uint8_t a) {
             return buona.load() ? std::optional<std::string>(FrameDistanza(a, 2500)) : c.risposta(a);
         });
@@ -386,6 +388,7 @@ TEST_F(DispositiviSeriali, CrawlerSteersAndStopsItsChannels)
     bool fase = true;
     bool guasto = false;
     std::string pulsanti = "In1=OFF\r\nIn2=OFF\r\nIn3=OFF\r\n";
+    SchedaSerialePeer::Scollega scollega{peer_};
     peer_.risposta([&](const std::string& r) {
         std::lock_guard l(mc);
         return r == "01" ? pulsanti : std::string();
@@ -483,6 +486,7 @@ TEST_F(DispositiviSeriali, HeaderScannerAreaAndHumidity)
     std::mutex ms;
     std::vector<std::string> aree = {"B57,12", "B63,10"};
     std::size_t prossima = 0;
+    SchedaSerialePeer::Scollega scollega{peer_};
     peer_.risposta([&](const std::string& r) {
         std::lock_guard l(ms);
         if (r == "02")

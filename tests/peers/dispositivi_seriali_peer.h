@@ -63,16 +63,28 @@ public:
             thread_.join();
     }
 
+    // A new script; it returns once a call of the old one under way has
+    // ended, so the old one's captures may go.
     void risposta(Risposta r)
     {
-        std::lock_guard l(m_);
+        std::lock_guard c(mChiamata_);
         risposta_ = std::move(r);
     }
     void rispostaMetro(RispostaMetro r)
     {
-        std::lock_guard l(m_);
+        std::lock_guard c(mChiamata_);
         metro_ = std::move(r);
     }
+
+    // Drops the scripts when it goes (declare it after what they capture).
+    struct Scollega {
+        SchedaSerialePeer& peer;
+        ~Scollega()
+        {
+            peer.risposta({});
+            peer.rispostaMetro({});
+        }
+    };
     // Replies go out `pezzo` bytes at a time (0: whole) with `pausa` between.
     void pezzi(std::size_t pezzo, std::chrono::milliseconds pausa)
     {
@@ -146,16 +158,19 @@ private:
                         break;
                     const std::string req = buf.substr(0, 9);
                     buf.erase(0, 9);
-                    RispostaMetro metro;
                     {
                         std::lock_guard l(m_);
                         ricevuti_.push_back({req, true, PeerClock::now()});
-                        metro = metro_;
                         cv_.notify_all();
                     }
-                    if (metro)
-                        if (const auto r = metro(static_cast<std::uint8_t>(req[1])))
-                            invia(*r);
+                    std::optional<std::string> r;
+                    {
+                        std::lock_guard c(mChiamata_);
+                        if (metro_)
+                            r = metro_(static_cast<std::uint8_t>(req[1]));
+                    }
+                    if (r)
+                        invia(*r);
                     continue;
                 }
                 const std::size_t fine = buf.find("\r\n");
@@ -163,21 +178,25 @@ private:
                     break;
                 const std::string riga = buf.substr(0, fine);
                 buf.erase(0, fine + 2);
-                Risposta risposta;
                 {
                     std::lock_guard l(m_);
                     ricevuti_.push_back({riga, false, PeerClock::now()});
-                    risposta = risposta_;
                     cv_.notify_all();
                 }
-                if (risposta)
-                    if (const std::string r = risposta(riga); !r.empty())
-                        invia(r);
+                std::string r;
+                {
+                    std::lock_guard c(mChiamata_);
+                    if (risposta_)
+                        r = risposta_(riga);
+                }
+                if (!r.empty())
+                    invia(r);
             }
         }
     }
 
     const PtyPair& pty_;
+    std::mutex mChiamata_; // the scripts, held while one is called
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     Risposta risposta_;
