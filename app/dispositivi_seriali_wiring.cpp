@@ -20,6 +20,7 @@
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
 #include "devices/dsp_scanner_mietitrebbia.h"
+#include "devices/dsp_vendemmiatrice.h"
 #include "positioning/geometria_macchina.h"
 #include "positioning/trasporto_dispositivi.h"
 #include "tools/device_names.h"
@@ -134,8 +135,14 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
         scanner.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspScannerMietitrebbiaDev);
         auto scannerMietitrebbia = std::make_shared<TDspScannerMietitrebbia>(std::move(scanner));
 
-        s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar,
-                                scannerMietitrebbia](ServiziDispositivi& sd) {
+        TDspVendemmiatrice::Dipendenze laser;
+        laser.Base = base(a, kCatDispositivi1);
+        laser.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspVendemmiatriceDev);
+        auto vendemmiatrice = std::make_shared<TDspVendemmiatrice>(std::move(laser));
+
+        s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar, scannerMietitrebbia,
+                                vendemmiatrice](ServiziDispositivi& sd) {
+            sd.DspVendemmiatriceGen = vendemmiatrice;
             sd.DspScannerMietitrebbiaGen = scannerMietitrebbia;
             sd.DspCaterpillarGen = caterpillar;
             sd.DspControlloSemiGen = controlloSemi;
@@ -150,6 +157,7 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspControlloPiomboGen.reset();
             sd.DspCaterpillarGen.reset();
             sd.DspScannerMietitrebbiaGen.reset();
+            sd.DspVendemmiatriceGen.reset();
         });
     };
     r.Registra(std::move(p));

@@ -13,6 +13,7 @@
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_scanner_mietitrebbia.h"
+#include "devices/dsp_vendemmiatrice.h"
 #include "devices/gestione_distanza.h"
 
 namespace velkor {
@@ -320,6 +321,38 @@ TEST(HeaderScanner, HumidityValues)
     EXPECT_EQ(NumeroSensUmid(0), 0u);
     EXPECT_EQ(NumeroSensUmid(-3), 0u);
     EXPECT_EQ(NumeroSensUmid(2), 2u);
+}
+
+TEST(GrapeBinLaser, FillAndVolume)
+{
+    const GeometriaCassone g{1.2, 1.5, 1.6, 0.8, 2.0};
+    struct Caso {
+        const char* nome;
+        GeometriaCassone g;
+        bool lettura;
+        double d;
+        bool ok;
+        double mis;
+        double vol;
+    };
+    const std::vector<Caso> casi = {
+        {"0.9 m: 0.6 m of grapes, 1.2 m3", g, true, 0.9, true, 0.6, 1.2},
+        {"empty bin (d = H2)", g, true, 1.5, false, 0.0, 0.0},
+        {"full to the brim (d = H2 - H1)", g, true, 0.3, false, 0.0, 0.0},
+        {"rejected reading", g, false, 0.9, false, 0.0, 0.0},
+        {"bin not set up", GeometriaCassone{}, true, 0.0, false, 0.0, 0.0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const MisuraCassone m = MisuraVendemmiatrice(c.g, c.lettura, c.d);
+        EXPECT_EQ(m.OK, c.ok);
+        EXPECT_NEAR(m.Mis, c.mis, 1e-12);
+        EXPECT_NEAR(m.Vol, c.vol, 1e-12);
+    }
+    // A height of 1e-7 or less gives a fill but no volume.
+    const MisuraCassone m = MisuraVendemmiatrice({0.00000005, 1.0, 1.0, 1.0, 1.0}, true, 0.99999999);
+    EXPECT_TRUE(m.OK);
+    EXPECT_FALSE(m.ConVolume);
 }
 
 } // namespace
