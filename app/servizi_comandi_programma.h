@@ -177,6 +177,20 @@ public:
         if (PiantaPaliInverti)
             PiantaPaliInverti(quale);
     }
+    // The crawler board (codes 6131-6133): automatic swap, a simulated
+    // press of its left or right button.
+    void CaterpillarCommuta() override
+    {
+        const auto d = serviziDispositivi();
+        if (auto* c = d ? dynamic_cast<TDspCaterpillarGen*>(d->DspCaterpillarGen.get()) : nullptr)
+            c->Commuta();
+    }
+    void CaterpillarTest(bool destro) override
+    {
+        const auto d = serviziDispositivi();
+        if (auto* c = d ? dynamic_cast<TDspCaterpillarGen*>(d->DspCaterpillarGen.get()) : nullptr)
+            c->Test(destro);
+    }
     // Automatic row following (codes 6151-6153): engage / disengage, jog.
     void Industria40AutoCommuta() override
     {

@@ -18,6 +18,7 @@
 #include "app/ble_wiring.h"
 #include "app/demo_wiring.h"
 #include "app/dispositivi_wiring.h"
+#include "app/dispositivi_seriali_wiring.h"
 #include "app/pandrel_wiring.h"
 #include "app/livelli_mappa_wiring.h"
 #include "app/fin_lav_list.h"
@@ -668,6 +669,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
 
     RegistraDispositivi(r, s);
     RegistraPandrel(r, s);
+    RegistraDispositiviSeriali(r, s);
     RegistraBluetoothBLE(r, s);
     RegistraNtrip(r, s);
     RegistraInclinometri(r, s);

@@ -64,6 +64,31 @@ class TDspControlloSemiGen : public DispositivoGen {
 public:
     // One of its alarms (Allarmi) is on.
     virtual bool AllarmeAttivo() const = 0;
+    // Each sensor's alarm (Attivo), sensor n at n - 1; the map panel's grid.
+    virtual std::vector<bool> AllarmiAttivi() const { return {}; }
+};
+
+// The crawler steering board (its slot is a plain DispositivoGen: readers
+// look for this interface on it).
+class TDspCaterpillarGen : public DispositivoGen {
+public:
+    // 0 off, -1 armed in manual, +1 steering from the cross-track distance.
+    virtual std::int32_t Automatico() const = 0;
+    // Code 6131: +1 and -1 swap (0 stays).
+    virtual void Commuta() = 0;
+    // Codes 6132/6133: a press of the left/right button simulated for a
+    // second.
+    virtual void Test(bool destro) = 0;
+};
+
+// The laser distance meter (its slot is a plain DispositivoGen: readers
+// look for this interface on it).
+class TDspDistanziometroGen : public DispositivoGen {
+public:
+    // The last measured distance, metres; 0 after a rejected reply.
+    virtual double Distanza() const = 0;
+    // The last reply was valid.
+    virtual bool DistOK() const = 0;
 };
 
 // The combine scanner (TDspScannerMietitrebbiaGen).
@@ -76,6 +101,10 @@ public:
     // AreaMin and AreaMax of the current implement's scanner settings.
     virtual double AreaMin() const = 0;
     virtual double AreaMax() const = 0;
+    // The humidity sensors' values (SensUmid, up to four) while a humidity
+    // reply has come (UsaUmidita); the map panel writes them.
+    virtual bool UsaUmidita() const { return false; }
+    virtual std::vector<double> SensUmid() const { return {}; }
 };
 
 // The yield map of the combine (TDspMappeDiResaMietitrebbiaGen).

@@ -220,6 +220,18 @@ std::vector<std::uint8_t> TPorteUsate::LetturaByteDaSeriale(std::string_view Por
     return buf;
 }
 
+std::vector<std::uint8_t> TPorteUsate::LetturaByteConTempi(std::string_view Port, platform::SerialReadTimeouts tempi,
+                                                            std::size_t massimo, int Pausa)
+{
+    const auto p = porta(Port);
+    if (!p)
+        return {};
+    std::vector<std::uint8_t> buf(std::min(massimo, kRispostaMassima));
+    buf.resize(p->read(buf, tempi));
+    pausa(Pausa);
+    return buf;
+}
+
 std::vector<std::uint8_t> TPorteUsate::LetturaRispostaDaSeriale(std::string_view Port, const RispostaCompleta& completa,
                                                                  int Pausa, std::stop_token stop)
 {

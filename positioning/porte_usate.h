@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/canali.h"
+#include "platform/serial_port.h"
 #include "platform/port_resolver.h"
 #include "positioning/simulazione_scheda.h"
 
@@ -111,6 +112,14 @@ public:
     // Then a pause of `Pausa` ms when above 0.
     std::vector<std::uint8_t> LetturaRispostaDaSeriale(std::string_view Port, const RispostaCompleta& completa,
                                                        int Pausa, std::stop_token stop = {});
+    // One read with the caller's time-outs: up to `massimo` bytes, waiting
+    // `tempi.totalMs` at most for the first byte and ending after
+    // `tempi.intervalMs` of silence once data has come (the read of a binary
+    // reply of fixed length, which a USB adapter may hand over in pieces).
+    // Then a pause of `Pausa` ms when above 0. Nothing (and no pause) for a
+    // port that is not open.
+    std::vector<std::uint8_t> LetturaByteConTempi(std::string_view Port, platform::SerialReadTimeouts tempi,
+                                                  std::size_t massimo, int Pausa);
     // Writes the bytes (returning when they are out, within the write
     // time-out plus their time on the wire), then pauses `Pausa` ms when
     // above 0. The number of bytes written; 0 for a port that is not open.

@@ -46,6 +46,7 @@
 #include "core/canali.h"
 #include "core/log_errori.h"
 #include "core/messaggio_inquadrato.h"
+#include "core/gruppi_dispositivi.h"
 #include "core/servizi_dispositivi.h"
 #include "core/stato_shell.h"
 #include "guidance/crea_sezioni.h"
@@ -139,11 +140,14 @@ TEST(CablaggioProgramma, ColoursSpacingSectionsAndForwarders)
     EXPECT_NEAR(area1 - area0, 6.0 * (dist1 - dist0), 0.01 * 6.0 * (dist1 - dist0));
     EXPECT_GE(dist1 - dist0, 89.0);
 
-    // The command table reaches the program's forwarders: nothing runs, no
-    // device is published, no section is driven by a box.
+    // The command table reaches the program's forwarders: nothing runs (the
+    // serial devices are published but this tool fits none), no section is
+    // driven by a box.
     const auto set = serviziDispositivi();
     ASSERT_TRUE(set);
-    EXPECT_FALSE(set->DspControlloSemiGen);
+    ASSERT_TRUE(set->DspControlloSemiGen);
+    EXPECT_FALSE(set->DspControlloSemiGen->ThreadAttivo());
+    EXPECT_FALSE(Dispositivi1Attivo(*set) || Dispositivi2Attivo(*set));
     ASSERT_TRUE(hooks.DispositiviAttivi);
     const TDispositiviAttivi dev = hooks.DispositiviAttivi();
     EXPECT_FALSE(dev.SezioniAttivo || dev.AutomaticoAttivo || dev.Industria40ToolAttivo);

@@ -157,7 +157,7 @@ TEST(FamiglieDispositiviProgramma, TheSetIsPublishedAfterTheLastCreationStepAndA
     EXPECT_NE(dopo, insieme);
     EXPECT_EQ(dopo->DspVendemmiatriceGen, laser);
     EXPECT_EQ(dopo->IndFresaGen, fresa);
-    EXPECT_EQ(insieme->DspVendemmiatriceGen, nullptr);
+    EXPECT_NE(insieme->DspVendemmiatriceGen, laser);
     EXPECT_EQ(fresa->avvii.load(), 2);
 
     // At exit the family is asked and waited for, and an empty set goes out.

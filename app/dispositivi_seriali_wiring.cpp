@@ -1,0 +1,166 @@
+#include "app/dispositivi_seriali_wiring.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/industria40_wiring.h"
+#include "app/servizi_programma.h"
+#include "core/attrezzo.h"
+#include "core/gruppi_dispositivi.h"
+#include "core/dispositivo_in_uso.h"
+#include "core/inizializza.h"
+#include "core/servizi_dispositivi.h"
+#include "core/stringhe.h"
+#include "core/suoni.h"
+#include "guidance/bersaglio_pali.h"
+#include "devices/dsp_caterpillar.h"
+#include "devices/dsp_controllo_piombo.h"
+#include "devices/dsp_controllo_semi.h"
+#include "devices/dsp_distanziometro.h"
+#include "devices/dsp_scanner_mietitrebbia.h"
+#include "devices/dsp_vendemmiatrice.h"
+#include "positioning/geometria_macchina.h"
+#include "positioning/trasporto_dispositivi.h"
+#include "tools/device_names.h"
+#include "tools/implement_catalogue.h"
+
+namespace velkor {
+// Named: the shell is compiled as one unit in the sanitizer builds.
+namespace dispositivi_seriali_wiring {
+
+// Is `modello` fitted on the current tool: listed by the catalogue for the
+// group on its implement, and standing in one of its device slots.
+bool modelloMontato(TApp& a, std::string_view gruppo, std::string_view modello)
+{
+    if (!a.Attrezzo)
+        return false;
+    const auto tool = a.Attrezzo->Corrente();
+    if (!tool)
+        return false;
+    ContestoEdizione ctx;
+    ctx.Lettera = a.Programma.VKLettera;
+    ctx.Modalita = a.Programma.VKModalita;
+    const std::string cercato = Upper(TRIMALL(modello));
+    for (const std::string& voce : OttieniDispAttrezzature(ctx, tool->Attrezzatura, {gruppo}))
+        if (Upper(TRIMALL(voce)) == cercato)
+            return DispositivoMontato(*a.Attrezzo, ctx, LatoDispositivo::Attrezzo, gruppo, voce);
+    return false;
+}
+
+DipendenzeDspSeriale base(TApp& a, std::string_view gruppo)
+{
+    DipendenzeDspSeriale b;
+    b.Porte = &PorteUsate();
+    b.Montato = [&a, gruppo](std::string_view modello) { return modelloMontato(a, gruppo, modello); };
+    b.Suona = [](int n) { VKSuona(n); };
+    return b;
+}
+
+// The current tool's record of one device (a member of TDatiAttrezzo).
+template <class Dev>
+std::function<std::optional<Dev>()> impostazioni(TApp& a, Dev TDatiAttrezzo::*campo)
+{
+    return [&a, campo]() -> std::optional<Dev> {
+        const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr;
+        if (!t)
+            return std::nullopt;
+        return (*t).*campo;
+    };
+}
+
+// What the plumb lock decides from: the speed, the distance meter of the
+// published set, and the work point's height above the target pile's
+// planned height.
+IngressiPiombo ingressiPiombo(TApp& a, const ServiziProgramma& s)
+{
+    IngressiPiombo in;
+    if (const auto d = serviziDispositivi(); d && ThreadAttivo(d->DspDistanziometroGen)) {
+        if (const auto* m = dynamic_cast<const TDspDistanziometroGen*>(d->DspDistanziometroGen.get())) {
+            in.MetroAttivo = true;
+            in.DistOK = m->DistOK();
+            in.Distanza = m->Distanza();
+        }
+    }
+    if (!a.Strumento)
+        return in;
+    const GnssSnapshot g = a.Strumento->Snapshot();
+    in.VelocitaKmh = g.StatoGPS.Speed;
+    const bool suAttrezzo = PosizioneSuAttrezzo(ContestoGeometriaProgramma(a, s));
+    auto lettura = a.Lavoro.Leggi();
+    in.Dz = VKPiantaPaliDistanzaPuntoCerchio(a.Programma, lettura.get(), g, suAttrezzo).Z;
+    return in;
+}
+
+} // namespace dispositivi_seriali_wiring
+
+using namespace dispositivi_seriali_wiring;
+
+void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
+{
+    PassoSistema p;
+    p.Nome = "DispositiviSerialiGen";
+    p.Posto = PassoCreazione::DispositiviSeriali;
+    p.Crea = [&s](TApp& a) {
+        TDspControlloSemi::Dipendenze semi;
+        semi.Base = base(a, kCatDispositivi1);
+        semi.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspControlloSemiDev);
+        auto controlloSemi = std::make_shared<TDspControlloSemi>(std::move(semi));
+
+        TDspDistanziometro::Dipendenze metro;
+        metro.Base = base(a, kCatDispositivi1);
+        metro.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspDistanziometroDev);
+        auto distanziometro = std::make_shared<TDspDistanziometro>(std::move(metro));
+
+        TDspControlloPiombo::Dipendenze piombo;
+        piombo.Base = base(a, kCatDispositivi2);
+        piombo.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspControlloPiomboDev);
+        piombo.Ingressi = [&a, &s] { return ingressiPiombo(a, s); };
+        auto controlloPiombo = std::make_shared<TDspControlloPiombo>(std::move(piombo));
+
+        TDspCaterpillar::Dipendenze cingolato;
+        cingolato.Base = base(a, kCatDispositivi1);
+        cingolato.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspCaterpillarDev);
+        LavoroCorrente& lavoro = a.Lavoro;
+        cingolato.FaseLavorazione = [&lavoro] {
+            const auto l = lavoro.Leggi();
+            return FaseLavorazione(l.get());
+        };
+        cingolato.Distanza = [&a] { return DistanzaDallaFilaProgramma(a); };
+        auto caterpillar = std::make_shared<TDspCaterpillar>(std::move(cingolato));
+
+        TDspScannerMietitrebbia::Dipendenze scanner;
+        scanner.Base = base(a, kCatDispositivi1);
+        scanner.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspScannerMietitrebbiaDev);
+        auto scannerMietitrebbia = std::make_shared<TDspScannerMietitrebbia>(std::move(scanner));
+
+        TDspVendemmiatrice::Dipendenze laser;
+        laser.Base = base(a, kCatDispositivi1);
+        laser.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspVendemmiatriceDev);
+        auto vendemmiatrice = std::make_shared<TDspVendemmiatrice>(std::move(laser));
+
+        s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar, scannerMietitrebbia,
+                                vendemmiatrice](ServiziDispositivi& sd) {
+            sd.DspVendemmiatriceGen = vendemmiatrice;
+            sd.DspScannerMietitrebbiaGen = scannerMietitrebbia;
+            sd.DspCaterpillarGen = caterpillar;
+            sd.DspControlloSemiGen = controlloSemi;
+            sd.DspDistanziometroGen = distanziometro;
+            sd.DspControlloPiomboGen = controlloPiombo;
+        });
+    };
+    p.Libera = [&s](TApp&) {
+        s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
+            sd.DspControlloSemiGen.reset();
+            sd.DspDistanziometroGen.reset();
+            sd.DspControlloPiomboGen.reset();
+            sd.DspCaterpillarGen.reset();
+            sd.DspScannerMietitrebbiaGen.reset();
+            sd.DspVendemmiatriceGen.reset();
+        });
+    };
+    r.Registra(std::move(p));
+}
+
+} // namespace velkor

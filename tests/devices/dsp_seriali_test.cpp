@@ -1,0 +1,359 @@
+// labels: serial-devices
+// The serial implement devices' rules without a line: the seed board's
+// reply lines and alarms, and the laser meters' frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/caterpillar_regole.h"
+#include "devices/dsp_controllo_piombo.h"
+#include "devices/dsp_controllo_semi.h"
+#include "devices/dsp_scanner_mietitrebbia.h"
+#include "devices/dsp_vendemmiatrice.h"
+#include "devices/gestione_distanza.h"
+
+namespace velkor {
+namespace {
+
+using Allarmi = std::vector<RecordDspControlloSemiAllarme>;
+
+TEST(SeedBoardReply, KeysAreWholeNumbersAtTheStartOfALine)
+{
+    const std::map<std::int32_t, std::string> r =
+        RigheIngressi("In10=ON\r\nIn12=ON\r\n  In3 = OFF \r\nIn2=on\nIn2=ON\r\nxIn4=ON\r\nIn01=ON\r\nIn5ON\r\n"
+                      "In1234567=ON\r\nIn=ON\r\nIn6=\r\n");
+    const std::map<std::int32_t, std::string> atteso{{10, "ON"}, {12, "ON"}, {3, "OFF"}, {2, "on"}, {6, ""}};
+    EXPECT_EQ(r, atteso);
+    EXPECT_EQ(r.count(1), 0u); // "In1" is not inside "In10" nor "In12"
+}
+
+TEST(SeedBoardReply, AlarmsFollowTheReply)
+{
+    struct Caso {
+        const char* nome;
+        Allarmi prima;
+        std::string risposta;
+        Allarmi dopo;
+        int suono;
+    };
+    const RecordDspControlloSemiAllarme off{};
+    const RecordDspControlloSemiAllarme on{true, false, false};
+    const RecordDspControlloSemiAllarme acceso{true, true, false};
+    const RecordDspControlloSemiAllarme spento{false, false, true};
+    const std::vector<Caso> casi = {
+        {"ON and OFF", {off, off}, "In1=ON\r\nIn2=OFF\r\n", {acceso, off}, 600},
+        {"the same reply again", {on, off}, "In1=ON\r\nIn2=OFF\r\n", {on, off}, 0},
+        {"empty reply after an alarm", {on, off, on}, "", {spento, off, spento}, 101},
+        {"a missing key keeps the state", {off, off, on}, "In1=OFF\r\nIn2=OFF\r\n", {off, off, on}, 0},
+        {"only ON is an alarm", {off, off, on}, "In1=On\r\nIn2=on\r\nIn3=ONE\r\n", {off, off, spento}, 101},
+        {"In1 missing while In10 is on", {off}, "In10=ON\r\nIn12=ON\r\n", {off}, 0},
+        {"a start wins over an end", {on, off}, "In1=OFF\r\nIn2=ON\r\n", {spento, acceso}, 600},
+        {"no sensors", {}, "In1=ON\r\n", {}, 0},
+        {"no sensors, empty reply", {}, "", {}, 0},
+        {"line ends of one kind", {off, on}, "In1=ON\nIn2=OFF\n", {acceso, spento}, 600},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Allarmi a = c.prima;
+        GestioneAllarmi(a, c.risposta);
+        EXPECT_EQ(a, c.dopo);
+        EXPECT_EQ(GestioneWarning(a), c.suono);
+    }
+}
+
+TEST(SeedBoardReply, WholeAfterALineEnd)
+{
+    EXPECT_FALSE(RispostaIngressiIntera(""));
+    EXPECT_FALSE(RispostaIngressiIntera("In1=ON\r"));
+    EXPECT_TRUE(RispostaIngressiIntera("In1=ON\r\n"));
+}
+
+TEST(DistanceMeter, RequestPerAddress)
+{
+    struct Caso {
+        const char* indirizzo;
+        std::vector<std::uint8_t> richiesta;
+    };
+    const std::vector<Caso> casi = {
+        {"00", {0xAA, 0x00, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x21}},
+        {"01", {0xAA, 0x01, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x22}},
+        {"7", {0xAA, 0x07, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x28}},
+        {"AB", {0xAA, 0x00, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x21}},
+        {"255", {0xAA, 0xFF, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x20}}, // the sum wraps
+        {"", {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.indirizzo);
+        EXPECT_EQ(RichiestaDistanza(c.indirizzo), c.richiesta);
+    }
+    EXPECT_EQ(CheckSumDistanza({0xAA}), (std::vector<std::uint8_t>{0xAA}));
+}
+
+TEST(DistanceMeter, ReplyDecoding)
+{
+    const std::vector<std::uint8_t> r1234 = {0xAA, 0x01, 0x00, 0x22, 0x00, 0x03, 0x00, 0x00, 0x04, 0xD2, 0x11, 0x22, 0x33};
+    auto con = [&](std::size_t i, std::uint8_t v) {
+        auto r = r1234;
+        r[i] = v;
+        return r;
+    };
+    auto lunga = r1234;
+    lunga.push_back(0);
+    struct Caso {
+        const char* nome;
+        std::vector<std::uint8_t> risposta;
+        const char* indirizzo;
+        bool ok;
+        double dist;
+    };
+    const std::vector<Caso> casi = {
+        {"1.234 m", r1234, "01", true, 1.234},
+        {"another address", r1234, "00", false, 0.0},
+        {"no address", r1234, "", false, 0.0},
+        {"12 bytes", std::vector<std::uint8_t>(r1234.begin(), r1234.end() - 1), "01", false, 0.0},
+        {"14 bytes", lunga, "01", false, 0.0},
+        {"wrong start", con(0, 0xAB), "01", false, 0.0},
+        {"wrong kind", con(3, 0x20), "01", false, 0.0},
+        {"wrong length byte", con(5, 0x01), "01", false, 0.0},
+        {"checksum not looked at", con(12, 0xFF), "01", true, 1.234},
+        {"largest distance",
+         {0xAA, 0x00, 0x00, 0x22, 0x00, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0},
+         "00",
+         true,
+         4294967.295},
+        {"nothing", {}, "01", false, 0.0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const MisuraDistanza m = DecodificaDistanza(c.risposta, c.indirizzo);
+        EXPECT_EQ(m.OK, c.ok);
+        EXPECT_DOUBLE_EQ(m.Dist, c.dist);
+    }
+}
+
+TEST(PlumbLock, DecisionAndLine)
+{
+    struct Caso {
+        const char* nome;
+        IngressiPiombo in;
+        bool prima;
+        bool dopo;
+    };
+    const std::vector<Caso> casi = {
+        {"tip 15 cm below, limit 10: locked", {0.0, true, true, 0.65, 0.50, 10}, false, true},
+        {"tip 5 cm below: released", {0.0, true, true, 0.55, 0.50, 10}, true, false},
+        {"exactly at the limit: not locked", {0.0, true, true, 0.5, 0.25, 25}, false, false},
+        {"moving at 0.6 km/h releases", {0.6, true, true, 0.65, 0.50, 10}, true, false},
+        {"0.5 km/h is moving", {0.5, true, true, 0.65, 0.50, 10}, false, false},
+        {"no meter: never locked", {0.0, false, true, 0.65, 0.50, 10}, true, false},
+        {"no valid distance keeps a lock", {0.0, true, false, 0.0, 0.50, 10}, true, true},
+        {"no valid distance does not lock", {0.0, true, false, 0.0, -0.50, 10}, false, false},
+        {"no valid distance, moving: released", {1.0, true, false, 0.0, 0.50, 10}, true, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(DecisioneBloccoPiombo(c.in, c.prima), c.dopo);
+    }
+    EXPECT_EQ(ComandoPiombo("01A", true), "01a1023");
+    EXPECT_EQ(ComandoPiombo("01A", false), "01a0");
+}
+
+// One cycle of the crawler board's rules: buttons, automatic state, demand,
+// mapping, line.
+struct CicloCaterpillar {
+    RigaCaterpillar riga;
+    std::int32_t automatico;
+};
+CicloCaterpillar cicloCaterpillar(StatoCaterpillar& s, const TDspCaterpillarDev& dev, std::int32_t automatico,
+                                  double distanza, std::string_view risposta = "", std::int32_t btnTest = 0)
+{
+    ElaboraPulsanti(s, risposta, btnTest);
+    GestioneAutomatico(s, dev, automatico, distanza);
+    ValoreToComando(s, dev);
+    return {ElaboraComando(s, dev), automatico};
+}
+
+TEST(CrawlerBoard, CommandLines)
+{
+    struct Caso {
+        const char* nome;
+        bool prop;
+        bool inverti;
+        double minPos;
+        double distanza;
+        const char* riga; // "" when nothing is sent
+        std::int32_t canaleSx;
+        std::int32_t canaleDx;
+    };
+    const std::vector<Caso> casi = {
+        {"0.15 m right, timer", false, false, 0, 0.15, "01all=1023A500B0C0D0E0F0G0H", 500, 0},
+        {"0.15 m right, proportional", true, false, 0, 0.15, "01all=512A1000B0C0D0E0F0G0H", 512, 0},
+        {"0.40 m left saturates", false, false, 0, -0.40, "01all=0A0B1023C1000D0E0F0G0H", 0, 1000},
+        {"inverted", false, true, 0, 0.15, "01all=0A0B1023C500D0E0F0G0H", 0, 500},
+        {"on the pass", false, false, 0, 0.0, "", 0, 0},
+        {"inside the dead band", false, false, 5, 0.03, "", 0, 0},
+        {"just past the dead band rounds up", false, false, 5, 0.0500001, "01all=1023A1B0C0D0E0F0G0H", 1, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TDspCaterpillarDev dev;
+        dev.PropPos = c.prop;
+        dev.InvertiPos = c.inverti;
+        dev.LimiteMinPos = c.minPos;
+        StatoCaterpillar s;
+        const CicloCaterpillar r = cicloCaterpillar(s, dev, 1, c.distanza);
+        EXPECT_EQ(r.riga.Attiva, *c.riga != '\0');
+        if (r.riga.Attiva)
+            EXPECT_EQ(r.riga.Testo, c.riga);
+        EXPECT_EQ(s.CnlSx.Canale, c.canaleSx);
+        EXPECT_EQ(s.CnlDx.Canale, c.canaleDx);
+    }
+    // A dead band with a proportional minimum: the channel idles at it.
+    TDspCaterpillarDev dev;
+    dev.LimiteMinPos = 5;
+    dev.LimiteTimerMinPos = 100;
+    StatoCaterpillar s;
+    const CicloCaterpillar r = cicloCaterpillar(s, dev, 1, 0.03);
+    EXPECT_FALSE(r.riga.Attiva);
+    EXPECT_EQ(s.CnlSx.Comando, 100);
+    EXPECT_EQ(s.CnlSx.Canale, 100);
+    EXPECT_EQ(RigaRiposoCaterpillar("01"), "01all=0A0B0C0D0E0F0G0H");
+}
+
+TEST(CrawlerBoard, ButtonsAndAutomaticState)
+{
+    TDspCaterpillarDev dev;
+    StatoCaterpillar s;
+    // The left button held three cycles: 1, -1, -1, full demand whatever the
+    // automatic state.
+    std::vector<std::int32_t> premuto;
+    for (std::int32_t automatico : {0, -1, 1}) {
+        const CicloCaterpillar r = cicloCaterpillar(s, dev, automatico, -0.2, "In1=ON\r\nIn2=OFF\r\n");
+        premuto.push_back(s.BtnSx.Premuto);
+        EXPECT_EQ(r.riga.Testo, "01all=1023A1000B0C0D0E0F0G0H");
+    }
+    EXPECT_EQ(premuto, (std::vector<std::int32_t>{1, -1, -1}));
+
+    // Keys are whole numbers; a missing key is not pressed (never the
+    // reply's first line).
+    StatoCaterpillar t;
+    cicloCaterpillar(t, dev, 0, 0.0, "In1=ON\r\n");
+    EXPECT_EQ(t.BtnSx.Premuto, 1);
+    EXPECT_EQ(t.BtnDx.Premuto, 0);
+    EXPECT_EQ(t.BtnAuto.Premuto, 0);
+    cicloCaterpillar(t, dev, 0, 0.0, "In10=ON\r\nIn30=ON\r\n");
+    EXPECT_EQ(t.BtnSx.Premuto, 0);
+    EXPECT_EQ(t.BtnAuto.Premuto, 0);
+
+    // The automatic button held: the state toggles once, on the first cycle.
+    StatoCaterpillar u;
+    std::int32_t automatico = -1;
+    for (int i = 0; i < 3; ++i)
+        automatico = cicloCaterpillar(u, dev, automatico, 0.0, "In3=ON\r\n").automatico;
+    EXPECT_EQ(automatico, 1);
+    // Negating 0 changes nothing.
+    StatoCaterpillar v;
+    EXPECT_EQ(cicloCaterpillar(v, dev, 0, 0.0, "In3=ON\r\n").automatico, 0);
+
+    // A simulated press counts like the board's.
+    StatoCaterpillar w;
+    EXPECT_EQ(cicloCaterpillar(w, dev, 0, 0.0, "", 2).riga.Testo, "01all=0A0B1023C1000D0E0F0G0H");
+
+    // The working phase: 0 -> -1 on entering, -1/+1 -> 0 on leaving.
+    EXPECT_EQ(AutomaticoFase(0, true), -1);
+    EXPECT_EQ(AutomaticoFase(-1, true), -1);
+    EXPECT_EQ(AutomaticoFase(1, true), 1);
+    EXPECT_EQ(AutomaticoFase(1, false), 0);
+    EXPECT_EQ(AutomaticoFase(-1, false), 0);
+    EXPECT_EQ(AutomaticoFase(0, false), 0);
+}
+
+TEST(HeaderScanner, RunningMeanOfTheArea)
+{
+    MediaArea m;
+    EXPECT_TRUE(ElaborazioneScanner(m, "BB", "B57,12\r\n", false));
+    EXPECT_EQ(m.AreaTotale, 57);
+    EXPECT_TRUE(ElaborazioneScanner(m, "BB", "B63,10\r\n", false));
+    EXPECT_EQ(m.AreaTotale, 60);
+    EXPECT_EQ(m.AreaLetture, 2);
+    // A foreign first character or nothing: ignored.
+    for (const char* r : {"X57,12\r\n", ""}) {
+        EXPECT_FALSE(ElaborazioneScanner(m, "BB", r, true));
+        EXPECT_EQ(m.AreaTotale, 60);
+    }
+    // The restart: the mean starts again from this reading.
+    EXPECT_TRUE(ElaborazioneScanner(m, "BB", "B40,1\r\n", true));
+    EXPECT_EQ(m.AreaTotale, 40);
+    EXPECT_EQ(m.AreaLetture, 1);
+    // Every occurrence of the character goes ("B4B5" is 45).
+    EXPECT_TRUE(ElaborazioneScanner(m, "BB", "B4B5,0", true));
+    EXPECT_EQ(m.AreaTotale, 45);
+    EXPECT_FALSE(ElaborazioneScanner(m, "", "B57,12", false));
+    EXPECT_EQ(m.AreaTotale, 0);
+    EXPECT_EQ(m.AreaLetture, 0);
+}
+
+TEST(HeaderScanner, HumidityValues)
+{
+    struct Caso {
+        const char* risposta;
+        std::size_t sensori;
+        std::int32_t tensione;
+        std::optional<std::vector<double>> valori;
+    };
+    const std::vector<Caso> casi = {
+        {"02=230|115\r\n", 2, 23, std::vector<double>{10.0, 5.0}},
+        {"02=230|115\r\n", 2, 0, std::vector<double>{230.0, 115.0}},
+        {"02=230\r\n", 3, 23, std::vector<double>{10.0, 0.0, 0.0}},
+        {"02=46|x|23=99|1\r\n", 4, 23, std::vector<double>{2.0, 0.0, 1.0, 0.0}},
+        {"nothing useful", 1, 23, std::vector<double>{0.0}},
+        {"", 2, 23, std::nullopt},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.risposta);
+        EXPECT_EQ(ElaborazioneSensUmid(c.risposta, c.sensori, c.tensione), c.valori);
+    }
+    EXPECT_EQ(NumeroSensUmid(6), 4u);
+    EXPECT_EQ(NumeroSensUmid(0), 0u);
+    EXPECT_EQ(NumeroSensUmid(-3), 0u);
+    EXPECT_EQ(NumeroSensUmid(2), 2u);
+}
+
+TEST(GrapeBinLaser, FillAndVolume)
+{
+    const GeometriaCassone g{1.2, 1.5, 1.6, 0.8, 2.0};
+    struct Caso {
+        const char* nome;
+        GeometriaCassone g;
+        bool lettura;
+        double d;
+        bool ok;
+        double mis;
+        double vol;
+    };
+    const std::vector<Caso> casi = {
+        {"0.9 m: 0.6 m of grapes, 1.2 m3", g, true, 0.9, true, 0.6, 1.2},
+        {"empty bin (d = H2)", g, true, 1.5, false, 0.0, 0.0},
+        {"full to the brim (d = H2 - H1)", g, true, 0.3, false, 0.0, 0.0},
+        {"rejected reading", g, false, 0.9, false, 0.0, 0.0},
+        {"bin not set up", GeometriaCassone{}, true, 0.0, false, 0.0, 0.0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const MisuraCassone m = MisuraVendemmiatrice(c.g, c.lettura, c.d);
+        EXPECT_EQ(m.OK, c.ok);
+        EXPECT_NEAR(m.Mis, c.mis, 1e-12);
+        EXPECT_NEAR(m.Vol, c.vol, 1e-12);
+    }
+    // A height of 1e-7 or less gives a fill but no volume.
+    const MisuraCassone m = MisuraVendemmiatrice({0.00000005, 1.0, 1.0, 1.0, 1.0}, true, 0.99999999);
+    EXPECT_TRUE(m.OK);
+    EXPECT_FALSE(m.ConVolume);
+}
+
+} // namespace
+} // namespace velkor
