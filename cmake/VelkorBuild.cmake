@@ -4,8 +4,10 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # The test programs' precompiled headers are cached too: their own
   # defines and time stamps are left out of the comparison (they are made
-  # without time stamps).
-  set(ccache_launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  # without time stamps). Depend mode: on a miss the compiler's own list of
+  # headers (-MD, which Ninja asks for anyway) is recorded, instead of a
+  # second preprocessor run over every source.
+  set(ccache_launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_DEPEND=1 ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${ccache_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher})
 endif()
