@@ -184,6 +184,8 @@ TFinDspSerialeDialog::TFinDspSerialeDialog(Tipo tipo, DipendenzeFinDsp d, QWidge
     pagine_ = std::make_unique<PagineDispositivo>(this, QStringLiteral("PcDsp"), QString::fromStdString(TestoOppure("StrOK", "OK")), giro_, [this] {
         // Turning a page first applies a changed address.
         RiavviaSeCambiato();
+        if (rifiutato_)
+            rifiutato_->clear();
         aggiorna();
     });
     // OK: a changed address is applied (a restart) before the window closes.
@@ -310,9 +312,12 @@ TFinDspSerialeDialog::TFinDspSerialeDialog(Tipo tipo, DipendenzeFinDsp d, QWidge
                 aggiorna();
             });
         }
+        // A refused length is said under the pages.
         rifiutato_ = new QLabel(this);
         rifiutato_->setObjectName(QStringLiteral("LbRifiutato"));
         rifiutato_->setStyleSheet(QStringLiteral("color: red"));
+        if (auto* v = qobject_cast<QVBoxLayout*>(layout()))
+            v->insertWidget(2, rifiutato_);
         paginaCassone(false);
         paginaCassone(true);
         // On opening the bins' heights follow from their sides.
@@ -497,13 +502,6 @@ void TFinDspSerialeDialog::aggiorna()
     if (disegni_[0] != nullptr) {
         disegni_[0]->Larghezze(v.MisL1Sx, v.MisL2Sx);
         disegni_[1]->Larghezze(v.MisL1Dx, v.MisL2Dx);
-        // The refusal shows on the page that was edited.
-        if (QWidget* pagina = pagine_->Pagine->widget(giro_.Attiva()); pagina && rifiutato_->parentWidget() != pagina) {
-            rifiutato_->setParent(pagina);
-            if (auto* g = qobject_cast<QGridLayout*>(pagina->layout()))
-                g->addWidget(rifiutato_, g->rowCount(), 0, 1, 2);
-            rifiutato_->show();
-        }
     }
     // The title shows the implement's name.
     pagine_->Mostra(QString::fromStdString(t.Attrezzatura));
@@ -521,28 +519,29 @@ void apri(Tipo t, DipendenzeFinDsp d, QWidget* parent)
 
 } // namespace fin_dsp_seriali
 
-using fin_dsp_seriali::Tipo;
-
-void F_SetDspCaterpillar(DipendenzeFinDsp d, QWidget* parent) { fin_dsp_seriali::apri(Tipo::Caterpillar, std::move(d), parent); }
+void F_SetDspCaterpillar(DipendenzeFinDsp d, QWidget* parent)
+{
+    fin_dsp_seriali::apri(fin_dsp_seriali::Tipo::Caterpillar, std::move(d), parent);
+}
 void F_SetDspControlloPiombo(DipendenzeFinDsp d, QWidget* parent)
 {
-    fin_dsp_seriali::apri(Tipo::ControlloPiombo, std::move(d), parent);
+    fin_dsp_seriali::apri(fin_dsp_seriali::Tipo::ControlloPiombo, std::move(d), parent);
 }
 void F_SetDspControlloSemi(DipendenzeFinDsp d, QWidget* parent)
 {
-    fin_dsp_seriali::apri(Tipo::ControlloSemi, std::move(d), parent);
+    fin_dsp_seriali::apri(fin_dsp_seriali::Tipo::ControlloSemi, std::move(d), parent);
 }
 void F_SetDspDistanziometro(DipendenzeFinDsp d, QWidget* parent)
 {
-    fin_dsp_seriali::apri(Tipo::Distanziometro, std::move(d), parent);
+    fin_dsp_seriali::apri(fin_dsp_seriali::Tipo::Distanziometro, std::move(d), parent);
 }
 void F_SetDspScannerMietitrebbia(DipendenzeFinDsp d, QWidget* parent)
 {
-    fin_dsp_seriali::apri(Tipo::ScannerMietitrebbia, std::move(d), parent);
+    fin_dsp_seriali::apri(fin_dsp_seriali::Tipo::ScannerMietitrebbia, std::move(d), parent);
 }
 void F_SetDspVendemmiatrice(DipendenzeFinDsp d, QWidget* parent)
 {
-    fin_dsp_seriali::apri(Tipo::Vendemmiatrice, std::move(d), parent);
+    fin_dsp_seriali::apri(fin_dsp_seriali::Tipo::Vendemmiatrice, std::move(d), parent);
 }
 
 void Trad_LoadDspSeriali(Traduzioni& t)

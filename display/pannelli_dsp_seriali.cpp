@@ -14,21 +14,21 @@ namespace velkor {
 namespace pannelli_dsp_seriali {
 
 // 0x00BBGGRR
-constexpr std::uint32_t kRosso = 0x0000FF;
-constexpr std::uint32_t kVerde = 0x008000;
-constexpr std::uint32_t kNero = 0x000000;
-constexpr std::uint32_t kViola = 0x800080;
-constexpr double kMinimo = 0.0000001;
+constexpr std::uint32_t kRossoPannello = 0x0000FF;
+constexpr std::uint32_t kVerdePannello = 0x008000;
+constexpr std::uint32_t kNeroPannello = 0x000000;
+constexpr std::uint32_t kViolaPannello = 0x800080;
+constexpr double kMinimoPannello = 0.0000001;
 
-void barra(Canvas& vg, std::uint32_t primoPiano, bool infoMode, int x, int y, const CassoneVendemmiatrice& c)
+void barraCassone(Canvas& vg, std::uint32_t primoPiano, bool infoMode, int x, int y, const CassoneVendemmiatrice& c)
 {
     vg.lineWidth(1);
     if (const auto r = CimaRiempimento(c.Mis, c.Altezza)) {
         vg.noLine();
-        vg.fillColor(kViola, 127);
+        vg.fillColor(kViolaPannello, 127);
         vg.rectangle(x - 20, y + *r, x + 20, y + 120);
     }
-    const std::uint32_t contorno = infoMode && !c.MisOK ? kRosso : primoPiano;
+    const std::uint32_t contorno = infoMode && !c.MisOK ? kRossoPannello : primoPiano;
     vg.lineColor(contorno, 255);
     vg.noFill();
     vg.rectangle(x - 20, y, x + 20, y + 120);
@@ -40,7 +40,6 @@ void barra(Canvas& vg, std::uint32_t primoPiano, bool infoMode, int x, int y, co
 
 } // namespace pannelli_dsp_seriali
 
-using namespace pannelli_dsp_seriali;
 
 std::optional<std::pair<int, int>> OttieniPosizione(int n, int righe, int i)
 {
@@ -81,7 +80,7 @@ std::vector<CellaSemi> GrigliaSemi(const TRect& area, int n, int righe)
 
 std::optional<int> CimaRiempimento(double mis, double altezza)
 {
-    if (!(altezza > kMinimo))
+    if (!(altezza > pannelli_dsp_seriali::kMinimoPannello))
         return std::nullopt;
     const double f = std::min(std::max(mis, 0.0), altezza);
     return static_cast<int>(std::lround((1.0 - f / altezza) * 120.0));
@@ -113,11 +112,11 @@ bool DisegnaDspControlloSemi(DrawSurface& s, const DatiPannelloSemi& d)
     const std::uint32_t primoPiano = s.Colori().ColNeroBianco;
     const int n = static_cast<int>(d.Allarmi.size());
     for (const CellaSemi& c : GrigliaSemi(pannello.Area, n, d.Righe)) {
-        vg.fillColor(d.Allarmi[static_cast<std::size_t>(c.Sensore)] ? kRosso : kVerde, 255);
+        vg.fillColor(d.Allarmi[static_cast<std::size_t>(c.Sensore)] ? pannelli_dsp_seriali::kRossoPannello : pannelli_dsp_seriali::kVerdePannello, 255);
         vg.lineColor(primoPiano, 255);
         vg.rectangle(c.R.Left, c.R.Top, c.R.Right, c.R.Bottom);
         vg.noLine();
-        vg.fillColor(kNero, 255);
+        vg.fillColor(pannelli_dsp_seriali::kNeroPannello, 255);
         vg.text((c.R.Left + c.R.Right) / 2, (c.R.Top + c.R.Bottom) / 2, std::to_string(c.Sensore + 1));
     }
     return true;
@@ -154,9 +153,9 @@ bool DisegnaDspVendemmiatrice(DrawSurface& s, const DatiPannelloVendemmiatrice& 
     const std::uint32_t primoPiano = s.Colori().ColNeroBianco;
     const int y = pannello.Area.Top + 8;
     const int h = pannello.Area.Width() / 2;
-    barra(vg, primoPiano, d.ViewInfoMode, h - 48, y, d.Sx);
-    barra(vg, primoPiano, d.ViewInfoMode, h + 48, y, d.Dx);
-    if (d.Volume && *d.Volume >= kMinimo) {
+    pannelli_dsp_seriali::barraCassone(vg, primoPiano, d.ViewInfoMode, h - 48, y, d.Sx);
+    pannelli_dsp_seriali::barraCassone(vg, primoPiano, d.ViewInfoMode, h + 48, y, d.Dx);
+    if (d.Volume && *d.Volume >= pannelli_dsp_seriali::kMinimoPannello) {
         vg.noLine();
         vg.fillColor(primoPiano, 255);
         vg.textAlignment(AlignH::Center, AlignV::Top);
