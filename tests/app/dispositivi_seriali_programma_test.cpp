@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -506,17 +508,27 @@ TEST(FinestreDspSeriali, GrapeLaserPagesAndBins)
 // The tool window's device slot of the first group on the real start-up:
 // the window of the running seed board (the group's other devices are
 // stopped and open nothing); its sensors changed through the program's
-// value editor restart it with as many records.
+// value editor restart it with as many records, on the same port. The
+// board's pseudo-terminal is offered as a linked port (as a radio bridge's
+// is), so the window's port list names it and keeps it.
 TEST(FinestreDspSeriali, TheGroupsSlotOpensTheRunningDevicesWindow)
 {
     testpeers::PtyPair pty;
     testpeers::SchedaSerialePeer scheda(pty);
     testpeers::SchedaSerialePeer::Scollega scollega{scheda};
     scheda.risposta([](const std::string&) { return std::string("In1=OFF\r\nIn2=OFF\r\nIn3=OFF\r\n"); });
+    const std::filesystem::path collegamenti =
+        std::filesystem::temp_directory_path() / ("velkor_dsp_link_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(collegamenti);
+    std::filesystem::create_directories(collegamenti);
+    std::filesystem::create_symlink(pty.slavePath(), collegamenti / "scheda0");
     test::OpzioniProva o;
     o.Lettera = 'A';
     auto prova = std::make_unique<test::ServiziInProva>(
-        "dsp_finestre", 1, "[SerialPorts]\r\nCOM2=" + pty.slavePath() + "\r\n", controlloSemi(), o);
+        "dsp_finestre", 1,
+        "[SerialPorts]\r\nLinkFolders=" + collegamenti.string() + "\r\nCOM2=" + (collegamenti / "scheda0").string() +
+            "\r\n",
+        controlloSemi(), o);
     ServiziProgramma& s = prova->S;
     const auto insieme = serviziDispositivi();
     ASSERT_TRUE(insieme && insieme->DspControlloSemiGen && insieme->DspCaterpillarGen);
@@ -528,6 +540,9 @@ TEST(FinestreDspSeriali, TheGroupsSlotOpensTheRunningDevicesWindow)
         aperte.push_back(w->objectName().toStdString());
         if (auto* titolo = figlio<QLabel>(w, "LbPageTitle")) {
             EXPECT_EQ(titolo->text(), "Controllo Semi");
+        }
+        if (auto* porta = figlio<QComboBox>(w, "CbPorta")) {
+            EXPECT_TRUE(porta->currentText().startsWith("COM2:")) << porta->currentText().toStdString();
         }
         // The program's value editor: 8 sensors.
         quandoAperta(QStringLiteral("FinAggiornaValore"), [](QWidget* e) {
@@ -545,9 +560,14 @@ TEST(FinestreDspSeriali, TheGroupsSlotOpensTheRunningDevicesWindow)
     EXPECT_EQ(prova->App->Attrezzo->Corrente()->DspControlloSemiDev.NumAlarms, 8);
     EXPECT_TRUE(insieme->DspControlloSemiGen->ThreadAttivo());
     EXPECT_EQ(insieme->DspControlloSemiGen->AllarmiAttivi().size(), 8u);
+    EXPECT_EQ(prova->App->Attrezzo->Corrente()->DspControlloSemiDev.Porta, "COM2");
+    // Restarted on its board.
+    const std::size_t prima = scheda.ricevuti().size();
+    EXPECT_TRUE(scheda.attendi([prima](const auto& v) { return v.size() >= prima + 2; }));
     // The second group's slot: the plumb lock is stopped, nothing opens.
     EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::Dispositivi2, nullptr));
     EXPECT_TRUE(prova->Termina());
+    std::filesystem::remove_all(collegamenti);
 }
 
 } // namespace
