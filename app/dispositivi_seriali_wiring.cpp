@@ -1,11 +1,15 @@
 #include "app/dispositivi_seriali_wiring.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "app/fin_dsp_seriali.h"
+#include "app/finestre_attrezzo_wiring.h"
 #include "app/industria40_wiring.h"
+#include "app/new_job_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
 #include "core/gruppi_dispositivi.h"
@@ -13,7 +17,11 @@
 #include "core/inizializza.h"
 #include "core/servizi_dispositivi.h"
 #include "core/stringhe.h"
+#include "core/sovrapposizioni_dispositivi.h"
 #include "core/suoni.h"
+#include "display/draw_thread.h"
+#include "display/pannelli_dsp_seriali.h"
+#include "display/sovrapposizioni_dispositivi.h"
 #include "guidance/bersaglio_pali.h"
 #include "devices/dsp_caterpillar.h"
 #include "devices/dsp_controllo_piombo.h"
@@ -93,6 +101,41 @@ IngressiPiombo ingressiPiombo(TApp& a, const ServiziProgramma& s)
     return in;
 }
 
+// The device's settings window in its group's slot: it opens while the
+// device runs, and restarts it where a change needs it.
+void registraFinestra(TApp& a, ServiziProgramma& s, FinestraDispositivo f, int posto,
+                      const std::shared_ptr<DispositivoGen>& m, void (*apri)(DipendenzeFinDsp, QWidget*),
+                      std::function<double(bool)> misSch = {})
+{
+    s.Famiglie.RegistraFinestraGruppo(f, posto, [&a, &s, m, apri, misSch](QWidget* parent) {
+        if (!a.Attrezzo || !m->ThreadAttivo())
+            return;
+        DipendenzeFinDsp d;
+        d.Attrezzo = a.Attrezzo.get();
+        d.Ferma = [m] { m->DisattThread(); };
+        d.Avvia = [m] { m->AttivaThread(); };
+        d.MostraTastiera = [&a] { MostraTastieraProgramma(a.Settings); };
+        d.MisSch = misSch;
+        // The machine's ports under the program's port names, as the
+        // section box's window lists them.
+        d.ListaSeriali = DipendenzeSezioniProgramma(a, s).ListaSeriali;
+        apri(std::move(d), parent);
+    });
+}
+
+struct FinestraGruppo {
+    FinestraDispositivo Finestra;
+    int Posto;
+};
+constexpr FinestraGruppo kFinestre[] = {
+    {FinestraDispositivo::Dispositivi1, posto_finestra::Caterpillar},
+    {FinestraDispositivo::Dispositivi1, posto_finestra::ControlloSemi},
+    {FinestraDispositivo::Dispositivi1, posto_finestra::Distanziometro},
+    {FinestraDispositivo::Dispositivi1, posto_finestra::ScannerMietitrebbia},
+    {FinestraDispositivo::Dispositivi1, posto_finestra::Vendemmiatrice},
+    {FinestraDispositivo::Dispositivi2, posto_finestra::ControlloPiombo},
+};
+
 } // namespace dispositivi_seriali_wiring
 
 using namespace dispositivi_seriali_wiring;
@@ -149,8 +192,68 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspDistanziometroGen = distanziometro;
             sd.DspControlloPiomboGen = controlloPiombo;
         });
+
+        // The tool window's device slots: each running device of the group
+        // opens its own settings window, in the group's order.
+        using FD = FinestraDispositivo;
+        registraFinestra(a, s, FD::Dispositivi1, posto_finestra::Caterpillar, caterpillar, F_SetDspCaterpillar);
+        registraFinestra(a, s, FD::Dispositivi1, posto_finestra::ControlloSemi, controlloSemi, F_SetDspControlloSemi);
+        registraFinestra(a, s, FD::Dispositivi1, posto_finestra::Distanziometro, distanziometro,
+                         F_SetDspDistanziometro);
+        registraFinestra(a, s, FD::Dispositivi1, posto_finestra::ScannerMietitrebbia, scannerMietitrebbia,
+                         F_SetDspScannerMietitrebbia);
+        registraFinestra(a, s, FD::Dispositivi1, posto_finestra::Vendemmiatrice, vendemmiatrice,
+                         F_SetDspVendemmiatrice, [vendemmiatrice](bool destro) { return vendemmiatrice->MisSch(destro); });
+        registraFinestra(a, s, FD::Dispositivi2, posto_finestra::ControlloPiombo, controlloPiombo,
+                         F_SetDspControlloPiombo);
+
+        // The map panels, each drawn while its device runs.
+        SovrapposizioneMappa griglia;
+        griglia.Disegna = [&a, controlloSemi](TDraw& t) {
+            if (!controlloSemi->ThreadAttivo())
+                return false;
+            DatiPannelloSemi d;
+            d.Allarmi = controlloSemi->AllarmiAttivi();
+            if (const auto tool = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr)
+                d.Righe = tool->DspControlloSemiDev.NumRows;
+            return DisegnaDspControlloSemi(t, d);
+        };
+        s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspControlloSemi, std::move(griglia));
+        SovrapposizioneMappa umidita;
+        umidita.Disegna = [scannerMietitrebbia](TDraw& t) {
+            if (!scannerMietitrebbia->ThreadAttivo() || !scannerMietitrebbia->UsaUmidita())
+                return false;
+            return DisegnaDspScannerMietitrebbia(t, scannerMietitrebbia->SensUmid());
+        };
+        s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspScannerMietitrebbia, std::move(umidita));
+        SovrapposizioneMappa cassoni;
+        cassoni.Disegna = [&a, vendemmiatrice](TDraw& t) {
+            if (!vendemmiatrice->ThreadAttivo())
+                return false;
+            DatiPannelloVendemmiatrice d;
+            const auto tool = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr;
+            for (const bool destro : {false, true}) {
+                CassoneVendemmiatrice& c = destro ? d.Dx : d.Sx;
+                c.MisOK = vendemmiatrice->MisOK(destro);
+                c.Vol = vendemmiatrice->Vol(destro);
+                c.Mis = vendemmiatrice->Mis(destro);
+                if (tool)
+                    c.Altezza = destro ? tool->DspVendemmiatriceDev.MisH1Dx : tool->DspVendemmiatriceDev.MisH1Sx;
+            }
+            d.ViewInfoMode = a.Programma.VKViewInfoMode.load();
+            // The total unloaded comes with the grape harvester's profile
+            // (its unloading marks); until then only the bins are drawn.
+            return DisegnaDspVendemmiatrice(t, d);
+        };
+        s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspVendemmiatrice, std::move(cassoni));
     };
     p.Libera = [&s](TApp&) {
+        for (const FinestraGruppo& f : kFinestre)
+            s.Famiglie.RegistraFinestraGruppo(f.Finestra, f.Posto, {});
+        for (SovrapposizioneDispositivo p : {SovrapposizioneDispositivo::DspControlloSemi,
+                                             SovrapposizioneDispositivo::DspScannerMietitrebbia,
+                                             SovrapposizioneDispositivo::DspVendemmiatrice})
+            s.Sovrapposizioni.Imposta(p, {});
         s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
             sd.DspControlloSemiGen.reset();
             sd.DspDistanziometroGen.reset();

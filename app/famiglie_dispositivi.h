@@ -3,7 +3,11 @@
 //  - whether the family's device is fitted and running, as the device slot
 //    cells of the information panel show it (RegistraAttiva);
 //  - the family's settings window, as the tool window's device slots open
-//    it (RegistraFinestra).
+//    it (RegistraFinestra);
+//  - for the two implement device groups, one window per device of the
+//    group, in the group's order (RegistraFinestraGruppo): the group's slot
+//    opens, one after the other, the window of each of its running devices
+//    (each opener opens nothing while its device is stopped).
 // A family that has not registered answers "not fitted" and opens nothing:
 // its devices are not in the program yet. That is the one place that says
 // so.
@@ -40,6 +44,22 @@ enum class FamigliaDispositivi : int {
 };
 inline constexpr std::size_t kNumeroFamiglie = static_cast<std::size_t>(FamigliaDispositivi::Sezioni) + 1;
 
+// A device's place among the windows of its group.
+namespace posto_finestra {
+// "Dispositivi 1"
+inline constexpr int Caterpillar = 0;
+inline constexpr int ControlloSemi = 1;
+inline constexpr int Distanziometro = 2;
+inline constexpr int MappeDiResa = 3;
+inline constexpr int Pandrel = 4;
+inline constexpr int ScannerMietitrebbia = 5;
+inline constexpr int Vendemmiatrice = 6;
+// "Dispositivi 2"
+inline constexpr int ControlloPiombo = 0;
+inline constexpr int SensoreUmidita = 1;
+inline constexpr int kPosti = 7;
+} // namespace posto_finestra
+
 class FamiglieDispositivi {
 public:
     // `attiva` empty: the family leaves (not fitted again).
@@ -49,6 +69,10 @@ public:
     // `apri` empty: the window leaves. Opening an unregistered window does
     // nothing and answers false.
     void RegistraFinestra(FinestraDispositivo f, std::function<void(QWidget*)> apri);
+    // A group window's entry at `posto` (posto_finestra); `apri` empty:
+    // the entry leaves. ApriFinestra calls the window's own opener, then
+    // the group's entries in their order.
+    void RegistraFinestraGruppo(FinestraDispositivo f, int posto, std::function<void(QWidget*)> apri);
     bool ApriFinestra(FinestraDispositivo f, QWidget* parent) const;
 
 private:
@@ -57,6 +81,7 @@ private:
     mutable std::mutex m_;
     std::array<std::function<bool()>, kNumeroFamiglie> attive_;
     std::array<std::function<void(QWidget*)>, kNumeroFinestre> finestre_;
+    std::array<std::array<std::function<void(QWidget*)>, posto_finestra::kPosti>, kNumeroFinestre> gruppi_;
 };
 
 } // namespace velkor

@@ -85,7 +85,8 @@ void RegistraPandrel(RegistroSistema& r, ServiziProgramma& s)
         };
         // The tool window's device button: the seeder's settings while it
         // runs (a new address takes a restart: it is read at the start).
-        s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi1, [&a, seminatrice](QWidget* parent) {
+        s.Famiglie.RegistraFinestraGruppo(FinestraDispositivo::Dispositivi1, posto_finestra::Pandrel,
+                                          [&a, seminatrice](QWidget* parent) {
             if (!a.Attrezzo || !seminatrice->ThreadAttivo())
                 return;
             F_SetDspPandrel(
@@ -98,7 +99,7 @@ void RegistraPandrel(RegistroSistema& r, ServiziProgramma& s)
         });
     };
     p.Libera = [&s](TApp&) {
-        s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi1, {});
+        s.Famiglie.RegistraFinestraGruppo(FinestraDispositivo::Dispositivi1, posto_finestra::Pandrel, {});
         s.AltriModi.PandrelRicalcola = {};
         s.DispositiviComandi.Seminatrice = {};
         s.Dispositivi.Modifica([](ServiziDispositivi& sd) { sd.DspPandrelGen.reset(); });

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/fin_dsp_seriali.h"
 #include "app/guida_automatica_wiring.h"
 #include "app/job_man_wiring.h"
 #include "app/new_job_wiring.h"
@@ -42,6 +43,8 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadGestSezioni(t);
         Trad_LoadGestDosaggio(t);
         Trad_LoadCreaSezioni(t);
+        // The serial implement devices' settings windows.
+        Trad_LoadDspSeriali(t);
     };
     r.Trad_LoadVKImpostazioni = Trad_LoadVKImpostazioni;
     // The border texts the free-passes and AB-in-contour modes share (the

@@ -1,5 +1,6 @@
 #include "devices/dsp_vendemmiatrice.h"
 
+#include <cmath>
 #include <utility>
 
 namespace velkor {
@@ -17,6 +18,42 @@ MisuraCassone MisuraVendemmiatrice(const GeometriaCassone& g, bool letturaOK, do
         m.ConVolume = true;
     }
     return m;
+}
+
+bool RicalcoloCassoni(TDspVendemmiatriceDev& dev, std::optional<bool> lato)
+{
+    constexpr double kMinimo = 0.0000001;
+    TDspVendemmiatriceDev r = dev;
+    if (lato) {
+        const std::pair<double TDspVendemmiatriceDev::*, double TDspVendemmiatriceDev::*> coppie[] = {
+            {&TDspVendemmiatriceDev::MisH1Sx, &TDspVendemmiatriceDev::MisH1Dx},
+            {&TDspVendemmiatriceDev::MisH2Sx, &TDspVendemmiatriceDev::MisH2Dx},
+            {&TDspVendemmiatriceDev::MisL1Sx, &TDspVendemmiatriceDev::MisL1Dx},
+            {&TDspVendemmiatriceDev::MisL2Sx, &TDspVendemmiatriceDev::MisL2Dx},
+            {&TDspVendemmiatriceDev::MisL3Sx, &TDspVendemmiatriceDev::MisL3Dx},
+            {&TDspVendemmiatriceDev::MisL4Sx, &TDspVendemmiatriceDev::MisL4Dx},
+        };
+        for (const auto& [sx, dx] : coppie) {
+            double& cambiato = *lato ? r.*dx : r.*sx;
+            double& altro = *lato ? r.*sx : r.*dx;
+            if (cambiato > kMinimo && !(altro > kMinimo))
+                altro = cambiato;
+        }
+    }
+    const auto altezza = [&](double l1, double l2, double l3, double& h1) {
+        if (!(l1 > kMinimo && l2 > kMinimo && l3 > kMinimo))
+            return true;
+        const double mezza = (l1 - l2) / 2.0;
+        const double q = l3 * l3 - mezza * mezza;
+        if (q < 0.0)
+            return false;
+        h1 = std::sqrt(q);
+        return true;
+    };
+    if (!altezza(r.MisL1Sx, r.MisL2Sx, r.MisL3Sx, r.MisH1Sx) || !altezza(r.MisL1Dx, r.MisL2Dx, r.MisL3Dx, r.MisH1Dx))
+        return false;
+    dev = r;
+    return true;
 }
 
 TDspVendemmiatrice::TDspVendemmiatrice(Dipendenze d) : TDspSeriale(d.Base), d_(std::move(d))

@@ -39,6 +39,19 @@ struct MisuraCassone {
 // The bin's fill and volume for a meter reading.
 MisuraCassone MisuraVendemmiatrice(const GeometriaCassone& g, bool letturaOK, double d);
 
+// The bins' geometry as the settings window keeps it, after a change on one
+// side (`lato`: true the right bin; nullopt on opening, when only the
+// heights are worked out):
+//  - each pair of left and right values (height, empty measurement, top
+//    width, bottom width, side, length) of which only the changed side is
+//    set (above 1e-7) takes the changed side's value on the other side;
+//  - each bin whose top width, bottom width and side are set gets its
+//    height from its trapezoid section: sqrt(side² - ((top - bottom) / 2)²).
+// False, with `dev` left as it was, when a bin's side is shorter than half
+// the difference of its widths (no bin has that shape): the window refuses
+// the value.
+bool RicalcoloCassoni(TDspVendemmiatriceDev& dev, std::optional<bool> lato);
+
 class TDspVendemmiatrice final : public TDspSeriale<DispositivoGen> {
 public:
     static constexpr std::string_view kModello = "VENDEMMIATRICE - LASER";

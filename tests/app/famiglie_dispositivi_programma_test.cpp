@@ -352,13 +352,13 @@ TEST(FamiglieDispositiviProgramma, FamiliesAnswerThroughTheirRegistrations)
     EXPECT_FALSE(DispositivoMontato(*app.Attrezzo, ctx, LatoDispositivo::Attrezzo, kCatGuidaAuto, NomeGuidaAutomatica()));
 
     // The autosteer's window opens through its registration (on the
-    // window timer); families not in the program open nothing (the first
-    // device button is the plot seeder's, app/pandrel_wiring.cpp).
+    // window timer); families not in the program open nothing (the two
+    // device groups' slots open their running devices' windows,
+    // app/dispositivi_seriali_wiring.cpp and app/pandrel_wiring.cpp).
     app.Programma.FinestraGuidaAuto.store(false);
     EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::GuidaAuto, nullptr));
     EXPECT_TRUE(app.Programma.FinestraGuidaAuto.load());
-    for (FinestraDispositivo f : {FinestraDispositivo::Dispositivi2,
-                                  FinestraDispositivo::DispositiviPP, FinestraDispositivo::PiantaPali,
+    for (FinestraDispositivo f : {FinestraDispositivo::DispositiviPP, FinestraDispositivo::PiantaPali,
                                   FinestraDispositivo::Industria40Attrezzo, FinestraDispositivo::Industria40Trattore})
         EXPECT_FALSE(s.Famiglie.ApriFinestra(f, nullptr)) << static_cast<int>(f);
 
@@ -379,6 +379,33 @@ TEST(FamiglieDispositiviProgramma, FamiliesAnswerThroughTheirRegistrations)
     EXPECT_TRUE(prova.Termina());
     EXPECT_FALSE(s.Famiglie.ApriFinestra(FinestraDispositivo::GuidaAuto, nullptr));
     EXPECT_FALSE(DispositivoMontato(lista, ctx, LatoDispositivo::Trattore, kCatGuidaAuto, NomeGuidaAutomatica()));
+}
+
+// A group's slot: its own opener first, then each device's window in the
+// group's order whatever the order of registration; an entry that leaves
+// opens nothing.
+TEST(FamiglieDispositiviProgramma, AGroupsWindowsOpenInTheGroupsOrder)
+{
+    FamiglieDispositivi f;
+    std::vector<std::string> aperte;
+    EXPECT_FALSE(f.ApriFinestra(FinestraDispositivo::Dispositivi1, nullptr));
+    f.RegistraFinestraGruppo(FinestraDispositivo::Dispositivi1, posto_finestra::Vendemmiatrice,
+                             [&](QWidget*) { aperte.push_back("grape"); });
+    f.RegistraFinestraGruppo(FinestraDispositivo::Dispositivi1, posto_finestra::Pandrel,
+                             [&](QWidget*) { aperte.push_back("seeder"); });
+    f.RegistraFinestraGruppo(FinestraDispositivo::Dispositivi1, posto_finestra::Caterpillar,
+                             [&](QWidget*) { aperte.push_back("crawler"); });
+    f.RegistraFinestraGruppo(FinestraDispositivo::Dispositivi2, posto_finestra::ControlloPiombo,
+                             [&](QWidget*) { aperte.push_back("plumb"); });
+    f.RegistraFinestraGruppo(FinestraDispositivo::Dispositivi1, posto_finestra::kPosti, [&](QWidget*) {
+        aperte.push_back("out of range");
+    });
+    EXPECT_TRUE(f.ApriFinestra(FinestraDispositivo::Dispositivi1, nullptr));
+    EXPECT_EQ(aperte, (std::vector<std::string>{"crawler", "seeder", "grape"}));
+    aperte.clear();
+    f.RegistraFinestraGruppo(FinestraDispositivo::Dispositivi1, posto_finestra::Pandrel, {});
+    EXPECT_TRUE(f.ApriFinestra(FinestraDispositivo::Dispositivi1, nullptr));
+    EXPECT_EQ(aperte, (std::vector<std::string>{"crawler", "grape"}));
 }
 
 } // namespace

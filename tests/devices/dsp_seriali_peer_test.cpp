@@ -22,6 +22,7 @@
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
 #include "devices/dsp_scanner_mietitrebbia.h"
+#include "devices/dsp_vendemmiatrice.h"
 #include "peers/dispositivi_seriali_peer.h"
 #include "positioning/porte_usate.h"
 
@@ -521,6 +522,64 @@ TEST_F(DispositiviSeriali, HeaderScannerAreaAndHumidity)
     }
     ASSERT_TRUE(attendi([&] { return scanner->AreaLetture() == 2 && scanner->AreaTotale() == 45.0; }));
     scanner.reset();
+    EXPECT_EQ(utenti(), 0);
+}
+
+// The grape harvester's two bin lasers on one line, each at its address:
+// each bin's fill and volume from its own meter's distance, a silent meter
+// leaving only its bin without a valid measurement, and the highest volume
+// taken once.
+TEST_F(DispositiviSeriali, GrapeBinLasersAnswerAtTheirAddresses)
+{
+    std::atomic<bool> destroMuto{false};
+    SchedaSerialePeer::Scollega scollega{peer_};
+    // Left "00" 0.9 m (0.6 m of grapes), right "01" 1.2 m (0.3 m).
+    peer_.rispostaMetro([&](std::uint8_t a) -> std::optional<std::string> {
+        if (a == 0)
+            return FrameDistanza(0, 900);
+        if (a == 1 && !destroMuto.load())
+            return FrameDistanza(1, 1200);
+        return std::nullopt;
+    });
+    TDspVendemmiatriceDev dev;
+    dev.Porta = "COM2";
+    for (double TDspVendemmiatriceDev::*h1 : {&TDspVendemmiatriceDev::MisH1Sx, &TDspVendemmiatriceDev::MisH1Dx})
+        dev.*h1 = 1.2;
+    dev.MisH2Sx = dev.MisH2Dx = 1.5;
+    dev.MisL1Sx = dev.MisL1Dx = 1.6;
+    dev.MisL2Sx = dev.MisL2Dx = 0.8;
+    dev.MisL4Sx = dev.MisL4Dx = 2.0;
+    TDspVendemmiatrice::Dipendenze d;
+    d.Base = base(TDspVendemmiatrice::kModello);
+    d.Impostazioni = [dev] { return std::optional<TDspVendemmiatriceDev>(dev); };
+    d.PausaMs = 20;
+    TDspVendemmiatrice laser(std::move(d));
+    laser.AttivaThread();
+    ASSERT_TRUE(laser.ThreadAttivo());
+    ASSERT_TRUE(attendi([&] { return laser.MisOK(false) && laser.MisOK(true); }));
+    EXPECT_NEAR(laser.Mis(false), 0.6, 1e-9);
+    EXPECT_NEAR(laser.Vol(false), 1.2, 1e-9);
+    EXPECT_NEAR(laser.Mis(true), 0.3, 1e-9);
+    EXPECT_NEAR(laser.MisSch(true), 1.2, 1e-9);
+    // Both addresses asked on the one line, after the wake-up byte.
+    const auto bytes = [](const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); };
+    const auto richieste = soloTesto(peer_.ricevuti(), true);
+    bool sx = false;
+    bool dx = false;
+    for (const Ricevuto& r : richieste) {
+        sx = sx || r.testo == bytes(RichiestaDistanza("00"));
+        dx = dx || r.testo == bytes(RichiestaDistanza("01"));
+    }
+    EXPECT_TRUE(sx && dx);
+
+    // The right meter goes silent: its bin loses its measurement, the left
+    // one keeps being read.
+    destroMuto.store(true);
+    ASSERT_TRUE(attendi([&] { return !laser.MisOK(true); }));
+    EXPECT_TRUE(laser.MisOK(false));
+    EXPECT_NEAR(laser.PrendiVolMax(false), 1.2, 1e-9);
+    laser.DisattThread();
+    EXPECT_FALSE(laser.ThreadAttivo());
     EXPECT_EQ(utenti(), 0);
 }
 

@@ -3,6 +3,7 @@
 // reply lines and alarms, and the laser meters' frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -353,6 +354,51 @@ TEST(GrapeBinLaser, FillAndVolume)
     const MisuraCassone m = MisuraVendemmiatrice({0.00000005, 1.0, 1.0, 1.0, 1.0}, true, 0.99999999);
     EXPECT_TRUE(m.OK);
     EXPECT_FALSE(m.ConVolume);
+}
+
+// The settings window's bin geometry: a value set on one side only is
+// copied to the other, the height follows from the trapezoid, and a side
+// too short for the widths is refused.
+TEST(GrapeBinLaser, SettingsCopyAndBinHeight)
+{
+    TDspVendemmiatriceDev dev;
+    dev.MisL1Sx = 1.6;
+    ASSERT_TRUE(RicalcoloCassoni(dev, false));
+    EXPECT_DOUBLE_EQ(dev.MisL1Dx, 1.6);
+    // A later right value leaves the left one as it is.
+    dev.MisL1Dx = 1.8;
+    ASSERT_TRUE(RicalcoloCassoni(dev, true));
+    EXPECT_DOUBLE_EQ(dev.MisL1Sx, 1.6);
+    EXPECT_DOUBLE_EQ(dev.MisL1Dx, 1.8);
+    // A value set on the other side only is not copied from it when this
+    // side changed (the copy goes from the changed side).
+    dev.MisL4Dx = 2.0;
+    ASSERT_TRUE(RicalcoloCassoni(dev, false));
+    EXPECT_DOUBLE_EQ(dev.MisL4Sx, 0.0);
+
+    // Top 1.6, bottom 0.8, side 1.0: height sqrt(1.0 - 0.16).
+    dev.MisL2Sx = 0.8;
+    dev.MisL3Sx = 1.0;
+    ASSERT_TRUE(RicalcoloCassoni(dev, false));
+    EXPECT_NEAR(dev.MisH1Sx, 0.9165, 1e-4);
+    // The right bin took the bottom and side too; its top is 1.8.
+    EXPECT_NEAR(dev.MisH1Dx, std::sqrt(1.0 - 0.25), 1e-12);
+    // On opening only the heights are worked out.
+    TDspVendemmiatriceDev aperto;
+    aperto.MisL1Sx = 1.6;
+    aperto.MisL2Sx = 0.8;
+    aperto.MisL3Sx = 1.0;
+    ASSERT_TRUE(RicalcoloCassoni(aperto, std::nullopt));
+    EXPECT_NEAR(aperto.MisH1Sx, 0.9165, 1e-4);
+    EXPECT_EQ(aperto.MisL1Dx, 0.0);
+
+    // A side of 0.3 with widths 1.6 and 0.8 has no real height: refused,
+    // nothing changed.
+    TDspVendemmiatriceDev corto = dev;
+    corto.MisL3Sx = 0.3;
+    const TDspVendemmiatriceDev prima = corto;
+    EXPECT_FALSE(RicalcoloCassoni(corto, false));
+    EXPECT_EQ(corto, prima);
 }
 
 } // namespace
