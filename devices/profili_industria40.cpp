@@ -814,6 +814,7 @@ CelleRaccogliFrutta TIndRaccogliFrutta::Celle() const
     c.PuntiSuKili = t ? t->IndRaccogliFruttaDev.PuntiSuKili : TIndRaccogliFruttaDev{}.PuntiSuKili;
     std::lock_guard lock(m_);
     c.Visibili = carrello_.Fase == 0 || carrello_.Fase == 1;
+    c.Fase = carrello_.Fase;
     c.Tara = carrello_.Tara;
     c.Lordo = carrello_.Lordo;
     c.Netto = carrello_.Netto;

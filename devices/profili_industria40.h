@@ -363,6 +363,7 @@ void GestioneCarrelloPasso(CarrelloRaccogliFrutta& c, std::uint32_t& timer, std:
 // The cart as the information cells show it (T, L, N, P/K).
 struct CelleRaccogliFrutta {
     bool Visibili = false; // the bin is empty or loaded
+    std::int32_t Fase = 0;
     std::int32_t Tara = 0, Lordo = 0, Netto = 0;
     double PuntiSuKili = 0.0;
     double Kili = 0.0;

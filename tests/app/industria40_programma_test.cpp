@@ -560,6 +560,17 @@ TEST(ProfiliIndustria40Programma, FruitPickerCalibrationThroughTheCommandTable)
     EXPECT_TRUE(AbilitaColorePassate(*set));
     ASSERT_TRUE(testpeers::attendi([&] { return f->Carrello().Fondello == 5600; }));
     ASSERT_TRUE(CelleRaccogliFruttaProgramma());
+    // The information column shows the cart's cells, the map its weight.
+    {
+        test::DisegnoInProva disegno(prova);
+        app.ViewPorta->FormVirtual = kPaginaMappa;
+        ASSERT_TRUE(disegno.Frame());
+        std::set<std::string> testi;
+        for (const RecordedCall& c : disegno.Canvas().callsOf("text"))
+            testi.insert(c.text);
+        EXPECT_TRUE(testi.count("P/K 8.00") == 1 && testi.count("T 0") == 1) << testi.size();
+        EXPECT_EQ(testi.count("0 Kg"), 1u);
+    }
 
     ASSERT_TRUE(prova.Hooks.PrendiRichiestaPuntiSuKili && prova.Hooks.LeggiPuntiSuKili &&
                 prova.Hooks.ScriviPuntiSuKili);
