@@ -114,6 +114,11 @@ TEST(ProfiliIndustria40, BinGoesThroughLiftWeighingAndLowering)
     // A missing reading gives a 0 sample: the history stops there.
     GestioneCarrelloPasso(c, timer, attesa, 30000, 0, 1000, dev);
     EXPECT_EQ(c.Peso[0], 0);
+    // The pace runs on the time of day: the first sample after midnight is
+    // taken at once.
+    timer = 86399900;
+    GestioneCarrelloPasso(c, timer, attesa, 100, 7000 + 600, 1000, dev);
+    EXPECT_EQ(c.Peso[0], 7000);
 }
 
 TEST(ProfiliIndustria40, JumpAboveFiveThousandIsAThreshold)
@@ -538,18 +543,27 @@ TEST_F(ProfiloSuPeer, PlanterMarksPlantsAndWritesItsFileAtStop)
     // All off: the line ends; switch 1 rises within 0.1 m of nothing.
     pagina(interruttori(0, 0, 0, 0));
     ASSERT_TRUE(attendi([&] { return p.WarningTimer() == 0; }));
-    // Paused: no point and no line point.
-    lavoro([](LavoroProfilo& w) { w.InPausa = true; });
+    // Paused, or outside the working phase: no point and no line point.
     ora_ = 36005000;
-    pagina(interruttori(100, 0, 0, 0));
-    ASSERT_TRUE(attendi([&] { return p.Pianta().Val == "1000"; }));
-    cicli();
-    EXPECT_EQ(p.Pianta().Totale, 2);
-    EXPECT_EQ(p.WarningTimer(), 0u);
+    for (const bool pausa : {true, false}) {
+        SCOPED_TRACE(pausa ? "paused" : "outside the working phase");
+        lavoro([pausa](LavoroProfilo& w) {
+            w.InPausa = pausa;
+            w.FaseLavorazione = pausa;
+        });
+        pagina(interruttori(100, 0, 0, 0));
+        ASSERT_TRUE(attendi([&] { return p.Pianta().Val == "1000"; }));
+        cicli();
+        EXPECT_EQ(p.Pianta().Totale, 2);
+        EXPECT_EQ(p.WarningTimer(), 0u);
+        pagina(interruttori(0, 0, 0, 0));
+        ASSERT_TRUE(attendi([&] { return p.Pianta().Val == "0000"; }));
+    }
     // Back to work: switch 1 rises again 4 m left of travel.
-    pagina(interruttori(0, 0, 0, 0));
-    ASSERT_TRUE(attendi([&] { return p.Pianta().Val == "0000"; }));
-    lavoro([](LavoroProfilo& w) { w.InPausa = false; });
+    lavoro([](LavoroProfilo& w) {
+        w.InPausa = false;
+        w.FaseLavorazione = true;
+    });
     pagina(interruttori(100, 0, 0, 0));
     ASSERT_TRUE(attendi([&] { return p.Pianta().Totale == 3; }));
     EXPECT_NEAR(oggetti("PIANTATRICE_WARNING_POINTS").back().X1, 996.0, 1e-6);
