@@ -464,12 +464,22 @@ TEST(ProfiliIndustria40Programma, PlanterFromStartUpMarksPlantsAndWritesItsFileA
     };
     testpeers::HttpPeer scheda(testpeers::HttpPeer::Pages{{"/status.xml", interruttori(0, 0, 0, 0)}});
     scheda.answerUnknown(true);
+    // The tractor's own box on a second LAN board.
+    testpeers::HttpPeer trattore(testpeers::HttpPeer::Pages{
+        {"/status.xml", "<response><pot1>4000</pot1><temp5>35</temp5></response>"}});
     std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi = attrezzoBox("Vartelmo", "Piantatrice - Vartelmo");
     attrezzi.front()->GPSPort_1 = "COM1";
+    attrezzi.front()->DevMacchina[0] = "Box Trattore 4.0 (278)";
+    TIndustria40Dev& boxTrattore = attrezzi.front()->Industria40Dev[1];
+    boxTrattore.ModComunicaz = 1;
+    boxTrattore.Indirizzo1 = "192.168.1.202";
+    boxTrattore.Attesa1 = 10;
     test::OpzioniProva o;
     o.Lettera = 'A';
     test::ServiziInProva prova("piantatrice40", 4,
-                               iniScheda(scheda) + "[SerialPorts]\r\nCOM1=" + gps.slavePath() + "\r\n",
+                               "[LanBoards]\r\n192.168.1.201=" + scheda.address() + "\r\n192.168.1.202=" +
+                                   trattore.address() + "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n" +
+                                   "[SerialPorts]\r\nCOM1=" + gps.slavePath() + "\r\n",
                                std::move(attrezzi), o);
     TApp& app = *prova.App;
     ServiziProgramma& s = prova.S;
@@ -486,6 +496,13 @@ TEST(ProfiliIndustria40Programma, PlanterFromStartUpMarksPlantsAndWritesItsFileA
     EXPECT_FALSE(DesiderioAggancioBox(*set)) << "a running planter never asks for the hook";
     // Its row following shares the box.
     EXPECT_TRUE(s.Industria40Auto->AutomaticoAttivo());
+    // The tractor box runs beside it, publishing its board's sensors with tag 1.
+    EXPECT_TRUE(Industria40TractorAttivo(*set));
+    ASSERT_TRUE(testpeers::attendi([&] {
+        const auto l = s.Industria40->Sensori();
+        return l->Voltaggio.size() > 1 && l->Voltaggio[1].Valore == "4000";
+    }));
+    EXPECT_EQ(s.Industria40->Sensori()->Voltaggio[1].Tag, 1);
 
     // The receiver: a fix a tenth of a second, standing still.
     prova.Hooks.VKApriComunicazione(0);
