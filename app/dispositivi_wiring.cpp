@@ -9,6 +9,7 @@
 #include "app/famiglie_dispositivi.h"
 #include "app/inclinometri_wiring.h"
 #include "app/industria40_wiring.h"
+#include "app/profili_industria40_wiring.h"
 #include "app/servizi_comandi_programma.h"
 #include "app/servizi_programma.h"
 #include "core/coda_finestre.h"
@@ -150,6 +151,8 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
         // The board layer first: the profiles of this group use it.
         CreaIndustria40(a, s);
         CreaBoxAttrezzo40(a, s);
+        // The implement profiles with logic of their own, on the same layer.
+        CreaProfiliIndustria40(a, s);
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, [] {
             const auto d = serviziDispositivi();
             return d && Industria40TractorAttivo(*d);
@@ -162,6 +165,7 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
     industria40.Libera = [&s](TApp&) {
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, {});
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Attrezzo, {});
+        LiberaProfiliIndustria40(s);
         LiberaBoxAttrezzo40(s);
         LiberaIndustria40(s);
     };

@@ -1,6 +1,8 @@
 #include "app/pulsanti_wiring.h"
+#include "app/profili_industria40_wiring.h"
 #include "app/industria40_wiring.h"
 #include "app/pandrel_wiring.h"
+#include "devices/profili_industria40.h"
 #include "tools/gestione_sezioni.h"
 
 #include <atomic>
@@ -184,6 +186,15 @@ DatiInfo datiInfo(TApp& app, const ServiziProgramma& s, platform::Tick adesso, C
         d.MappeResaAttivo = ThreadAttivo(sd->DspMappeDiResaMietitrebbiaGen);
         d.Industria40Automatico = sd->Industria40AutoGen && sd->Industria40AutoGen->AutomaticoAttivo();
         d.RaccogliFruttaAttivo = ThreadAttivo(sd->IndRaccogliFruttaGen);
+    }
+    // The fruit picker's cart cells (app/profili_industria40_wiring.h).
+    if (const auto carrello = CelleRaccogliFruttaProgramma()) {
+        d.Carrello.Fase = carrello->Fase;
+        d.Carrello.Tara = carrello->Tara;
+        d.Carrello.Lordo = carrello->Lordo;
+        d.Carrello.Netto = carrello->Netto;
+        d.Carrello.Kili = carrello->Kili;
+        d.Carrello.PuntiSuKili = carrello->PuntiSuKili;
     }
     d.LitriFlussometro = LitriFlussometroProgramma();
     if (app.GraphButton)

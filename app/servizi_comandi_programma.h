@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/profili_industria40_wiring.h"
 #include "core/servizi_dispositivi.h"
 #include "core/servizi_sezioni.h"
 #include "guidance/modo_autocad.h"
@@ -202,6 +203,9 @@ public:
         if (const auto d = serviziDispositivi(); d && d->Industria40AutoGen)
             d->Industria40AutoGen->Test(destro);
     }
+    // The fruit picker's points-per-kilo editor (code 6121), opened by the
+    // window timer (app/profili_industria40_wiring.h).
+    void FinestraPuntiSuKili() override { RichiediPuntiSuKiliProgramma(); }
     // The trial-plot seeder's button (app/pandrel_wiring.h).
     std::function<void()> Seminatrice;
     void SeminatriceCommuta() override

@@ -1,5 +1,6 @@
 #include "app/servizi_programma.h"
 #include "app/industria40_wiring.h"
+#include "app/profili_industria40_wiring.h"
 
 #include "app/modo_autocad_wiring.h"
 #include "app/modo_pianta_pali_wiring.h"
@@ -99,6 +100,7 @@ ContestoGeometria contestoGeometria(const TApp& app, const ServiziProgramma& s)
     ContestoInclinometri(c, s);
     ContestoGuidaAutomatica(c, s);
     ContestoIndustria40(c);
+    c.PiantatriceThreadAttivo = PiantatriceAttivaProgramma();
     ContestoPiantaPali(c, s);
     return c;
 }
@@ -763,6 +765,8 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
                 t.PuntiCopertura = n;
         t.ColoriDaPunti = coloriDaPunti();
         DatiTrattoreGuida(t, s);
+        t.PiantatriceAttiva = PiantatriceAttivaProgramma();
+        t.RaccogliFruttaAttiva = RaccogliFruttaAttivaProgramma();
         // The machine's own turned frame (its view angle leaves the
         // heading view's offset out), for the special faces.
         const RotatedView vistaMacchina(c.Pos.Pos_LavEst, c.Pos.Pos_LavNord, t.G);
@@ -817,6 +821,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         dati.Ora = platform::systemClock().now();
         dati.Volante = VolanteScena(app, s);
         dati.SeminatriceParcelleAttiva = PandrelAttivoProgramma();
+        dati.PiantatriceAttiva = PiantatriceAttivaProgramma();
         return dati;
     });
     // The slot keeps the scene (and through its layers the coverage and the
@@ -913,6 +918,10 @@ void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
     CollegaShellAggiornamento(hooks);
     CollegaShellNewJob(hooks, s);
     CollegaShellDemo(hooks, app);
+    // The fruit picker's points-per-kilo editor (code 6121).
+    hooks.PrendiRichiestaPuntiSuKili = [] { return PrendiRichiestaPuntiSuKiliProgramma(); };
+    hooks.LeggiPuntiSuKili = [&app] { return LeggiPuntiSuKiliProgramma(app); };
+    hooks.ScriviPuntiSuKili = [&app](double v) { ScriviPuntiSuKiliProgramma(app, v); };
     CollegaShellLavList(hooks, app);
 }
 

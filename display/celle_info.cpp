@@ -223,9 +223,16 @@ std::vector<CellaInfo> CelleInfo(const DatiInfo& d)
         v.push_back({2, kBtnNormale, 3102, fmt(fmtDist, d.ContaKM), {}, kBianco});
         v.push_back({3, kBtnDisabilitato, 0, d.Lavoro ? fmt(fmtDist, d.DistFatta) : std::string("-"), {}, kBianco});
         if (d.RaccogliFruttaAttivo) {
-            // The fruit picker's cart data take the place of the rest; they
-            // come with the fruit picker.
+            // The fruit picker's cart data take the place of the rest, while
+            // the bin is not moving.
             cellaDemo(d, v);
+            if (d.Carrello.Fase / 2 == 0) {
+                v.push_back({-1, kBtnDisabilitato, 0, "T " + std::to_string(d.Carrello.Tara), {}, kBianco});
+                v.push_back({-1, kBtnDisabilitato, 0, "L " + std::to_string(d.Carrello.Lordo), {}, kBianco});
+                v.push_back({-1, kBtnDisabilitato, 0, "N " + std::to_string(d.Carrello.Netto), {}, kBianco});
+                v.push_back({-1, kBtnNormale, 6121, "P/K " + TRIMALL(fmt("%10.2f", d.Carrello.PuntiSuKili)), {},
+                             kBianco});
+            }
         } else {
             bool perimetro = false;
             if (d.Lavoro) {
@@ -293,8 +300,14 @@ ScritteMappa ScritteInfo(const DatiInfo& d, const ColoriVista& c)
         return out;
     }
     const std::uint32_t testo = c.ColNeroBianco;
-    out.Righe.push_back(
-        {0, 2, testo, (std::fabs(d.Speed) < 100.0 ? fmt("%15.1f", d.Speed) : fmt("%.0f", d.Speed)) + " Km/h"});
+    if (d.RaccogliFruttaAttivo)
+        // The cart's weight in place of the speed, none while the bin moves.
+        out.Righe.push_back({0, 2, testo,
+                             d.Carrello.Fase / 2 == 1 ? std::string()
+                                                      : TRIMALL(fmt("%10.0f", d.Carrello.Kili)) + " Kg"});
+    else
+        out.Righe.push_back(
+            {0, 2, testo, (std::fabs(d.Speed) < 100.0 ? fmt("%15.1f", d.Speed) : fmt("%.0f", d.Speed)) + " Km/h"});
     if (d.Lavoro) {
         std::string file;
         if (d.Modalita == 3) {

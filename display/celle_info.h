@@ -94,6 +94,16 @@ struct DatiInfo {
     // The plot seeder's line (served cells, pass and plot) while it runs.
     std::string TestoPandrel;
     bool RaccogliFruttaAttivo = false;
+    // The fruit picker's cart while it runs: bin phase (0 empty, 1 loaded,
+    // 2 lowering, 3 lifting), tare, gross and net load, net kilograms, and
+    // the current implement's points per kilogram.
+    struct CarrelloInfo {
+        int Fase = 0;
+        std::int32_t Tara = 0, Lordo = 0, Netto = 0;
+        double Kili = 0.0;
+        double PuntiSuKili = 0.0;
+    };
+    CarrelloInfo Carrello;
     std::optional<double> LitriFlussometro; // the Industry 4.0 flow meter's litres
     bool DemoAttiva = false;
     int VelocitaDemo = 1;

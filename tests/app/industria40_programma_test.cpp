@@ -24,6 +24,8 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <set>
 #include <memory>
@@ -36,9 +38,15 @@
 #include "app/industria40_wiring.h"
 #include "app/pulsanti_wiring.h"
 #include "app/support/qt_app.h"
+#include "app/support/lancio_programma.h"
 #include "app/support/servizi_in_prova.h"
+#include "app/profili_industria40_wiring.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/lavoro.h"
+#include "core/stato_shell.h"
+#include "core/view_porta.h"
+#include "devices/profili_industria40.h"
+#include "peers/scheda_industria40_peer.h"
 #include "core/servizi_dispositivi.h"
 #include "devices/box_attrezzo40.h"
 #include "devices/industria40.h"
@@ -418,6 +426,244 @@ TEST(BoxAttrezzo40Programma, RowFollowingEngagedByTheCommandTableDrivesTheBox)
     EXPECT_TRUE(prova.Termina());
     EXPECT_FALSE(set->IndBoxAttrezzo40Gen->ThreadAttivo());
     EXPECT_EQ(comandi().back(), "000A000B000C000D");
+}
+
+// ---------------------------------------------------------------------------
+// The implement profiles as the program makes them.
+
+std::string leggiFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<ROgg> oggettiMappa(TApp& app, std::string_view tipo)
+{
+    std::vector<ROgg> v;
+    app.ViewPorta->VKElGr.Leggi([&](const CElemVK::Liste& l) {
+        for (const ROgg& o : l.LOgg)
+            if (o.Tipo.rfind(tipo, 0) == 0)
+                v.push_back(o);
+    });
+    return v;
+}
+
+// The planter in the tool's implement slot, its LAN board on the peer and
+// the receiver on a pseudo-terminal: the switches leave plants on the map,
+// the saved job holds them, and the exit stops the profile within its
+// bound after it has written the plant file.
+TEST(ProfiliIndustria40Programma, PlanterFromStartUpMarksPlantsAndWritesItsFileAtExit)
+{
+    testpeers::PtyPair gps;
+    testpeers::ReceiverPeer ascolto(gps);
+    auto interruttori = [](int a, int b, int c, int d) {
+        return "<response><pot1>" + std::to_string(a) + "</pot1><pot2>" + std::to_string(b) + "</pot2><pot3>" +
+               std::to_string(c) + "</pot3><pot4>" + std::to_string(d) + "</pot4><btn6>up</btn6></response>";
+    };
+    testpeers::HttpPeer scheda(testpeers::HttpPeer::Pages{{"/status.xml", interruttori(0, 0, 0, 0)}});
+    scheda.answerUnknown(true);
+    // The tractor's own box on a second LAN board.
+    testpeers::HttpPeer trattore(testpeers::HttpPeer::Pages{
+        {"/status.xml", "<response><pot1>4000</pot1><temp5>35</temp5></response>"}});
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi = attrezzoBox("Vartelmo", "Piantatrice - Vartelmo");
+    attrezzi.front()->GPSPort_1 = "COM1";
+    attrezzi.front()->DevMacchina[0] = "Box Trattore 4.0 (278)";
+    TIndustria40Dev& boxTrattore = attrezzi.front()->Industria40Dev[1];
+    boxTrattore.ModComunicaz = 1;
+    boxTrattore.Indirizzo1 = "192.168.1.202";
+    boxTrattore.Attesa1 = 10;
+    test::OpzioniProva o;
+    o.Lettera = 'A';
+    test::ServiziInProva prova("piantatrice40", 4,
+                               "[LanBoards]\r\n192.168.1.201=" + scheda.address() + "\r\n192.168.1.202=" +
+                                   trattore.address() + "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n" +
+                                   "[SerialPorts]\r\nCOM1=" + gps.slavePath() + "\r\n",
+                               std::move(attrezzi), o);
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    const auto set = serviziDispositivi();
+    ASSERT_TRUE(set && set->IndPiantatriceGen && set->IndRaccogliFruttaGen && set->IndRotopressaGen &&
+                set->IndVendemmiatriceGen && set->IndFresaGen && set->IndSchedaPistoneGen &&
+                set->IndBoxTrattore40Gen);
+    TIndPiantatrice* p = PiantatriceProgramma();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->ThreadAttivo());
+    EXPECT_FALSE(set->IndRaccogliFruttaGen->ThreadAttivo());
+    EXPECT_TRUE(s.Famiglie.Attiva(FamigliaDispositivi::Industria40Attrezzo));
+    EXPECT_TRUE(ContestoGeometriaProgramma(app, s).PiantatriceThreadAttivo);
+    EXPECT_FALSE(DesiderioAggancioBox(*set)) << "a running planter never asks for the hook";
+    // Its row following shares the box.
+    EXPECT_TRUE(s.Industria40Auto->AutomaticoAttivo());
+    // The tractor box runs beside it, publishing its board's sensors with tag 1.
+    EXPECT_TRUE(Industria40TractorAttivo(*set));
+    ASSERT_TRUE(testpeers::attendi([&] {
+        const auto l = s.Industria40->Sensori();
+        return l->Voltaggio.size() > 1 && l->Voltaggio[1].Valore == "4000";
+    }));
+    EXPECT_EQ(s.Industria40->Sensori()->Voltaggio[1].Tag, 1);
+
+    // The receiver: a fix a tenth of a second, standing still.
+    prova.Hooks.VKApriComunicazione(0);
+    test::Ricevitore ricevitore(gps, 500000.0, 5000000.0);
+    ASSERT_TRUE(testpeers::attendi([&] {
+        ricevitore.fix(500000.0, 5000000.0, 0.0, 0.0);
+        return app.Strumento->Snapshot().StatoGPS.NordLav > 4999990.0;
+    }));
+    // A new job in its working phase.
+    statoShell().NomeLavoro.set("vigna");
+    ASSERT_TRUE(prova.Hooks.VKCreaNuovoLavoro && prova.Hooks.VKCreaNuovoLavoro(false));
+    std::string nome;
+    {
+        auto w = app.Lavoro.Scrivi();
+        ASSERT_TRUE(w);
+        w->Modalita = 4;
+        w->Fase = FaseDiLavoro(4);
+        nome = w->Nome;
+    }
+    ASSERT_FALSE(nome.empty());
+    ASSERT_TRUE(testpeers::attendi([&] { return p->Pianta().Val == "0000"; }));
+
+    // Switches 2 and 4 rise together: two plants at their places across
+    // the bar, 1.33 m and 4 m right of the work point.
+    scheda.setPage("/status.xml", interruttori(0, 300, 0, 300));
+    ASSERT_TRUE(testpeers::attendi([&] { return oggettiMappa(app, "PIANTATRICE_WARNING_POINTS").size() == 2; }));
+    const GnssSnapshot g = app.Strumento->Snapshot();
+    const auto piante = oggettiMappa(app, "PIANTATRICE_WARNING_POINTS");
+    EXPECT_NEAR(std::hypot(piante[0].X1 - g.StatoGPS.EstLav, piante[0].Y1 - g.StatoGPS.NordLav), 4.0 / 3, 0.02);
+    EXPECT_NEAR(std::hypot(piante[1].X1 - g.StatoGPS.EstLav, piante[1].Y1 - g.StatoGPS.NordLav), 4.0, 0.02);
+    // Switch 2 on the left, switch 4 on the right.
+    EXPECT_NEAR(std::hypot(piante[1].X1 - piante[0].X1, piante[1].Y1 - piante[0].Y1), 4.0 + 4.0 / 3, 0.02);
+    ASSERT_TRUE(testpeers::attendi([&] { return p->Pianta().Totale == 2; }));
+    EXPECT_FALSE(oggettiMappa(app, "PIANTATRICE_WARNING_LINE_").empty());
+
+    // The saved job carries the marks.
+    SalvaLavoroCorrente(app, s, false);
+    const std::filesystem::path job = app.Programma.DirLavori / (nome + ".VKW");
+    ASSERT_TRUE(testpeers::attendi([&] { return leggiFile(job).find("PIANTATRICE_WARNING_POINTS") != std::string::npos; }));
+    const std::string lavoro = leggiFile(job);
+    const auto oggetti = lavoro.find("[OBJECTS2]");
+    ASSERT_NE(oggetti, std::string::npos) << nome;
+    EXPECT_NE(lavoro.find("PIANTATRICE_WARNING_POINTS", oggetti), std::string::npos) << lavoro.substr(oggetti, 400);
+
+    // The exit: the plant file beside the job, the profile stopped in time.
+    const std::filesystem::path file = app.Programma.DirLavori / (nome + "_PIANTATRICE.TXT");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(prova.Termina());
+    EXPECT_FALSE(set->IndPiantatriceGen->ThreadAttivo());
+    const std::string testo = leggiFile(file);
+    EXPECT_EQ(testo.rfind(",POINTS\r\n"), testo.find(",POINTS\r\n", testo.find(",POINTS\r\n") + 1)) << testo;
+    EXPECT_NE(testo.find(",LINE_"), std::string::npos) << testo;
+}
+
+// The fruit picker: code 6121 through the program's command table asks for
+// the points-per-kilo editor, which the window timer's hooks open on the
+// current tool's value and store.
+TEST(ProfiliIndustria40Programma, FruitPickerCalibrationThroughTheCommandTable)
+{
+    testpeers::HttpPeer scheda(testpeers::HttpPeer::Pages{
+        {"/status.xml", "<response><pot5>5600</pot5><pot6>1000</pot6></response>"}});
+    test::OpzioniProva o;
+    o.Lettera = 'D';
+    test::ServiziInProva prova("raccoglifrutta40", 4, iniScheda(scheda),
+                               attrezzoBox("Quenzo", "RaccogliFrutta - Quenzo"), o);
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    TIndRaccogliFrutta* f = RaccogliFruttaProgramma();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->ThreadAttivo());
+    const auto set = serviziDispositivi();
+    EXPECT_TRUE(AbilitaColorePassate(*set));
+    ASSERT_TRUE(testpeers::attendi([&] { return f->Carrello().Fondello == 5600; }));
+    ASSERT_TRUE(CelleRaccogliFruttaProgramma());
+    // The information column shows the cart's cells, the map its weight.
+    {
+        test::DisegnoInProva disegno(prova);
+        app.ViewPorta->FormVirtual = kPaginaMappa;
+        ASSERT_TRUE(disegno.Frame());
+        std::set<std::string> testi;
+        for (const RecordedCall& c : disegno.Canvas().callsOf("text"))
+            testi.insert(c.text);
+        EXPECT_TRUE(testi.count("P/K 8.00") == 1 && testi.count("T 0") == 1) << testi.size();
+        EXPECT_EQ(testi.count("0 Kg"), 1u);
+    }
+
+    ASSERT_TRUE(prova.Hooks.PrendiRichiestaPuntiSuKili && prova.Hooks.LeggiPuntiSuKili &&
+                prova.Hooks.ScriviPuntiSuKili);
+    EXPECT_FALSE(prova.Hooks.PrendiRichiestaPuntiSuKili());
+    s.Tabella->Esegui(InsiemeBottoni::BtnsInfo, 6121, CicloCalcoli{});
+    EXPECT_TRUE(prova.Hooks.PrendiRichiestaPuntiSuKili());
+    EXPECT_FALSE(prova.Hooks.PrendiRichiestaPuntiSuKili()) << "one request, one editor";
+    EXPECT_DOUBLE_EQ(prova.Hooks.LeggiPuntiSuKili(), 8.0);
+    prova.Hooks.ScriviPuntiSuKili(9.25);
+    EXPECT_DOUBLE_EQ(app.Attrezzo->Corrente()->IndRaccogliFruttaDev.PuntiSuKili, 9.25);
+    EXPECT_DOUBLE_EQ(f->Celle().PuntiSuKili, 9.25);
+
+    EXPECT_TRUE(prova.Termina());
+    EXPECT_FALSE(set->IndRaccogliFruttaGen->ThreadAttivo());
+    // Once stopped, a request opens nothing.
+    f->RichiediFinestraPuntiSuKili();
+    EXPECT_FALSE(f->PrendiRichiestaPuntiSuKili());
+}
+
+// The tiller on a serial board: a turning rotor asks for the hook (code
+// 202) in the computation thread's hook step, a stopped one for the unhook.
+TEST(ProfiliIndustria40Programma, TillerHitchReachesTheHookCode)
+{
+    testpeers::PtyPair pty;
+    testpeers::LineaSchedeIndustria40 linea(pty);
+    linea.Stato("01", {"Analog4=100", "Counter=0", "Temp5=30"});
+    auto attrezzi = attrezzoBox("Fae", "Fresa - Fae 3");
+    TIndustria40Dev& d = attrezzi.front()->Industria40Dev[0];
+    d.ModComunicaz = 0;
+    d.Porta1 = "COM4";
+    d.Cmd1 = "01";
+    d.BaudRate1 = 19200;
+    attrezzi.front()->IndFresaDev.SecAttesa = 0.2;
+    test::OpzioniProva o;
+    o.Lettera = 'D';
+    test::ServiziInProva prova("fresa40", 4,
+                               "[SerialPorts]\r\nCOM4=" + pty.slavePath() + "\r\n[VIEW]\r\nPulsAggancio=0\r\n",
+                               std::move(attrezzi), o);
+    TApp& app = *prova.App;
+    const auto set = serviziDispositivi();
+    ASSERT_TRUE(set && set->IndFresaGen && set->IndFresaGen->ThreadAttivo());
+    app.Settings.PulsAggancio = 0;
+    {
+        auto w = std::make_shared<TWork>();
+        w->Modalita = 4;
+        w->Fase = FaseDiLavoro(4);
+        w->Agganciato = 0;
+        app.Lavoro.Sostituisci(w);
+    }
+    std::atomic<std::int32_t>& premuto = app.ViewPorta->Buttons.LastPressed;
+    // The computation thread's step after each guidance cycle.
+    auto passo = [&app] { DopoPassoModalitaProgramma(app, CicloCalcoli{}); };
+    passo();
+    EXPECT_EQ(premuto.load(), 0) << "a still rotor and an unhooked job agree";
+    // The board resets its counter at every read: a steady count is a
+    // turning rotor.
+    linea.Stato("01", {"Analog4=100", "Counter=7", "Temp5=30"});
+    ASSERT_TRUE(testpeers::attendi([&] { return set->IndFresaGen->AggancioAttivo(); }));
+    EXPECT_TRUE(DesiderioAggancioBox(*set));
+    passo();
+    EXPECT_EQ(premuto.load(), kCodicePulsanteAggancio);
+    // The code hooked the job; the rotor keeps turning: nothing more.
+    premuto = 0;
+    app.Lavoro.Scrivi()->Agganciato = 1;
+    for (int i = 0; i < 5; ++i) {
+        passo();
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_EQ(premuto.load(), 0) << "a working tiller never unhooks itself";
+    // The rotor stops: after its wait the job is let go.
+    linea.Stato("01", {"Analog4=100", "Counter=0", "Temp5=30"});
+    ASSERT_TRUE(testpeers::attendi([&] { return !set->IndFresaGen->AggancioAttivo(); }));
+    passo();
+    EXPECT_EQ(premuto.load(), kCodicePulsanteAggancio);
+    EXPECT_TRUE(prova.Termina());
+    EXPECT_FALSE(set->IndFresaGen->ThreadAttivo());
 }
 
 // ---------------------------------------------------------------------------

@@ -239,6 +239,47 @@ TEST(ScritteInfo, PassCounterAccuracyAndSkipRules)
     EXPECT_FALSE(s.VelocitaSuBarraLaterale);
 }
 
+// The fruit picker: its cart cells after the job distance while the bin
+// is empty or loaded (the last one the points-per-kilo button, code 6121),
+// none while it moves; its weight over the map in place of the speed.
+TEST(CelleInfo, FruitPickerCartCellsAndWeight)
+{
+    ColoriVista c;
+    DatiInfo d = conLavoro(4, 1);
+    d.Speed = 3.0;
+    d.RaccogliFruttaAttivo = true;
+    d.Carrello.Tara = 5000;
+    d.Carrello.Lordo = 9000;
+    d.Carrello.Netto = 4000;
+    d.Carrello.Kili = 363.64;
+    d.Carrello.PuntiSuKili = 8.0;
+    struct Caso {
+        int fase;
+        bool celle;
+        const char* peso;
+    };
+    for (const Caso& k : {Caso{0, true, "364 Kg"}, Caso{1, true, "364 Kg"}, Caso{2, false, ""}, Caso{3, false, ""}}) {
+        SCOPED_TRACE(k.fase);
+        d.Carrello.Fase = k.fase;
+        const auto v = CelleInfo(d);
+        std::vector<std::string> testi;
+        for (const CellaInfo& x : v)
+            if (x.Icona == -1)
+                testi.push_back(x.Testo1);
+        if (k.celle) {
+            ASSERT_EQ(testi, (std::vector<std::string>{"T 5000", "L 9000", "N 4000", "P/K 8.00"}));
+            EXPECT_EQ(v.back().Codice, 6121);
+            EXPECT_EQ(v.back().Stato, kBtnNormale);
+            EXPECT_EQ(v[v.size() - 2].Codice, 0);
+        } else {
+            EXPECT_TRUE(testi.empty());
+        }
+        const auto s = ScritteInfo(d, c);
+        ASSERT_FALSE(s.Righe.empty());
+        EXPECT_EQ(s.Righe[0], (ScrittaMappa{0, 2, c.ColNeroBianco, k.peso}));
+    }
+}
+
 TEST(LettereStato, ChannelsAndSlotsAtTheirOffsets)
 {
     ColoriVista c;
