@@ -25,6 +25,7 @@
 #include "guidance/modo_dritto_cont.h"
 #include "guidance/modo_free_cont.h"
 #include "guidance/servizi_comandi.h"
+#include "piledriver/escavatore.h"
 #include "piledriver/modo_pianta_pali.h"
 
 namespace velkor {
@@ -201,6 +202,23 @@ public:
     {
         if (const auto d = serviziDispositivi(); d && d->Industria40AutoGen)
             d->Industria40AutoGen->Test(destro);
+    }
+    // The excavator bar's codes 4101..4104 (app/escavatore_wiring.h).
+    std::shared_ptr<TEscavatoreMcn> Escavatore;
+    void EscavatoreInvertiPianta() override
+    {
+        if (Escavatore)
+            Escavatore->InvertiPianta();
+    }
+    void EscavatoreCalibraBasePiombo(double quota) override
+    {
+        if (Escavatore)
+            Escavatore->CalibraBasePiombo(quota);
+    }
+    void EscavatoreSpostaBasePiombo(double delta) override
+    {
+        if (Escavatore)
+            Escavatore->SpostaBasePiombo(delta);
     }
     // The trial-plot seeder's button (app/pandrel_wiring.h).
     std::function<void()> Seminatrice;
