@@ -171,6 +171,17 @@ StatoIndicatori TPiantaPaliDeviceGen::Stato() const
     return s;
 }
 
+LettureAssi TPiantaPaliDeviceGen::LettureBolla() const
+{
+    const StatoIndicatori s = Stato();
+    LettureAssi l;
+    if (!s.ThreadAttivo || !s.InclinazioneBolla)
+        return l;
+    l.X = {s.InclDblDX, s.InclDblOKDX};
+    l.Y = {s.InclDblDY, s.InclDblOKDY};
+    return l;
+}
+
 bool TPiantaPaliDeviceGen::InclinazioneBolla() const
 {
     const StatoIndicatori s = Stato();
@@ -228,12 +239,14 @@ void TPiantaPaliDeviceGen::aggiorna(const TPiantaPaliDeviceDev& s, bool spegni)
     }
     if (centramento) {
         const std::string codice = d_.Centramento ? CodiceCentramento(d_.Centramento()) : std::string("Z");
-        if (const auto cmd = InvioCentramento(ultimoCentramento_, codice, spegni))
-            invia(porta_, s.CmdCentramento + *cmd);
+        const auto cmd = InvioCentramento(ultimoCentramento_, codice, spegni);
+        // The state is published before the line goes.
         {
             std::lock_guard l(mStato_);
             stato_.CmdCentramento = s.CmdCentramento + ultimoCentramento_;
         }
+        if (cmd)
+            invia(porta_, s.CmdCentramento + *cmd);
         if (d_.Messaggio)
             d_.Messaggio(s.CmdCentramento + ultimoCentramento_);
     }
@@ -249,15 +262,15 @@ void TPiantaPaliDeviceGen::aggiorna(const TPiantaPaliDeviceDev& s, bool spegni)
             piomboMancava_ = !t;
             codice = CodicePiombo(t, s.AngoloMin, s.AngoloMax, fuoriEstremo_);
         }
-        if (codice != ultimoPiombo_) {
-            ultimoPiombo_ = codice;
-            for (char c : codice)
-                invia(porta_, s.CmdPiombo + c);
-        }
+        const bool nuovo = codice != ultimoPiombo_;
+        ultimoPiombo_ = codice;
         {
             std::lock_guard l(mStato_);
             stato_.CmdPiombo = s.CmdPiombo + ultimoPiombo_;
         }
+        if (nuovo)
+            for (char c : codice)
+                invia(porta_, s.CmdPiombo + c);
         if (d_.Messaggio)
             d_.Messaggio(s.CmdPiombo + ultimoPiombo_);
     }

@@ -37,6 +37,7 @@
 
 #include "core/dev_pianta_pali.h"
 #include "core/servizi_dispositivi.h"
+#include "positioning/letture_calibrazione.h"
 
 namespace velkor {
 
@@ -128,6 +129,10 @@ public:
     // The bubble's tilt goes to the tool tilt (a board fitted, BollaAttiva).
     bool InclinazioneBolla() const;
     std::uint64_t Aggiornamenti() const { return aggiornamenti_.load(); }
+    // The bubble's raw readings (degrees, before offset and inversion) for
+    // the inclinometer calibration page; no reading while the bubble is not
+    // read.
+    LettureAssi LettureBolla() const;
 
 private:
     void chiudi();

@@ -25,9 +25,11 @@
 
 #include "core/impostazioni.h"
 #include "peers/dispositivi_seriali_peer.h"
+#include "peers/inclinometri_peer.h"
 #include "piledriver/escavatore.h"
 #include "piledriver/indicatori_pianta_pali.h"
 #include "positioning/geometria_macchina.h"
+#include "positioning/gestione_inclinazione.h"
 #include "positioning/porte_usate.h"
 
 namespace velkor {
@@ -265,6 +267,52 @@ TEST_F(IndicatoriSuPorta, NothingFittedNothingStarts)
     gen_->AttivaThread();
     EXPECT_FALSE(gen_->ThreadAttivo());
     EXPECT_FALSE(pool_->Slot("COM2").has_value());
+}
+
+// The bubble on the board's line: read at every update, its offset and
+// inversion applied for the tool tilt, its raw angles for the calibration
+// page; the board's codes share the line.
+TEST(IndicatoriBolla, BubbleReadOnTheBoardsLine)
+{
+    PtyPair pty;
+    testpeers::BusVG50 bus(pty);
+    bus.Imposta(0, 2.0, -6.5);
+    Impostazioni imp;
+    const auto dir = std::filesystem::temp_directory_path() / ("velkor_ind_bolla_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        DeviceIoEnv env(imp, dir);
+        TPorteUsate pool(env, platform::PortResolver({{{"COM2", pty.slavePath()}}, {}}));
+        TGestioneInclinazione incl(pool);
+        TPiantaPaliDeviceDev set;
+        set.BollaAttiva = true;
+        set.BollaDblDY = 1.0;
+        set.InvBollaDY = true;
+        TPiantaPaliDeviceGen::Dipendenze d;
+        d.Porte = &pool;
+        d.GestIncl = &incl;
+        d.Settaggi = [set] { return std::optional<TPiantaPaliDeviceDev>(set); };
+        d.Montato = [](std::string_view n) { return n == kScheda050237; };
+        d.InclinazioneY = [] { return std::optional<double>(-5.5); };
+        d.Periodo = 40ms;
+        TPiantaPaliDeviceGen gen(std::move(d));
+        EXPECT_TRUE(gen.LettureBolla().X.Valore == 0.0 && !gen.LettureBolla().X.Ok);
+        gen.AttivaThread();
+        ASSERT_TRUE(testpeers::attendi([&] { return gen.Stato().Bolla.InclinOKDY; }));
+        EXPECT_TRUE(gen.InclinazioneBolla());
+        const StatoIndicatori st = gen.Stato();
+        EXPECT_NEAR(st.Bolla.GradiDX, 2.0, 1e-9);
+        EXPECT_NEAR(st.Bolla.GradiDY, 7.5, 1e-9);
+        const LettureAssi l = gen.LettureBolla();
+        EXPECT_TRUE(l.X.Ok && l.Y.Ok);
+        EXPECT_NEAR(l.Y.Valore, -6.5, 1e-9);
+        ASSERT_TRUE(testpeers::attendi([&] {
+            return testpeers::comeTesto(bus.Ricevuti()).find("1I\r\n") != std::string::npos;
+        }));
+        EXPECT_GT(bus.Richieste(), 0);
+        gen.DisattThread();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // ------------------------------------------------------------ excavator
