@@ -472,6 +472,27 @@ TEST(Escavatore, WorkingPointAndPlumbOfTheArticulatedTip)
     EXPECT_FALSE(b.e->PiomboInAlto());
 }
 
+// The geometry of each fix hands its points to the excavator while it is
+// enabled, and keeps its own lever arm while the tool cannot be known.
+TEST(Escavatore, TheFixGeometryTakesItsPoints)
+{
+    Banco b("Escavatore Punta snodo");
+    ContestoGeometria c = contesto(*b.e);
+    GeometriaMacchina g;
+    GnssRecords r = dueAntenne(3.3);
+    g.VKCalcolaMovimento_AsseGPSCentrale(r, c, 1000);
+    const auto& s = r.Strumento.StatoGPS;
+    EXPECT_NEAR(s.EstLav, 9.5, 1e-9);
+    EXPECT_NEAR(s.NordLav, 21.0, 1e-9);
+    EXPECT_NEAR(s.EstGPSCentro, 0.0, 1e-9);
+    // The second antenna lost: the lever arm from the cabin antenna (all
+    // offsets 0).
+    r.DoppioGPS.Attivo = false;
+    g.VKCalcolaMovimento_AsseGPSCentrale(r, c, 2000);
+    EXPECT_NEAR(r.Strumento.StatoGPS.EstLav, 0.0, 1e-9);
+    EXPECT_FALSE(b.e->Abilitato());
+}
+
 // The fixed tip takes the cabin's lateral tilt; the articulated one its
 // own (0 here). Cabin tilted 10°: the ground plane through the cabin point
 // tilts with it.
