@@ -238,7 +238,10 @@ void TPiantaPaliDeviceGen::aggiorna(const TPiantaPaliDeviceDev& s, bool spegni)
         piombo = stato_.ModScheda050237;
     }
     if (centramento) {
-        const std::string codice = d_.Centramento ? CodiceCentramento(d_.Centramento()) : std::string("Z");
+        // Switching off clears the board whatever the target: the program's
+        // readers are not asked on the way out.
+        const std::string codice =
+            spegni || !d_.Centramento ? std::string("Z") : CodiceCentramento(d_.Centramento());
         const auto cmd = InvioCentramento(ultimoCentramento_, codice, spegni);
         // The state is published before the line goes.
         {
