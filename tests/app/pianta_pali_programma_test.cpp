@@ -233,7 +233,17 @@ TEST(PiantaPaliProgramma, ExcavatorBoardsAndBarOnTheStartUp)
                 return b;
         return std::nullopt;
     };
+    // The target where the work point stands: the distance panel shows its
+    // texts as button 5101; five metres off (beyond the spacing) it goes.
+    a.Programma.Bersaglio_ABPPali.set(BersaglioPalo{.Numero = 1, .X = g.StatoGPS.EstLav, .Y = g.StatoGPS.NordLav,
+                                                    .Valido = true, .Prova = true});
     ASSERT_TRUE(disegno.Frame());
+    ASSERT_TRUE(bottone(5101));
+    EXPECT_EQ(bottone(5101)->Status, kBtnNormale);
+    a.Programma.Bersaglio_ABPPali.set(BersaglioPalo{.Numero = 1, .X = g.StatoGPS.EstLav + 5.0,
+                                                    .Y = g.StatoGPS.NordLav + 5.0, .Valido = true, .Prova = true});
+    ASSERT_TRUE(disegno.Frame());
+    EXPECT_EQ(bottone(5101)->Status, kBtnNascosto);
     for (std::int32_t c : {4101, 4102, 4103, 4104})
         ASSERT_TRUE(bottone(c)) << c;
     EXPECT_EQ(bottone(4102)->Status, kBtnNormale);
