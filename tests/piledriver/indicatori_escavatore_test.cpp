@@ -562,6 +562,28 @@ TEST(Escavatore, CabinLessGroundFromTheCalibration)
     b.e->CalibraBasePiombo(0.5);
     EXPECT_DOUBLE_EQ(b.set.DislCalibBasePiombo, 0.0);
 
+    // The hammer uses the third antenna, not the second; once a second
+    // antenna solution runs, the cabin is known again: its ground point
+    // comes from that antenna with its own height over the cabin's ground
+    // (2 m; the antenna 1 m lower than the arm's), the calibration no longer
+    // counts, and the plumb is high or low from the cabin's ground.
+    EXPECT_TRUE(TriploGPSAttivo(c));
+    EXPECT_FALSE(DoppioGPSAttivo(c));
+    c.Antenne.GPS2AltezzaAnt = 2.0;
+    r.DoppioGPS.Attivo = true;
+    r.DoppioGPS.Est = 6.0;
+    r.DoppioGPS.Nord = 20.0;
+    r.DoppioGPS.Quota = 2.3;
+    p = calcola(*b.e, c, r);
+    EXPECT_FALSE(b.e->CabinaAssente());
+    EXPECT_NEAR(p.cen[0], 6.0, 1e-9);
+    EXPECT_NEAR(p.cen[2], 0.3, 1e-9);
+    EXPECT_NEAR(b.e->AltezzaPiomboDaTerra(), 0.0, 1e-9);
+    EXPECT_EQ(b.e->PosizioneTerra(), -1); // at the ground: the tool's ground point
+    EXPECT_NEAR(p.lav[0], 10.0, 1e-9);
+    EXPECT_NEAR(p.lav[2], 0.3, 1e-9);
+    r.DoppioGPS.Attivo = false;
+
     // The tip kinds with their receiver on the cabin and no second
     // antenna: the tool cannot be known, the lever arm serves the fix.
     Banco s("Escavatore Punta fissa");
