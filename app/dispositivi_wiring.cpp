@@ -1,5 +1,7 @@
 #include "app/dispositivi_wiring.h"
 
+#include "app/escavatore_wiring.h"
+
 #include <chrono>
 #include <string>
 #include <utility>
@@ -190,6 +192,7 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
 TDispositiviAttivi DispositiviAttiviProgramma(const ServiziProgramma& s)
 {
     TDispositiviAttivi t;
+    t.EscavatoreSenzaCabina = EscavatoreSenzaCabinaProgramma(s);
     const auto d = serviziDispositivi();
     if (d) {
         t.AutomaticoAttivo = ThreadAttivo(d->DspPandrelGen) || GuidaAutomaticaAttiva(s);

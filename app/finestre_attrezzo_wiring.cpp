@@ -1,5 +1,7 @@
 #include "app/finestre_attrezzo_wiring.h"
 
+#include "app/escavatore_wiring.h"
+
 #include <QApplication>
 
 #include <chrono>
@@ -293,7 +295,8 @@ DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& a, ServiziProgramma& s)
         c.DoppioAttivo = g.DoppioGPS.Attivo;
         c.DoppioPreciso = g.DoppioGPS.Preciso;
         c.TriploAttivo = g.TriploGPS.Attivo;
-        // The excavator is not in the program yet: never enabled.
+        c.EscavatoreAbilitato = EscavatoreAbilitatoProgramma(s);
+        c.PiantaAbilitata = s.EscavatoreMcn && s.EscavatoreMcn->PiantaAbilitata() != 0;
         c.PosizioneAttrezzo = PosizioneSuAttrezzo(ContestoGeometriaProgramma(a, s));
         return c;
     };
@@ -336,6 +339,7 @@ DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& a, ServiziProgramma& s)
         s.Canali->VKApriComunicazione(canale);
     };
     d.RiavviaDispositivi = [&a, &s](bool ferma, bool avvia) { RiavviaDispositiviProgramma(a, s, ferma, avvia); };
+    d.AbilitazioneEscavatore = [&a, &s] { AbilitazioneEscavatoreProgramma(a, s); };
     d.ScriviLastTool = [&a](int indice) {
         a.Settings.ListaIndexAttrezzoCorrente.store(indice);
         IniFile::update(a.Programma.fileImpostazioni(),

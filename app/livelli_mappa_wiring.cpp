@@ -1,5 +1,7 @@
 #include "app/livelli_mappa_wiring.h"
 
+#include "app/escavatore_wiring.h"
+
 #include <memory>
 
 #include "app/servizi_programma.h"
@@ -330,8 +332,7 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma
             VKInclinazioniTracAsseXY(g, r, d.TracX.Gradi, d.TracY.Gradi, d.TracX.Stato, d.TracY.Stato);
             VKInclinazioniToolAsseXY(g, r, d.ToolX.Gradi, d.ToolY.Gradi, d.ToolX.Stato, d.ToolY.Stato);
         });
-        // The excavator manager (EscavatoreMcn) is not built yet: Escavatore
-        // stays false until it is and says it is enabled.
+        d.Escavatore = EscavatoreAbilitatoProgramma(s);
         DisegnaAssiInclinati(t, d);
     };
     l.DisegnaMacchinaFuoriRaggio = [&app](TDraw& t) {

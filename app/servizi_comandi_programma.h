@@ -26,6 +26,7 @@
 #include "guidance/modo_dritto_cont.h"
 #include "guidance/modo_free_cont.h"
 #include "guidance/servizi_comandi.h"
+#include "piledriver/escavatore.h"
 #include "piledriver/modo_pianta_pali.h"
 
 namespace velkor {
@@ -206,6 +207,23 @@ public:
     // The fruit picker's points-per-kilo editor (code 6121), opened by the
     // window timer (app/profili_industria40_wiring.h).
     void FinestraPuntiSuKili() override { RichiediPuntiSuKiliProgramma(); }
+    // The excavator bar's codes 4101..4104 (app/escavatore_wiring.h).
+    std::shared_ptr<TEscavatoreMcn> Escavatore;
+    void EscavatoreInvertiPianta() override
+    {
+        if (Escavatore)
+            Escavatore->InvertiPianta();
+    }
+    void EscavatoreCalibraBasePiombo(double quota) override
+    {
+        if (Escavatore)
+            Escavatore->CalibraBasePiombo(quota);
+    }
+    void EscavatoreSpostaBasePiombo(double delta) override
+    {
+        if (Escavatore)
+            Escavatore->SpostaBasePiombo(delta);
+    }
     // The trial-plot seeder's button (app/pandrel_wiring.h).
     std::function<void()> Seminatrice;
     void SeminatriceCommuta() override

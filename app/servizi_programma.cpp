@@ -21,6 +21,8 @@
 #include "app/dispositivi_wiring.h"
 #include "app/dispositivi_seriali_wiring.h"
 #include "app/pandrel_wiring.h"
+#include "app/escavatore_wiring.h"
+#include "app/pianta_pali_device_wiring.h"
 #include "app/livelli_mappa_wiring.h"
 #include "app/fin_lav_list.h"
 #include "app/pulsanti_wiring.h"
@@ -102,6 +104,18 @@ ContestoGeometria contestoGeometria(const TApp& app, const ServiziProgramma& s)
     ContestoIndustria40(c);
     c.PiantatriceThreadAttivo = PiantatriceAttivaProgramma();
     ContestoPiantaPali(c, s);
+    ContestoPiantaPaliDevice(c, s);
+    ContestoEscavatore(c, s);
+    return c;
+}
+
+// The machine's geometry from the tool, the settings and the excavator
+// (where the receivers are and which antennas are in use), without the
+// devices' readings.
+ContestoGeometria contestoMacchina(const TApp& app, const ServiziProgramma& s)
+{
+    ContestoGeometria c = contestoGeometria(app);
+    ContestoEscavatore(c, s);
     return c;
 }
 
@@ -320,11 +334,11 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         o.Simulazioni = SwitchSimulazione{sw.SimBase, sw.SimSingolaAnt, sw.SimSecondAnt, sw.SimTerzAnt};
         // The headings of the tractor and of the machine: the dual-antenna
         // heading where the main antenna's place asks for it.
-        o.Hooks.DirezioneTrattore = [&a](const GnssRecords& r) {
-            return VKTrovaDirTrattore(istantanea(r), PosizioneSuAttrezzo(contestoGeometria(a)));
+        o.Hooks.DirezioneTrattore = [&a, &s](const GnssRecords& r) {
+            return VKTrovaDirTrattore(istantanea(r), PosizioneSuAttrezzo(contestoMacchina(a, s)));
         };
-        o.Hooks.DirezioneCorrente = [&a](const GnssRecords& r) {
-            return VKTrovaDirCorrente(istantanea(r), PosizioneSuAttrezzo(contestoGeometria(a)));
+        o.Hooks.DirezioneCorrente = [&a, &s](const GnssRecords& r) {
+            return VKTrovaDirCorrente(istantanea(r), PosizioneSuAttrezzo(contestoMacchina(a, s)));
         };
         o.Hooks.VKImpostaUnicoreHeading = [&s](TZRCanalCom& canale) {
             if (!s.Canali)
@@ -337,7 +351,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         o.Hooks.Contesto = [&a, &s] {
             // Taken once per line, outside the GNSS lock.
             ContestoParser c;
-            ContestoGeometria geo = contestoGeometria(a);
+            ContestoGeometria geo = contestoMacchina(a, s);
             c.FrequenzaUscita = geo.FrequenzaGPS;
             if (a.Attrezzo && a.Strumento) {
                 const RicevitoreCorrente ric = RicevitoreCorrente::Leggi(*a.Attrezzo, *a.Strumento);
@@ -360,7 +374,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             m.OffsetDislivello12 = VKOffsetDislivelloMaster1Master2(geo);
             m.OffsetInclinazione13 = VKOffsetInclinazioneMaster1Master3(geo);
             c.OffsetInclinazioneMasterSlave = VKOffsetInclinazioneMasterSlave(geo);
-            // EscavatoreAbilitato: the excavator is not in the program yet.
+            m.EscavatoreAbilitato = EscavatoreAbilitatoProgramma(s);
             c.DemoAttivo = s.Demo.Attivo.load();
             c.DemoVelocita = s.Demo.Velocita.load();
             c.NtripAttivo = s.ClientNtrip.Inoltro.Attivo();
@@ -381,8 +395,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
             return s.ConnessioneBLE && s.ConnessioneBLE(porta, canale);
         };
         // Receivers 2 and 3 open when a second or third antenna is in use.
-        d.hooks.doppioGPSAttivo = [&a] { return DoppioGPSAttivo(contestoGeometria(a)); };
-        d.hooks.triploGPSAttivo = [&a] { return TriploGPSAttivo(contestoGeometria(a)); };
+        d.hooks.doppioGPSAttivo = [&a, &s] { return DoppioGPSAttivo(contestoMacchina(a, s)); };
+        d.hooks.triploGPSAttivo = [&a, &s] { return TriploGPSAttivo(contestoMacchina(a, s)); };
         d.hooks.segnalaErrore = [&a](const std::string& testo) {
             if (!a.ViewPorta)
                 return;
@@ -561,7 +575,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
         // Where the main antenna sits: one cell for every mode, read again
         // at each tool commit.
         c.PosizioneAttrezzo = s.Attrezzo.PosizioneAttrezzo;
-        c.PosizioneAttrezzo.Imposta(PosizioneSuAttrezzo(contestoGeometria(a)));
+        c.PosizioneAttrezzo.Imposta(PosizioneSuAttrezzo(contestoMacchina(a, s)));
         c.Aggancio = s.AggancioAB.get();
         c.Salva = [&a, &s](const RichiestaSalvataggio& r) { SalvaLavoroCorrente(a, s, r.CopiaSuBuffer); };
         c.Registrazione = [registrazione](const GnssSnapshot&, platform::Tick adesso) { return registrazione(adesso); };
@@ -677,6 +691,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraInclinometri(r, s);
     RegistraGuidaAutomatica(r, s);
     RegistraPiantaPali(r, s);
+    RegistraPiantaPaliDevice(r, s);
+    RegistraEscavatore(r, s);
     RegistraGestioneSezioni(r, s);
     RegistraFinestreAttrezzo(r, s);
     RegistraServer(r, s);
@@ -767,6 +783,13 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         DatiTrattoreGuida(t, s);
         t.PiantatriceAttiva = PiantatriceAttivaProgramma();
         t.RaccogliFruttaAttiva = RaccogliFruttaAttivaProgramma();
+        // The excavator's position marks.
+        if (EscavatoreAbilitatoProgramma(s)) {
+            t.EscavatoreAbilitato = true;
+            t.PosizioneTerra = s.EscavatoreMcn->PosizioneTerra() == 1;
+            t.CabinaAssente = s.EscavatoreMcn->CabinaAssente();
+            t.CroceFissa = s.EscavatoreMcn->CroceFissa();
+        }
         // The machine's own turned frame (its view angle leaves the
         // heading view's offset out), for the special faces.
         const RotatedView vistaMacchina(c.Pos.Pos_LavEst, c.Pos.Pos_LavNord, t.G);
@@ -822,6 +845,7 @@ void CollegaDisegno(TDrawDeps& d, TApp& app, ServiziProgramma& s)
         dati.Volante = VolanteScena(app, s);
         dati.SeminatriceParcelleAttiva = PandrelAttivoProgramma();
         dati.PiantatriceAttiva = PiantatriceAttivaProgramma();
+        dati.EscavatoreAttivo = EscavatoreAbilitatoProgramma(s);
         return dati;
     });
     // The slot keeps the scene (and through its layers the coverage and the

@@ -64,6 +64,8 @@ namespace velkor {
 
 class TIndustria40;
 class TPiantaPali;
+class TPiantaPaliDeviceGen;
+class TEscavatoreMcn;
 class TIndustria40Auto;
 class TIndBoxAttrezzo40;
 
@@ -204,6 +206,10 @@ struct ServiziProgramma {
     // The pile driver's controller, also in the device set
     // (app/pianta_pali_wiring.h).
     std::shared_ptr<TPiantaPali> PiantaPali;
+    // The pile driver's indicator boards (app/pianta_pali_device_wiring.h).
+    std::shared_ptr<TPiantaPaliDeviceGen> PiantaPaliDevice;
+    // The excavator (app/escavatore_wiring.h).
+    std::shared_ptr<TEscavatoreMcn> EscavatoreMcn;
     // Automatic row following and the implement box profile, also in the
     // device set (app/industria40_wiring.h).
     std::shared_ptr<TIndustria40Auto> Industria40Auto;

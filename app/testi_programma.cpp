@@ -19,6 +19,7 @@
 #include "tools/fin_campitor.h"
 #include "tools/fin_gest_dosaggio.h"
 #include "tools/fin_gest_sezioni.h"
+#include "app/pianta_pali_device_wiring.h"
 
 namespace velkor {
 
@@ -32,6 +33,7 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadVKFunzioni(t);
         Trad_LoadGuidaAutomatica(t);
         Trad_LoadPandrel(t);
+        Trad_LoadPiantaPaliDevice(t);
     };
     r.Trad_LoadVKLavNew = Trad_LoadVKLavNew;
     r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;

@@ -68,6 +68,19 @@ void RecordingSoundSink::clear()
 {
     std::lock_guard guard(mutex_);
     played_.clear();
+    tones_.clear();
+}
+
+void RecordingSoundSink::tone(int frequency, int durationMs)
+{
+    std::lock_guard guard(mutex_);
+    tones_.push_back(Tone{frequency, durationMs});
+}
+
+std::vector<RecordingSoundSink::Tone> RecordingSoundSink::tones() const
+{
+    std::lock_guard guard(mutex_);
+    return tones_;
 }
 
 std::optional<std::filesystem::path> percorsoSuono(const std::filesystem::path& directory, int codice)
@@ -104,6 +117,20 @@ void VKSuona(int codice)
         return;
     if (const auto path = percorsoSuono(directory, codice))
         sink->play(codice, *path);
+}
+
+void VKTono(int frequenza, int durataMs)
+{
+    if (frequenza <= 0 || durataMs <= 0)
+        return;
+    std::shared_ptr<SoundSink> sink;
+    {
+        Installed& s = installed();
+        std::lock_guard guard(s.mutex);
+        sink = s.sink;
+    }
+    if (sink)
+        sink->tone(frequenza, durataMs);
 }
 
 } // namespace velkor

@@ -33,6 +33,13 @@ public:
     // Starts `file` and returns without waiting; must be safe to call from
     // any thread and must not block.
     virtual void play(int code, const std::filesystem::path& file) = 0;
+    // A generated sine tone of `frequency` Hz lasting `durationMs`; starts
+    // and returns at once like play. The default plays nothing.
+    virtual void tone(int frequency, int durationMs)
+    {
+        (void)frequency;
+        (void)durationMs;
+    }
 };
 
 // Remembers every sound asked for, in order.
@@ -45,10 +52,17 @@ public:
     void play(int code, const std::filesystem::path& file) override;
     std::vector<Played> played() const;
     void clear();
+    struct Tone {
+        int frequency;
+        int durationMs;
+    };
+    void tone(int frequency, int durationMs) override;
+    std::vector<Tone> tones() const;
 
 private:
     mutable std::mutex mutex_;
     std::vector<Played> played_;
+    std::vector<Tone> tones_;
 };
 
 // The sound file of a code below the program folder (name matched without
@@ -60,5 +74,9 @@ std::optional<std::filesystem::path> percorsoSuono(const std::filesystem::path& 
 void installaSuoni(const std::filesystem::path& directory, std::shared_ptr<SoundSink> sink);
 
 void VKSuona(int codice);
+
+// A generated tone through the installed sink (nothing without one, or for
+// a length or frequency that is not positive).
+void VKTono(int frequenza, int durataMs);
 
 } // namespace velkor

@@ -501,18 +501,18 @@ void GeometriaMacchina::VKCalcolaMovimento_AsseGPSCentrale(GnssRecords& r, const
     }
 
     // 11. The excavator computes its own points.
-    if (c.Escavatore.Abilitato) {
+    if (c.Escavatore.Abilitato && c.Escavatore.CalcoloPosizioni) {
         Punto3 lav{s.EstGPSLat, s.NordGPSLat, s.Quota};
         Punto3 cen = lav;
-        if (c.Escavatore.CalcoloPosizioni)
-            c.Escavatore.CalcoloPosizioni(lav.E, lav.N, lav.Q, cen.E, cen.N, cen.Q);
-        if (finito(lav) && finito(cen)) {
+        const bool fatto = c.Escavatore.CalcoloPosizioni(r, c, lav.E, lav.N, lav.Q, cen.E, cen.N, cen.Q);
+        if (fatto && finito(lav) && finito(cen)) {
             s.EstLav = lav.E, s.NordLav = lav.N, s.QuotaLav = lav.Q;
             s.EstGPSCentro = cen.E, s.NordGPSCentro = cen.N, s.QuotaGPSCentro = cen.Q;
+            if (c.Escavatore.GestioneSuoni)
+                c.Escavatore.GestioneSuoni();
+            return;
         }
-        if (c.Escavatore.GestioneSuoni)
-            c.Escavatore.GestioneSuoni();
-        return;
+        // The tool cannot be known this fix: the lever arm below serves it.
     }
 
     // 12. Geometry inputs.

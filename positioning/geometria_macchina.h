@@ -58,6 +58,8 @@ struct FonteInclinazione {
     AsseInclinazione Y; // along it
 };
 
+struct ContestoGeometria;
+
 // The excavator (its own computation lives with the excavator).
 struct EscavatoreGeometria {
     bool Attivo = false;
@@ -65,8 +67,12 @@ struct EscavatoreGeometria {
     bool ModAntennaSuCabina = false;
     bool ModDoppiaAntenna = false;
     bool ModTriplaAntenna = false;
-    // EstLav, NordLav, QuotaLav, EstCentro, NordCentro, QuotaCentro in/out.
-    std::function<void(double&, double&, double&, double&, double&, double&)> CalcoloPosizioni;
+    // The fix and its context, then EstLav, NordLav, QuotaLav, EstCentro,
+    // NordCentro, QuotaCentro in/out; false when it computed nothing (the
+    // tool cannot be known): the lever arm serves that fix.
+    std::function<bool(const GnssRecords&, const ContestoGeometria&, double&, double&, double&, double&, double&,
+                       double&)>
+        CalcoloPosizioni;
     std::function<void()> GestioneSuoni;
 };
 

@@ -1,8 +1,17 @@
 #include "core/qt/qt_sound_sink.h"
 
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QByteArray>
+#include <QMediaDevices>
 #include <QMetaObject>
 #include <QSoundEffect>
 #include <QUrl>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
 
 namespace velkor {
 
@@ -50,6 +59,47 @@ void QtSoundSink::playNow(int code, const QString& file)
     effect->stop();
     effect->play();
     current_ = effect;
+}
+
+void QtSoundSink::tone(int frequency, int durationMs)
+{
+    if (frequency <= 0 || durationMs <= 0)
+        return;
+    QMetaObject::invokeMethod(this, [this, frequency, durationMs] { toneNow(frequency, durationMs); },
+                              Qt::QueuedConnection);
+}
+
+void QtSoundSink::toneNow(int frequency, int durationMs)
+{
+    constexpr int kRate = 22050;
+    QAudioFormat format;
+    format.setSampleRate(kRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() || !device.isFormatSupported(format))
+        return;
+    // A new tone cuts the one still sounding.
+    if (toneSink_) {
+        toneSink_->stop();
+        toneSink_->deleteLater();
+        toneSink_ = nullptr;
+    }
+    if (toneBuffer_) {
+        toneBuffer_->deleteLater();
+        toneBuffer_ = nullptr;
+    }
+    const int samples = static_cast<int>(static_cast<std::int64_t>(kRate) * durationMs / 1000);
+    QByteArray data(samples * 2, Qt::Uninitialized);
+    auto* out = reinterpret_cast<std::int16_t*>(data.data());
+    for (int i = 0; i < samples; ++i)
+        out[i] = static_cast<std::int16_t>(
+            12000.0 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / kRate));
+    toneBuffer_ = new QBuffer(this);
+    toneBuffer_->setData(data);
+    toneBuffer_->open(QIODevice::ReadOnly);
+    toneSink_ = new QAudioSink(device, format, this);
+    toneSink_->start(toneBuffer_);
 }
 
 } // namespace velkor

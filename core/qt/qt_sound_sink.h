@@ -14,6 +14,8 @@
 
 #include "core/suoni.h"
 
+class QAudioSink;
+class QBuffer;
 class QSoundEffect;
 
 namespace velkor {
@@ -26,14 +28,20 @@ public:
     static std::shared_ptr<QtSoundSink> create(const std::filesystem::path& directory);
 
     void play(int code, const std::filesystem::path& file) override;
+    // The samples are made and played in the window thread.
+    void tone(int frequency, int durationMs) override;
 
 private:
+    void toneNow(int frequency, int durationMs);
+
     explicit QtSoundSink(const std::filesystem::path& directory);
     QSoundEffect* load(int code, const QString& file);
     void playNow(int code, const QString& file);
 
     QHash<int, QSoundEffect*> effects_;
     QSoundEffect* current_ = nullptr;
+    QAudioSink* toneSink_ = nullptr;
+    QBuffer* toneBuffer_ = nullptr;
 };
 
 } // namespace velkor

@@ -107,3 +107,25 @@ TEST(Suoni, ShippedSoundsDecodeAndDiffer)
     }
     EXPECT_EQ(contents.size(), std::size(kTable)) << "two events share the same sound";
 }
+
+// A generated tone goes to the sink as a request and returns at once; a
+// tone of no length or frequency asks for nothing.
+TEST(Suoni, ToneRequestsReachTheSink)
+{
+    auto sink = std::make_shared<RecordingSoundSink>();
+    installaSuoni(fs::temp_directory_path(), sink);
+    VKTono(1000, 500);
+    VKTono(1000, 0);
+    VKTono(0, 300);
+    VKTono(1000, -5);
+    VKTono(1000, 1000);
+    const auto toni = sink->tones();
+    ASSERT_EQ(toni.size(), 2u);
+    EXPECT_EQ(toni[0].frequency, 1000);
+    EXPECT_EQ(toni[0].durationMs, 500);
+    EXPECT_EQ(toni[1].durationMs, 1000);
+    EXPECT_TRUE(sink->played().empty());
+    installaSuoni(fs::temp_directory_path(), nullptr);
+    VKTono(1000, 500);
+    EXPECT_EQ(sink->tones().size(), 2u);
+}
