@@ -216,6 +216,21 @@ void TPiantaPali::PiantaPaliInvertiAutomatico(int quale)
     automatici_.fetch_xor(bit(static_cast<GruppoAuto>(quale - 1)));
 }
 
+void TPiantaPali::ImpostaAutomatico(GruppoAuto g, bool on)
+{
+    if (on)
+        automatici_.fetch_or(bit(g));
+    else
+        automatici_.fetch_and(~bit(g));
+}
+
+void TPiantaPali::RilasciaTest()
+{
+    std::lock_guard lock(test_m_);
+    tipoTest_.clear();
+    testArmato_ = false;
+}
+
 void TPiantaPali::ImpostaFaseTest(bool on)
 {
     std::lock_guard lock(test_m_);

@@ -128,12 +128,16 @@ public:
     bool Automatico(GruppoAuto g) const;
     // Map codes 5201..5204: toggles the group (the command table clicks).
     void PiantaPaliInvertiAutomatico(int quale);
+    // The settings windows put the switches off and back.
+    void ImpostaAutomatico(GruppoAuto g, bool on);
 
     // The output test window: while FaseTest is set the board buttons are
     // not read; AssegnaTest drives the named output ("PosSx", ...) for one
     // second after the last call.
     void ImpostaFaseTest(bool on);
     void AssegnaTest(const std::string& uscita);
+    // The test button released: the output goes neutral at the next cycle.
+    void RilasciaTest();
     std::string StatoTest() const;
 
     StatoControllorePali Stato() const;
