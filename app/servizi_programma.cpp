@@ -20,6 +20,7 @@
 #include "app/dispositivi_wiring.h"
 #include "app/dispositivi_seriali_wiring.h"
 #include "app/pandrel_wiring.h"
+#include "app/finestre_pianta_pali_wiring.h"
 #include "app/livelli_mappa_wiring.h"
 #include "app/fin_lav_list.h"
 #include "app/pulsanti_wiring.h"
@@ -675,6 +676,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraInclinometri(r, s);
     RegistraGuidaAutomatica(r, s);
     RegistraPiantaPali(r, s);
+    // The planter's settings windows, over the controller made just before.
+    RegistraFinestrePiantaPali(r, s);
     RegistraGestioneSezioni(r, s);
     RegistraFinestreAttrezzo(r, s);
     RegistraServer(r, s);

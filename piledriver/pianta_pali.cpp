@@ -166,6 +166,7 @@ void TPiantaPali::AttivaThread()
     }
     pubblica();
     attivo_.store(true, std::memory_order_release);
+    avvii_.fetch_add(1, std::memory_order_relaxed);
     worker_ = std::jthread([this](std::stop_token st) { ciclo(st); });
 }
 

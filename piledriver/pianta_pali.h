@@ -123,6 +123,9 @@ public:
     void DisattThread() override;
     void SegnalaArresto() override;
     bool AttendiArresto(std::chrono::steady_clock::time_point scadenza) override;
+    // How many times a worker was started (the settings windows' restarts
+    // show in it).
+    std::uint64_t Avvii() const { return avvii_.load(std::memory_order_relaxed); }
 
     // The automatic switches (1 position, 2 inclination, 3 piston, 4 height).
     bool Automatico(GruppoAuto g) const;
@@ -161,6 +164,7 @@ private:
     std::shared_ptr<TrasportoSchede> trasporto_;
     std::atomic<bool> attivo_{false};
     std::atomic<unsigned> automatici_{0};
+    std::atomic<std::uint64_t> avvii_{0};
     std::jthread worker_;
     std::mutex fine_m_;
     std::condition_variable fine_cv_;
