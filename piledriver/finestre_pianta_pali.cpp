@@ -765,7 +765,7 @@ bool unaAssegnata(const MappaCanali& m, std::initializer_list<AzCnl> l)
 std::string uscite(const BoxScheda& b)
 {
     std::string s;
-    for (int i = 1; i < b.Canali(); ++i) {
+    for (int i = 1; i <= b.Canali(); ++i) {
         if (!s.empty())
             s += ",";
         s += std::to_string(b.CnlScheda[static_cast<std::size_t>(i)].Canale);
