@@ -62,6 +62,9 @@ QLabel* frameValore(QWidget* parent, QGridLayout* g, int riga, int colonna, cons
     for (const auto& p : passi) {
         auto* b = new QPushButton(QString::fromLatin1(p.Testo), f);
         b->setObjectName(QStringLiteral("Img") + nome + QString::fromLatin1(p.Nome));
+        // The frames are laid out by the window's own size.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        b->setMinimumWidth(24);
         const double step = base * p.Fattore;
         QObject::connect(b, &QPushButton::clicked, f, [passo, step] { passo(step); });
         v->addWidget(b, p.Riga, p.Colonna);
