@@ -122,8 +122,9 @@ protected:
     void SetUp() override { avvia(piantapali()); }
     void avvia(std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi)
     {
-        if (prova_)
+        if (prova_) {
             EXPECT_TRUE(prova_->Termina());
+        }
         prova_.reset();
         prova_ = std::make_unique<test::ServiziInProva>(
             "finestre_pali", 6,
@@ -272,7 +273,7 @@ TEST_F(FinestrePaliProgramma, TheOutputTestDrivesTheBoardOnlyWhileHeld)
         EXPECT_TRUE(attendi([&] { return !neutro(); })) << ultimo();
         // Still driven past the controller's own second: the window repeats
         // the request while the button is held.
-        const auto fine = std::chrono::steady_clock::now() + 1500ms;
+        const auto fine = std::chrono::steady_clock::now() + 1200ms;
         while (std::chrono::steady_clock::now() < fine) {
             QApplication::processEvents();
             std::this_thread::sleep_for(20ms);
