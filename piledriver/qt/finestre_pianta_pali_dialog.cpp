@@ -627,6 +627,10 @@ void TFinPiantaPaliFinestraDialog::mostra()
 {
     lbLimite1_->setText(qs(m_.TestoLimite(1)));
     lbLimite2_->setText(qs(m_.TestoLimite(2)));
+    // Each test button names the output it drives now (the inversion being
+    // edited included).
+    for (int n = 1; n <= 4; ++n)
+        Img[static_cast<std::size_t>(n - 1)]->setText(qs(m_.NomeTest(n)));
     for (int n : {1, 2})
         if (auto* b = findChild<QPushButton*>(n == 1 ? QStringLiteral("ImgInverti1") : QStringLiteral("ImgInverti2")))
             b->setText(spunta(m_.Inverti(n)));

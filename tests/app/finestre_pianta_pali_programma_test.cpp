@@ -267,6 +267,10 @@ TEST_F(FinestrePaliProgramma, TheOutputTestDrivesTheBoardOnlyWhileHeld)
         EXPECT_EQ(w->windowTitle(), QStringLiteral("CENTERING POINT PARAMETERS"));
         auto* img1 = figlio<QPushButton>(w, "Img_1");
         ASSERT_TRUE(img1->isVisibleTo(w));
+        EXPECT_EQ(img1->text(), QStringLiteral("PosSx"));
+        figlio<QPushButton>(w, "ImgInverti1")->click();
+        EXPECT_EQ(img1->text(), QStringLiteral("PosDx")) << "the edited inversion names the output";
+        figlio<QPushButton>(w, "ImgInverti1")->click();
         EXPECT_TRUE(attendi(neutro));
         emit img1->pressed();
         EXPECT_EQ(ctl.StatoTest(), "PosSx");
