@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/finestre_pianta_pali_wiring.h"
 #include "platform/clock.h"
 #include "tools/fin_campitor.h"
 #include "tools/fin_gest_dosaggio.h"
@@ -40,6 +41,9 @@ struct ServiziFinestreAttrezzo {
     // the pile driver's indicator boards (empty: not in the program yet).
     std::function<void()> FermaGuidaAuto, AvviaGuidaAuto;
     std::function<void()> FermaPiantaPaliDevice, AvviaPiantaPaliDevice;
+    // What the indicator boards' window reads of their manager (set with
+    // the two hooks above).
+    IndicatoriPiantaPaliFinestra IndicatoriPP;
 
     // The open tool window (window thread sets it; the computation thread
     // reads it under the lock to queue a frame).

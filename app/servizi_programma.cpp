@@ -23,6 +23,7 @@
 #include "app/pandrel_wiring.h"
 #include "app/escavatore_wiring.h"
 #include "app/pianta_pali_device_wiring.h"
+#include "app/finestre_pianta_pali_wiring.h"
 #include "app/livelli_mappa_wiring.h"
 #include "app/fin_lav_list.h"
 #include "app/pulsanti_wiring.h"
@@ -693,6 +694,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraPiantaPali(r, s);
     RegistraPiantaPaliDevice(r, s);
     RegistraEscavatore(r, s);
+    // The planter's settings windows, over the controller made just before.
+    RegistraFinestrePiantaPali(r, s);
     RegistraGestioneSezioni(r, s);
     RegistraFinestreAttrezzo(r, s);
     RegistraServer(r, s);

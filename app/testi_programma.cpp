@@ -15,6 +15,7 @@
 #include "guidance/modo_curv_ab.h"
 #include "guidance/modo_free_cont.h"
 #include "jobs/crea_lavoro.h"
+#include "piledriver/finestre_pianta_pali.h"
 #include "positioning/allineamento_antenne.h"
 #include "tools/fin_campitor.h"
 #include "tools/fin_gest_dosaggio.h"
@@ -47,6 +48,8 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadCreaSezioni(t);
         // The serial implement devices' settings windows.
         Trad_LoadDspSeriali(t);
+        // The planter's settings windows.
+        Trad_LoadPiantaPali(t);
     };
     r.Trad_LoadVKImpostazioni = Trad_LoadVKImpostazioni;
     // The border texts the free-passes and AB-in-contour modes share (the

@@ -166,6 +166,7 @@ void TPiantaPali::AttivaThread()
     }
     pubblica();
     attivo_.store(true, std::memory_order_release);
+    avvii_.fetch_add(1, std::memory_order_relaxed);
     worker_ = std::jthread([this](std::stop_token st) { ciclo(st); });
 }
 
@@ -214,6 +215,21 @@ void TPiantaPali::PiantaPaliInvertiAutomatico(int quale)
     if (quale < 1 || quale > 4)
         return;
     automatici_.fetch_xor(bit(static_cast<GruppoAuto>(quale - 1)));
+}
+
+void TPiantaPali::ImpostaAutomatico(GruppoAuto g, bool on)
+{
+    if (on)
+        automatici_.fetch_or(bit(g));
+    else
+        automatici_.fetch_and(~bit(g));
+}
+
+void TPiantaPali::RilasciaTest()
+{
+    std::lock_guard lock(test_m_);
+    tipoTest_.clear();
+    testArmato_ = false;
 }
 
 void TPiantaPali::ImpostaFaseTest(bool on)

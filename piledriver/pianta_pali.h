@@ -123,17 +123,24 @@ public:
     void DisattThread() override;
     void SegnalaArresto() override;
     bool AttendiArresto(std::chrono::steady_clock::time_point scadenza) override;
+    // How many times a worker was started (the settings windows' restarts
+    // show in it).
+    std::uint64_t Avvii() const { return avvii_.load(std::memory_order_relaxed); }
 
     // The automatic switches (1 position, 2 inclination, 3 piston, 4 height).
     bool Automatico(GruppoAuto g) const;
     // Map codes 5201..5204: toggles the group (the command table clicks).
     void PiantaPaliInvertiAutomatico(int quale);
+    // The settings windows put the switches off and back.
+    void ImpostaAutomatico(GruppoAuto g, bool on);
 
     // The output test window: while FaseTest is set the board buttons are
     // not read; AssegnaTest drives the named output ("PosSx", ...) for one
     // second after the last call.
     void ImpostaFaseTest(bool on);
     void AssegnaTest(const std::string& uscita);
+    // The test button released: the output goes neutral at the next cycle.
+    void RilasciaTest();
     std::string StatoTest() const;
 
     StatoControllorePali Stato() const;
@@ -157,6 +164,7 @@ private:
     std::shared_ptr<TrasportoSchede> trasporto_;
     std::atomic<bool> attivo_{false};
     std::atomic<unsigned> automatici_{0};
+    std::atomic<std::uint64_t> avvii_{0};
     std::jthread worker_;
     std::mutex fine_m_;
     std::condition_variable fine_cv_;

@@ -354,12 +354,13 @@ TEST(FamiglieDispositiviProgramma, FamiliesAnswerThroughTheirRegistrations)
     // The autosteer's window opens through its registration (on the
     // window timer); families not in the program open nothing (the two
     // device groups' slots open their running devices' windows,
-    // app/dispositivi_seriali_wiring.cpp and app/pandrel_wiring.cpp).
+    // app/dispositivi_seriali_wiring.cpp and app/pandrel_wiring.cpp; the
+    // planter's two are app/finestre_pianta_pali_wiring.cpp's, tested in
+    // finestre_pianta_pali_programma_test.cpp).
     app.Programma.FinestraGuidaAuto.store(false);
     EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::GuidaAuto, nullptr));
     EXPECT_TRUE(app.Programma.FinestraGuidaAuto.load());
-    for (FinestraDispositivo f : {FinestraDispositivo::DispositiviPP, FinestraDispositivo::PiantaPali,
-                                  FinestraDispositivo::Industria40Attrezzo, FinestraDispositivo::Industria40Trattore})
+    for (FinestraDispositivo f : {FinestraDispositivo::Industria40Attrezzo, FinestraDispositivo::Industria40Trattore})
         EXPECT_FALSE(s.Famiglie.ApriFinestra(f, nullptr)) << static_cast<int>(f);
 
     // Running checks: the autosteer's answers its thread; a family not in
