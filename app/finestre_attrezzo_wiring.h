@@ -38,7 +38,7 @@ struct ServiziFinestreAttrezzo {
     std::unique_ptr<AllineamentoAntenne> Allineamento;
     // Managers built elsewhere that the restart stops and starts at their
     // places of the order: the autosteer (set by its step, "GuidaAuto") and
-    // the pile driver's indicator boards (empty: not in the program yet).
+    // the pile driver's indicator boards (set by its step, "PiantaPaliDevice").
     std::function<void()> FermaGuidaAuto, AvviaGuidaAuto;
     std::function<void()> FermaPiantaPaliDevice, AvviaPiantaPaliDevice;
     // What the indicator boards' window reads of their manager (set with

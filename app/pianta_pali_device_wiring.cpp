@@ -241,6 +241,20 @@ void RegistraPiantaPaliDevice(RegistroSistema& r, ServiziProgramma& s)
             if (s.PiantaPaliDevice)
                 s.PiantaPaliDevice->AttivaThread();
         };
+        // What the boards' settings window shows of them: which are fitted
+        // and the bubble's raw degrees for its calibration page.
+        s.FinestreAttrezzo.IndicatoriPP.ModBolla = [&s] {
+            if (!s.PiantaPaliDevice)
+                return false;
+            const StatoIndicatori st = s.PiantaPaliDevice->Stato();
+            return st.ModSchedaCentramento || st.ModScheda050237;
+        };
+        s.FinestreAttrezzo.IndicatoriPP.ModScheda050237 = [&s] {
+            return s.PiantaPaliDevice && s.PiantaPaliDevice->Stato().ModScheda050237;
+        };
+        s.FinestreAttrezzo.IndicatoriPP.Letture = [&s] {
+            return s.PiantaPaliDevice ? s.PiantaPaliDevice->LettureBolla() : LettureAssi{};
+        };
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::DispositiviPP,
                                   [&s] { return s.PiantaPaliDevice && s.PiantaPaliDevice->ThreadAttivo(); });
         RegistraPannelliPiantaPali(s, a);
@@ -263,6 +277,7 @@ void RegistraPiantaPaliDevice(RegistroSistema& r, ServiziProgramma& s)
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::DispositiviPP, {});
         s.FinestreAttrezzo.FermaPiantaPaliDevice = {};
         s.FinestreAttrezzo.AvviaPiantaPaliDevice = {};
+        s.FinestreAttrezzo.IndicatoriPP = {};
         s.PiantaPaliDevice.reset();
     };
     r.Registra(std::move(p));
