@@ -19,6 +19,8 @@
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
+#include "devices/dsp_mappe_resa.h"
+#include "devices/dsp_mappe_resa_umidita.h"
 #include "devices/dsp_scanner_mietitrebbia.h"
 #include "devices/dsp_vendemmiatrice.h"
 #include "positioning/geometria_macchina.h"
@@ -93,6 +95,47 @@ IngressiPiombo ingressiPiombo(TApp& a, const ServiziProgramma& s)
     return in;
 }
 
+// The yield map's links: the sensor bar folder under the writable data
+// folder, the job and its phase, the area unit, the machine's centre and the
+// tool's width, and whether the stand-alone humidity probe runs.
+TDspMappeDiResaMietitrebbia::Dipendenze dipendenzeMappeDiResa(TApp& a, const std::shared_ptr<DispositivoGen>& sonda)
+{
+    TDspMappeDiResaMietitrebbia::Dipendenze d;
+    d.Base = base(a, kCatDispositivi1);
+    d.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspMappeDiResaMietitrebbiaDev);
+    d.Modifica = [&a](const std::function<void(TDspMappeDiResaMietitrebbiaDev&)>& f) {
+        return a.Attrezzo && a.Attrezzo->ModificaCorrente([&f](TDatiAttrezzo& t) { f(t.DspMappeDiResaMietitrebbiaDev); });
+    };
+    if (!a.Programma.Directory.empty())
+        d.Cartella = a.Programma.Directory / "MappeDiResa";
+    d.Lavoro = &a.Lavoro;
+    LavoroCorrente& lavoro = a.Lavoro;
+    d.FaseLavorazione = [&lavoro] {
+        const auto l = lavoro.Leggi();
+        return FaseLavorazione(l.get());
+    };
+    d.UnitaArea = [&a] {
+        const auto u = a.Programma.FormatUM.unitaCorrente();
+        return (u && u->FattMolt > 0.0 ? u->FattMolt : 1.0) * 10000.0;
+    };
+    d.Posizione = [&a] {
+        if (!a.Strumento)
+            return std::pair<double, double>{0.0, 0.0};
+        const GnssSnapshot g = a.Strumento->Snapshot();
+        return std::pair<double, double>{g.StatoGPS.EstGPSCentro, g.StatoGPS.NordGPSCentro};
+    };
+    d.Larghezza = [&a] {
+        const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr;
+        return t ? t->LargMax : 0.0;
+    };
+    std::weak_ptr<DispositivoGen> s = sonda;
+    d.SondaUmiditaAttiva = [s] {
+        const auto p = s.lock();
+        return p && p->ThreadAttivo();
+    };
+    return d;
+}
+
 } // namespace dispositivi_seriali_wiring
 
 using namespace dispositivi_seriali_wiring;
@@ -140,6 +183,17 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
         laser.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspVendemmiatriceDev);
         auto vendemmiatrice = std::make_shared<TDspVendemmiatrice>(std::move(laser));
 
+        // The grain humidity probe and the yield map.
+        TDspMappeDiResaSensoreUmidita::Dipendenze umidita;
+        umidita.Base = base(a, kCatDispositivi2);
+        umidita.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspMappeDiResaSensoreUmiditaDev);
+        std::shared_ptr<DispositivoGen> sondaUmidita = std::make_shared<TDspMappeDiResaSensoreUmidita>(std::move(umidita));
+        auto mappeDiResa = std::make_shared<TDspMappeDiResaMietitrebbia>(dipendenzeMappeDiResa(a, sondaUmidita));
+        s.Dispositivi.Modifica([sondaUmidita, mappeDiResa](ServiziDispositivi& sd) {
+            sd.DspMappeDiResaSensoreUmiditaGen = sondaUmidita;
+            sd.DspMappeDiResaMietitrebbiaGen = mappeDiResa;
+        });
+
         s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar, scannerMietitrebbia,
                                 vendemmiatrice](ServiziDispositivi& sd) {
             sd.DspVendemmiatriceGen = vendemmiatrice;
@@ -158,6 +212,10 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspCaterpillarGen.reset();
             sd.DspScannerMietitrebbiaGen.reset();
             sd.DspVendemmiatriceGen.reset();
+        });
+        s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
+            sd.DspMappeDiResaMietitrebbiaGen.reset();
+            sd.DspMappeDiResaSensoreUmiditaGen.reset();
         });
     };
     r.Registra(std::move(p));
