@@ -160,7 +160,9 @@ public:
     std::int32_t NumTaratura() const { return numTaratura_.load(); }
     void IniziaTaratura(std::int32_t slot);
 
-    // One round outside the worker (tests): as the worker's cycle.
+    // Rounds outside the worker (tests): the start's preparation, then one
+    // round as the worker's cycle (the caller has the port open).
+    void PreparaGiri() { Prepara(); }
     void Giro(std::string_view porta) { Ciclo(porta, {}); }
 
 protected:
