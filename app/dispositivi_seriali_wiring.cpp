@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/industria40_wiring.h"
+#include "app/mappe_resa_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
 #include "core/gruppi_dispositivi.h"
@@ -193,6 +194,7 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspMappeDiResaSensoreUmiditaGen = sondaUmidita;
             sd.DspMappeDiResaMietitrebbiaGen = mappeDiResa;
         });
+        ImpostaPannelliMappeDiResa(a, s);
 
         s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar, scannerMietitrebbia,
                                 vendemmiatrice](ServiziDispositivi& sd) {
@@ -213,6 +215,7 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspScannerMietitrebbiaGen.reset();
             sd.DspVendemmiatriceGen.reset();
         });
+        LiberaPannelliMappeDiResa(s);
         s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
             sd.DspMappeDiResaMietitrebbiaGen.reset();
             sd.DspMappeDiResaSensoreUmiditaGen.reset();
