@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/industria40_wiring.h"
+#include "app/fin_mappe_resa.h"
 #include "app/mappe_resa_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
@@ -134,6 +135,7 @@ TDspMappeDiResaMietitrebbia::Dipendenze dipendenzeMappeDiResa(TApp& a, const std
         const auto p = s.lock();
         return p && p->ThreadAttivo();
     };
+    d.Calibrazione = [](const EsitoCalibrazione& e) { AggiornaFinestreMappeDiResa(e); };
     return d;
 }
 
@@ -195,6 +197,7 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspMappeDiResaMietitrebbiaGen = mappeDiResa;
         });
         ImpostaPannelliMappeDiResa(a, s);
+        RegistraFinestreMappeDiResa(a, s, mappeDiResa, sondaUmidita);
 
         s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar, scannerMietitrebbia,
                                 vendemmiatrice](ServiziDispositivi& sd) {
@@ -216,6 +219,7 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspVendemmiatriceGen.reset();
         });
         LiberaPannelliMappeDiResa(s);
+        LiberaFinestreMappeDiResa(s);
         s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
             sd.DspMappeDiResaMietitrebbiaGen.reset();
             sd.DspMappeDiResaSensoreUmiditaGen.reset();

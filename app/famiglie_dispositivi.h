@@ -50,6 +50,13 @@ public:
     // nothing and answers false.
     void RegistraFinestra(FinestraDispositivo f, std::function<void(QWidget*)> apri);
     bool ApriFinestra(FinestraDispositivo f, QWidget* parent) const;
+    // The registered opener (empty when none), for a family that shares a
+    // device button with another and chains to it.
+    std::function<void(QWidget*)> Finestra(FinestraDispositivo f) const
+    {
+        std::lock_guard l(m_);
+        return finestre_[static_cast<std::size_t>(f)];
+    }
 
 private:
     static constexpr std::size_t kNumeroFinestre = static_cast<std::size_t>(FinestraDispositivo::GestSezioni) + 1;

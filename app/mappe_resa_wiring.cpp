@@ -2,7 +2,12 @@
 
 #include <utility>
 
+#include "app/fin_mappe_resa.h"
 #include "app/servizi_programma.h"
+#include "core/attrezzo.h"
+#include "core/ini_file.h"
+#include "devices/dsp_mappe_resa.h"
+#include "positioning/liste_porte.h"
 #include "core/inizializza.h"
 #include "core/program_state.h"
 #include "core/servizi_dispositivi.h"
@@ -54,6 +59,61 @@ void ImpostaPannelliMappeDiResa(TApp& a, ServiziProgramma& s)
         return true;
     };
     s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspMappeDiResaSensoreUmidita, std::move(umidita));
+}
+
+namespace {
+
+// The serial port rows: every driver, the tool's GNSS ports left out.
+int righePorte(const TApp& a, std::vector<std::string>& righe, const std::string& porta)
+{
+    IniFile ini;
+    ini.load(a.Programma.fileImpostazioni());
+    SorgentePorte sorgente;
+    sorgente.config = LeggiConfigPorte(ini);
+    std::vector<std::string> gps;
+    if (const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr)
+        gps = {t->GPSPort_1, t->GPSPort_2, t->GPSPort_3};
+    return CreaListaSeriali(righe, porta, true, true, false, gps, sorgente);
+}
+
+DipendenzeFinMappeResa dipendenzeFinestra(TApp& a, const std::shared_ptr<DispositivoGen>& d)
+{
+    DipendenzeFinMappeResa f;
+    f.Attrezzo = a.Attrezzo.get();
+    f.Porte = [&a](std::vector<std::string>& righe, const std::string& porta) { return righePorte(a, righe, porta); };
+    f.Riavvia = [d] {
+        d->DisattThread();
+        d->AttivaThread();
+    };
+    return f;
+}
+
+} // namespace
+
+void RegistraFinestreMappeDiResa(TApp& a, ServiziProgramma& s, const std::shared_ptr<DispositivoGen>& mappa,
+                                 const std::shared_ptr<DispositivoGen>& sonda)
+{
+    auto prima1 = s.Famiglie.Finestra(FinestraDispositivo::Dispositivi1);
+    s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi1, [&a, mappa, sonda, prima1](QWidget* parent) {
+        auto* m = dynamic_cast<TDspMappeDiResaMietitrebbia*>(mappa.get());
+        if (m && m->ThreadAttivo() && a.Attrezzo)
+            F_SetDspMappeDiResaMietitrebbia(dipendenzeFinestra(a, mappa), *m, sonda && sonda->ThreadAttivo(), parent);
+        if (prima1)
+            prima1(parent);
+    });
+    auto prima2 = s.Famiglie.Finestra(FinestraDispositivo::Dispositivi2);
+    s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi2, [&a, sonda, prima2](QWidget* parent) {
+        if (prima2)
+            prima2(parent);
+        if (sonda && sonda->ThreadAttivo() && a.Attrezzo)
+            F_SetDspMappeDiResaSensoreUmidita(dipendenzeFinestra(a, sonda), parent);
+    });
+}
+
+void LiberaFinestreMappeDiResa(ServiziProgramma& s)
+{
+    s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi1, {});
+    s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi2, {});
 }
 
 void LiberaPannelliMappeDiResa(ServiziProgramma& s)

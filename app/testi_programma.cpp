@@ -15,6 +15,7 @@
 #include "guidance/modo_free_cont.h"
 #include "jobs/crea_lavoro.h"
 #include "positioning/allineamento_antenne.h"
+#include "app/fin_mappe_resa.h"
 #include "tools/fin_campitor.h"
 #include "tools/fin_gest_dosaggio.h"
 #include "tools/fin_gest_sezioni.h"
@@ -42,6 +43,8 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadGestSezioni(t);
         Trad_LoadGestDosaggio(t);
         Trad_LoadCreaSezioni(t);
+        // The yield map's windows.
+        Trad_LoadMappeDiResa(t);
     };
     r.Trad_LoadVKImpostazioni = Trad_LoadVKImpostazioni;
     // The border texts the free-passes and AB-in-contour modes share (the

@@ -19,7 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/fin_mappe_resa.h"
 #include "app/servizi_programma.h"
+#include "app/support/qt_app.h"
 #include "app/support/servizi_in_prova.h"
 #include "core/attrezzo.h"
 #include "core/gruppi_dispositivi.h"
@@ -46,6 +55,29 @@ bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 
         std::this_thread::sleep_for(10ms);
     }
     return f();
+}
+
+// Runs `f` on the modal window once it is shown.
+void sullaFinestra(std::function<void(QWidget*)> f)
+{
+    QTimer::singleShot(0, [f = std::move(f)] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        f(w);
+    });
+}
+
+void premi(QWidget* w, const char* nome)
+{
+    auto* b = w->findChild<QPushButton*>(nome);
+    ASSERT_NE(b, nullptr) << nome;
+    b->click();
+}
+
+QString testo(QWidget* w, const char* nome)
+{
+    auto* l = w->findChild<QLabel*>(nome);
+    return l ? l->text() : QString("<none>");
 }
 
 std::string leggi(const std::filesystem::path& p)
@@ -150,6 +182,50 @@ TEST(MappeDiResaProgramma, YieldNotesAndHumidityOnTheRealStartUp)
             EXPECT_NE(std::find(scritte.begin(), scritte.end(), atteso), scritte.end()) << atteso;
     }
 
+    // The tool window's device buttons: the yield map's settings (the
+    // humidity option hidden while the probe runs; the pages wrap), a
+    // calibration started and accepted from its window, which the worker
+    // then ends; the probe's port window on the other button.
+    auto* m = dynamic_cast<TDspMappeDiResaMietitrebbia*>(&mappa);
+    ASSERT_NE(m, nullptr);
+    bool vista = false;
+    sullaFinestra([&](QWidget* w) {
+        vista = true;
+        EXPECT_EQ(testo(w, "EtichettaQuintali"), "40 (40)");
+        auto* umid = w->findChild<QCheckBox*>("UsaUmidita");
+        ASSERT_NE(umid, nullptr);
+        EXPECT_TRUE(umid->isHidden());
+        EXPECT_EQ(testo(w, "Pagina"), "1 / 2");
+        premi(w, "ImgPageDx");
+        EXPECT_EQ(testo(w, "Pagina"), "2 / 2");
+        EXPECT_EQ(testo(w, "Calibrazione_1"), "Calibration 1 - OK");
+        EXPECT_EQ(testo(w, "Calibrazione_2"), "Calibration 2 - NO");
+        sullaFinestra([&](QWidget* c) {
+            EXPECT_EQ(m->ForzTaratura(), 1);
+            EXPECT_EQ(m->NumTaratura(), 2);
+            premi(c, "StopPlay");
+            EXPECT_EQ(m->ForzTaratura(), 4);
+            premi(c, "Annulla");
+        });
+        premi(w, "ImgCalcolatrice_2");
+        EXPECT_EQ(m->ForzTaratura(), 3);
+        premi(w, "ImgPageDx");
+        EXPECT_EQ(testo(w, "Pagina"), "1 / 2");
+        premi(w, "OK");
+    });
+    EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::Dispositivi1, nullptr));
+    EXPECT_TRUE(vista);
+    ASSERT_TRUE(attendi([&] { return m->ForzTaratura() == 0; })) << "the worker ends a cancelled calibration";
+    vista = false;
+    sullaFinestra([&](QWidget* w) {
+        vista = true;
+        EXPECT_EQ(w->objectName(), "FinDspMappeDiResaSensoreUmidita");
+        EXPECT_NE(w->findChild<QComboBox*>("Porta"), nullptr);
+        premi(w, "OK");
+    });
+    EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::Dispositivi2, nullptr));
+    EXPECT_TRUE(vista);
+
     // The saved job holds the notes.
     SalvaLavoroCorrente(*app, s, false);
     const auto file = app->Programma.DirLavori / "RESA.VKW";
@@ -161,6 +237,50 @@ TEST(MappeDiResaProgramma, YieldNotesAndHumidityOnTheRealStartUp)
     EXPECT_FALSE(umidita->ThreadAttivo());
     EXPECT_FALSE(PorteUsate().Slot("COM2").has_value());
     EXPECT_FALSE(PorteUsate().Slot("COM3").has_value());
+}
+
+TEST(MappeDiResaFinestre, SensorTablePagesAndSave)
+{
+    struct Caso {
+        int n, colonne, righe, pagine;
+    } casi[] = {{60, 4, 5, 3}, {7, 4, 2, 1}, {3, 3, 1, 1}, {20, 4, 5, 1}, {21, 4, 5, 2}, {0, 0, 0, 0}};
+    for (const Caso& c : casi) {
+        const GrigliaSensori g = GrigliaTabellaSensori(c.n);
+        EXPECT_EQ(g.Colonne, c.colonne) << c.n;
+        EXPECT_EQ(g.Righe, c.righe) << c.n;
+        EXPECT_EQ(g.Pagine, c.pagine) << c.n;
+    }
+    const GrigliaSensori g = GrigliaTabellaSensori(60);
+    const CellaSensore c = PosizioneCella(45, g);
+    EXPECT_EQ(c.Pagina, 2);
+    EXPECT_EQ(c.Colonna, 1);
+    EXPECT_EQ(c.Riga, 1);
+    TDspMappeDiResaMietitrebbiaDev dev;
+    dev.TotQuintals = 400;
+    dev.NumContainers = 4;
+    EXPECT_EQ(EtichettaQuintali(dev), "400 (100)");
+
+    // Seven sensors: no page buttons; an address beyond the list shows no
+    // selection and is kept on save; a changed input number is stored.
+    dev.ListaSensori.assign(7, {});
+    dev.ListaSensori[0].Indirizzo = 20;
+    dev.ListaSensori[0].Numero = 3;
+    sullaFinestra([](QWidget* w) {
+        EXPECT_TRUE(w->findChild<QPushButton*>("Avanti")->isHidden());
+        auto* ind = w->findChild<QComboBox*>("CBIndirizzoMappeDiResa_1");
+        ASSERT_NE(ind, nullptr);
+        EXPECT_EQ(ind->currentIndex(), -1);
+        auto* num = w->findChild<QComboBox*>("CBNumeroMappeDiResa_1");
+        ASSERT_NE(num, nullptr);
+        EXPECT_EQ(num->currentText(), "3");
+        num->setCurrentText("5");
+        w->findChild<QComboBox*>("CBInvertiMappeDiResa_7")->setCurrentText("1");
+        premi(w, "Salva");
+    });
+    ASSERT_TRUE(F_SettaggiMappeDiResa(dev));
+    EXPECT_EQ(dev.ListaSensori[0].Indirizzo, 20);
+    EXPECT_EQ(dev.ListaSensori[0].Numero, 5);
+    EXPECT_TRUE(dev.ListaSensori[6].Inverti);
 }
 
 } // namespace
