@@ -591,6 +591,25 @@ TEST_F(MappeDiResa, HumidityProbeReadsItsRegistersAndRefusesOtherReplies)
         probe.ImpostaRisposta({});
         ASSERT_TRUE(attendi([&] { return sonda.Umidita() == 156.0; }));
     }
+    // The reply handed on in pieces is read whole (the read ends only at a
+    // silence longer than the line's pauses).
+    struct Pezzi {
+        std::size_t byte;
+        std::chrono::milliseconds pausa;
+    } pezzi[] = {{1, 2ms}, {3, 8ms}, {5, 6ms}};
+    const R altra = testpeers::ModbusPeer::ConCrc({0x01, 0x03, 0x04, 0x0A, 0x28, 0x13, 0x88});
+    for (const Pezzi& p : pezzi) {
+        probe.ImpostaPezzi(p.byte, p.pausa);
+        probe.ImpostaRisposta([altra](const R&) { return altra; });
+        ASSERT_TRUE(attendi([&] { return sonda.Temperatura() == 26.0; })) << p.byte;
+        const std::uint64_t cicli = sonda.Cicli();
+        ASSERT_TRUE(attendi([&] { return sonda.Cicli() >= cicli + 3; }));
+        EXPECT_DOUBLE_EQ(sonda.Temperatura(), 26.0) << p.byte << ": never cut short";
+        probe.ImpostaRisposta({});
+        ASSERT_TRUE(attendi([&] { return sonda.Temperatura() == 25.0; }));
+    }
+    probe.ImpostaPezzi(0, 0ms);
+
     sonda.DisattThread();
     EXPECT_FALSE(sonda.ThreadAttivo());
     EXPECT_FALSE(pool_->Slot("COM2").has_value());

@@ -17,7 +17,9 @@
 
 #include <modbus/modbus.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -135,6 +137,14 @@ public:
                 ++n;
         return n;
     }
+    // Scripted replies go out in pieces of `byte` bytes, `pausa` apart (a
+    // USB adapter handing a reply on in pieces); 0: whole.
+    void ImpostaPezzi(std::size_t byte, std::chrono::milliseconds pausa)
+    {
+        std::lock_guard l(m_);
+        pezzo_ = byte;
+        pausa_ = pausa;
+    }
     int Rifiutate() const { return rifiutate_.load(); }
     std::size_t Accettate() const
     {
@@ -177,11 +187,29 @@ private:
                     propria = risposta_(q);
             }
             if (!propria.empty()) {
-                ::write(modbus_get_socket(ctx_), propria.data(), propria.size());
+                scrivi(modbus_get_socket(ctx_), propria);
                 continue;
             }
             std::lock_guard l(m_);
             modbus_reply(ctx_, req.data(), n, map_);
+        }
+    }
+
+    void scrivi(int fd, const std::vector<std::uint8_t>& b)
+    {
+        std::size_t pezzo = 0;
+        std::chrono::milliseconds pausa{0};
+        {
+            std::lock_guard l(m_);
+            pezzo = pezzo_;
+            pausa = pausa_;
+        }
+        if (pezzo == 0)
+            pezzo = b.size();
+        for (std::size_t i = 0; i < b.size(); i += pezzo) {
+            if (i > 0)
+                std::this_thread::sleep_for(pausa);
+            ::write(fd, b.data() + i, std::min(pezzo, b.size() - i));
         }
     }
 
@@ -234,7 +262,7 @@ private:
                         propria = risposta_(q);
                 }
                 if (!propria.empty()) {
-                    ::write(fd, propria.data(), propria.size());
+                    scrivi(fd, propria);
                     continue;
                 }
                 std::lock_guard l(m_);
@@ -245,6 +273,8 @@ private:
 
     modbus_t* ctx_ = nullptr;
     std::map<int, modbus_mapping_t*> altri_;
+    std::size_t pezzo_ = 0;
+    std::chrono::milliseconds pausa_{0};
     int primo_ = 1;
     modbus_mapping_t* map_ = nullptr;
     mutable std::mutex m_;
