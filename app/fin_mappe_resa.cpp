@@ -27,17 +27,18 @@
 
 namespace velkor {
 
-namespace {
+// Named: the folder is compiled as one unit in the sanitizer builds.
+namespace fin_mappe_resa {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString qMr(const std::string& s) { return QString::fromStdString(s); }
 
-std::string tr(const char* codice, const char* inglese) { return TestoOppure(codice, inglese); }
+std::string trMr(const char* codice, const char* inglese) { return TestoOppure(codice, inglese); }
 
-const char* kStile = "QDialog { background: #c0c0c0; } QLabel, QComboBox, QPushButton, QSpinBox, QCheckBox "
+const char* kStileMr = "QDialog { background: #c0c0c0; } QLabel, QComboBox, QPushButton, QSpinBox, QCheckBox "
                      "{ font-size: 20px; } QPushButton { min-height: 44px; }";
 
 // Olive while the device stops and starts, green once it runs, then back.
-void riavvia(QDialog& f, const std::function<void()>& r)
+void riavviaMr(QDialog& f, const std::function<void()>& r)
 {
     const QString stile = f.styleSheet();
     f.setStyleSheet(stile + " QDialog { background: olive; }");
@@ -56,13 +57,13 @@ void riavvia(QDialog& f, const std::function<void()>& r)
 // is replaced (the second entry when the first is "COM1") and the device
 // restarted.
 template <class Dev>
-void righePorta(QDialog& f, QGridLayout* g, int riga, const DipendenzeFinMappeResa& d, Dev TDatiAttrezzo::*campo)
+void righePortaMr(QDialog& f, QGridLayout* g, int riga, const DipendenzeFinMappeResa& d, Dev TDatiAttrezzo::*campo)
 {
     auto* porta = new QComboBox(&f);
     porta->setObjectName("Porta");
     auto* baud = new QComboBox(&f);
     baud->setObjectName("BaudRate");
-    g->addWidget(new QLabel(q(tr("StrPort", "Port")), &f), riga, 0);
+    g->addWidget(new QLabel(qMr(trMr("StrPort", "Port")), &f), riga, 0);
     g->addWidget(porta, riga, 1);
     g->addWidget(baud, riga, 2);
     const auto t = d.Attrezzo->Corrente();
@@ -76,36 +77,36 @@ void righePorta(QDialog& f, QGridLayout* g, int riga, const DipendenzeFinMappeRe
             d.Riavvia();
     }
     for (const auto& r : righe)
-        porta->addItem(q(r));
+        porta->addItem(qMr(r));
     porta->setCurrentIndex(i);
     std::vector<std::string> velocita;
     OttieniListaBaudRate(velocita);
     for (const auto& v : velocita)
-        baud->addItem(q(v));
+        baud->addItem(qMr(v));
     baud->setCurrentText(QString::number((t.get()->*campo).BaudRate));
     QObject::connect(porta, &QComboBox::activated, &f, [&f, d, campo, porta](int) {
         const std::string nome = NomePortaDaVoce(porta->currentText().toStdString());
         d.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { (a.*campo).Porta = nome; });
-        riavvia(f, d.Riavvia);
+        riavviaMr(f, d.Riavvia);
     });
     QObject::connect(baud, &QComboBox::activated, &f, [&f, d, campo, baud](int) {
         const int v = baud->currentText().toInt();
         d.Attrezzo->ModificaCorrente([&](TDatiAttrezzo& a) { (a.*campo).BaudRate = v; });
-        riavvia(f, d.Riavvia);
+        riavviaMr(f, d.Riavvia);
     });
 }
 
-QPointer<QDialog> finCalibrazione;
-QPointer<QLabel> lineaPercentuale;
-QPointer<QLabel> lineaArea;
-std::function<void()> aggiornaSettaggi; // the open settings window's refresh (window thread)
+QPointer<QDialog> finCalibrazioneMr;
+QPointer<QLabel> lineaPercentualeMr;
+QPointer<QLabel> lineaAreaMr;
+std::function<void()> aggiornaSettaggiMr; // the open settings window's refresh (window thread)
 
-void F_CalibrazioneMappeDiResa(TDspMappeDiResaMietitrebbia& mappa, QWidget* parent)
+void F_CalibrazioneMappeDiResaMr(TDspMappeDiResaMietitrebbia& mappa, QWidget* parent)
 {
     QDialog f(parent);
-    f.setWindowTitle(q(tr("StrCalibration", "Calibration")));
+    f.setWindowTitle(qMr(trMr("StrCalibration", "Calibration")));
     f.setFixedSize(408, 400);
-    f.setStyleSheet(kStile);
+    f.setStyleSheet(kStileMr);
     auto* v = new QVBoxLayout(&f);
     auto* percentuale = new QLabel("0 %", &f);
     percentuale->setObjectName("Percentuale");
@@ -117,7 +118,7 @@ void F_CalibrazioneMappeDiResa(TDspMappeDiResaMietitrebbia& mappa, QWidget* pare
     reset->setObjectName("Reset");
     auto* stop = new QPushButton("Stop", &f);
     stop->setObjectName("StopPlay");
-    auto* annulla = new QPushButton(q(tr("StrPandrelAnnulla", "Cancel")), &f);
+    auto* annulla = new QPushButton(qMr(trMr("StrPandrelAnnulla", "Cancel")), &f);
     annulla->setObjectName("Annulla");
     auto* ok = new QPushButton("OK", &f);
     ok->setObjectName("OK");
@@ -140,14 +141,16 @@ void F_CalibrazioneMappeDiResa(TDspMappeDiResaMietitrebbia& mappa, QWidget* pare
         mappa.ImpostaTaratura(2);
         f.accept();
     });
-    finCalibrazione = &f;
-    lineaPercentuale = percentuale;
-    lineaArea = area;
+    finCalibrazioneMr = &f;
+    lineaPercentualeMr = percentuale;
+    lineaAreaMr = area;
     f.exec();
-    finCalibrazione = nullptr;
+    finCalibrazioneMr = nullptr;
 }
 
-} // namespace
+} // namespace fin_mappe_resa
+
+using namespace fin_mappe_resa;
 
 GrigliaSensori GrigliaTabellaSensori(int sensori)
 {
@@ -178,7 +181,7 @@ std::string EtichettaQuintali(const TDspMappeDiResaMietitrebbiaDev& dev)
 
 std::string EtichettaCalibrazione(const TDspMappeDiResaMietitrebbiaDev& dev, int n)
 {
-    return tr("StrCalibration", "Calibration") + " " + std::to_string(n) + " - " +
+    return trMr("StrCalibration", "Calibration") + " " + std::to_string(n) + " - " +
            (AreaCalibrata(dev, n) ? "OK" : "NO");
 }
 
@@ -190,16 +193,16 @@ void AggiornaFinestreMappeDiResa(const EsitoCalibrazione& e)
     QMetaObject::invokeMethod(
         app,
         [e] {
-            if (finCalibrazione) {
-                if (e.Percentuale && lineaPercentuale)
-                    lineaPercentuale->setText(q(*e.Percentuale));
-                if (e.Area && lineaArea)
-                    lineaArea->setText(q(*e.Area));
+            if (finCalibrazioneMr) {
+                if (e.Percentuale && lineaPercentualeMr)
+                    lineaPercentualeMr->setText(qMr(*e.Percentuale));
+                if (e.Area && lineaAreaMr)
+                    lineaAreaMr->setText(qMr(*e.Area));
                 if (e.ChiudiCalibrazione)
-                    finCalibrazione->accept();
+                    finCalibrazioneMr->accept();
             }
-            if (e.Terminata && aggiornaSettaggi)
-                aggiornaSettaggi();
+            if (e.Terminata && aggiornaSettaggiMr)
+                aggiornaSettaggiMr();
         },
         Qt::QueuedConnection);
 }
@@ -211,13 +214,13 @@ void F_SetDspMappeDiResaSensoreUmidita(const DipendenzeFinMappeResa& d, QWidget*
     QDialog f(parent, Qt::FramelessWindowHint);
     f.setObjectName("FinDspMappeDiResaSensoreUmidita");
     f.setFixedSize(800, 600);
-    f.setStyleSheet(kStile);
+    f.setStyleSheet(kStileMr);
     auto* v = new QVBoxLayout(&f);
-    auto* titolo = new QLabel(q(d.Attrezzo->Corrente()->Attrezzatura), &f);
+    auto* titolo = new QLabel(qMr(d.Attrezzo->Corrente()->Attrezzatura), &f);
     titolo->setStyleSheet("font-size: 26px; font-weight: bold;");
     v->addWidget(titolo);
     auto* g = new QGridLayout;
-    righePorta(f, g, 0, d, &TDatiAttrezzo::DspMappeDiResaSensoreUmiditaDev);
+    righePortaMr(f, g, 0, d, &TDatiAttrezzo::DspMappeDiResaSensoreUmiditaDev);
     v->addLayout(g);
     v->addStretch();
     auto* ok = new QPushButton("OK", &f);
@@ -230,7 +233,7 @@ void F_SetDspMappeDiResaSensoreUmidita(const DipendenzeFinMappeResa& d, QWidget*
 bool F_SettaggiMappeDiResa(TDspMappeDiResaMietitrebbiaDev& dev, QWidget* parent)
 {
     QDialog f(parent);
-    f.setWindowTitle(q(tr("StrSetting", "Setting")));
+    f.setWindowTitle(qMr(trMr("StrSetting", "Setting")));
     f.setStyleSheet("QDialog { background: white; }");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int n = static_cast<int>(dev.ListaSensori.size());
@@ -282,9 +285,9 @@ bool F_SettaggiMappeDiResa(TDspMappeDiResaMietitrebbiaDev& dev, QWidget* parent)
     QObject::connect(avanti, &QPushButton::clicked, &f, [pagine] {
         pagine->setCurrentIndex(std::min(pagine->currentIndex() + 1, pagine->count() - 1));
     });
-    auto* salva = new QPushButton(q(tr("StrPandrelSalva", "Save")), &f);
+    auto* salva = new QPushButton(qMr(trMr("StrPandrelSalva", "Save")), &f);
     salva->setObjectName("Salva");
-    auto* annulla = new QPushButton(q(tr("StrPandrelAnnulla", "Cancel")), &f);
+    auto* annulla = new QPushButton(qMr(trMr("StrPandrelAnnulla", "Cancel")), &f);
     annulla->setObjectName("Annulla");
     QObject::connect(salva, &QPushButton::clicked, &f, &QDialog::accept);
     QObject::connect(annulla, &QPushButton::clicked, &f, &QDialog::reject);
@@ -320,12 +323,12 @@ void F_SetDspMappeDiResaMietitrebbia(const DipendenzeFinMappeResa& d, TDspMappeD
     QDialog f(parent, Qt::FramelessWindowHint);
     f.setObjectName("FinDspMappeDiResaMietitrebbia");
     f.setFixedSize(800, 600);
-    f.setStyleSheet(kStile);
+    f.setStyleSheet(kStileMr);
     auto* v = new QVBoxLayout(&f);
     auto* testa = new QHBoxLayout;
     auto* posizione = new QLabel(&f);
     posizione->setObjectName("Pagina");
-    auto* titolo = new QLabel(q(attrezzo.Corrente()->Attrezzatura), &f);
+    auto* titolo = new QLabel(qMr(attrezzo.Corrente()->Attrezzatura), &f);
     titolo->setStyleSheet("font-size: 26px; font-weight: bold;");
     testa->addWidget(posizione);
     testa->addWidget(titolo, 1);
@@ -344,9 +347,9 @@ void F_SetDspMappeDiResaMietitrebbia(const DipendenzeFinMappeResa& d, TDspMappeD
     // First page.
     auto* p1 = new QWidget(pagine);
     auto* g = new QGridLayout(p1);
-    righePorta(f, g, 0, d, &TDatiAttrezzo::DspMappeDiResaMietitrebbiaDev);
+    righePortaMr(f, g, 0, d, &TDatiAttrezzo::DspMappeDiResaMietitrebbiaDev);
     const auto intero = [&](int riga, const char* nome, const std::string& etichetta, int minimo, int massimo) {
-        auto* l = new QLabel(q(etichetta), p1);
+        auto* l = new QLabel(qMr(etichetta), p1);
         auto* s = new QSpinBox(p1);
         s->setObjectName(nome);
         s->setRange(minimo, massimo);
@@ -354,18 +357,18 @@ void F_SetDspMappeDiResaMietitrebbia(const DipendenzeFinMappeResa& d, TDspMappeD
         g->addWidget(s, riga, 1);
         return s;
     };
-    auto* contenitori = intero(1, "NumContainers", tr("StrContainersNumber", "Containers number"), 1, 100);
-    auto* quintali = intero(2, "TotQuintals", tr("StrQuintalsTotal", "Quintals total"), 0, 10000);
+    auto* contenitori = intero(1, "NumContainers", trMr("StrContainersNumber", "Containers number"), 1, 100);
+    auto* quintali = intero(2, "TotQuintals", trMr("StrQuintalsTotal", "Quintals total"), 0, 10000);
     auto* etichettaQuintali = new QLabel(p1);
     etichettaQuintali->setObjectName("EtichettaQuintali");
     g->addWidget(etichettaQuintali, 2, 2);
     auto* minimo = intero(3, "QuintaliEttaroMin", "Q/Ha (Min)", 0, 100000);
     auto* massimo = intero(4, "QuintaliEttaroMax", "Q/Ha (Max)", 0, 100000);
-    auto* umidita = new QCheckBox(q(tr("StrUmiditySensor", "Umidity sensor")), p1);
+    auto* umidita = new QCheckBox(qMr(trMr("StrUmiditySensor", "Umidity sensor")), p1);
     umidita->setObjectName("UsaUmidita");
     umidita->setVisible(!sondaAttiva);
     g->addWidget(umidita, 5, 0, 1, 2);
-    auto* tabella = new QPushButton(q(tr("StrSetting", "Setting")), p1);
+    auto* tabella = new QPushButton(qMr(trMr("StrSetting", "Setting")), p1);
     tabella->setObjectName("Setting");
     g->addWidget(tabella, 6, 0, 1, 2);
     pagine->addWidget(p1);
@@ -384,7 +387,7 @@ void F_SetDspMappeDiResaMietitrebbia(const DipendenzeFinMappeResa& d, TDspMappeD
         calibrazioni.push_back(l);
         QObject::connect(b, &QPushButton::clicked, &f, [&mappa, &f, n] {
             mappa.IniziaTaratura(n);
-            F_CalibrazioneMappeDiResa(mappa, &f);
+            F_CalibrazioneMappeDiResaMr(mappa, &f);
         });
     }
     pagine->addWidget(p2);
@@ -396,14 +399,14 @@ void F_SetDspMappeDiResaMietitrebbia(const DipendenzeFinMappeResa& d, TDspMappeD
         posizione->setText(QString("%1 / %2").arg(pagine->currentIndex() + 1).arg(pagine->count()));
         contenitori->setValue(r.NumContainers);
         quintali->setValue(r.TotQuintals);
-        etichettaQuintali->setText(q(EtichettaQuintali(r)));
+        etichettaQuintali->setText(qMr(EtichettaQuintali(r)));
         minimo->setRange(0, r.QuintaliEttaroMax);
         minimo->setValue(r.QuintaliEttaroMin);
         massimo->setRange(r.QuintaliEttaroMin, 100000);
         massimo->setValue(r.QuintaliEttaroMax);
         umidita->setChecked(r.UsaUmidita);
         for (int n = 1; n <= 6; ++n)
-            calibrazioni[static_cast<std::size_t>(n - 1)]->setText(q(EtichettaCalibrazione(r, n)));
+            calibrazioni[static_cast<std::size_t>(n - 1)]->setText(qMr(EtichettaCalibrazione(r, n)));
         inAggiornamento = false;
     };
     const auto cambia = [&](QSpinBox* s, std::int32_t TDspMappeDiResaMietitrebbiaDev::*campo) {
@@ -427,7 +430,7 @@ void F_SetDspMappeDiResaMietitrebbia(const DipendenzeFinMappeResa& d, TDspMappeD
         if (F_SettaggiMappeDiResa(r, &f))
             modifica([&r](TDspMappeDiResaMietitrebbiaDev& x) { x.ListaSensori = r.ListaSensori; });
         // Saved or not: a restart, which also reads a new sensor bar file.
-        riavvia(f, d.Riavvia);
+        riavviaMr(f, d.Riavvia);
         aggiorna();
     });
     QObject::connect(sx, &QPushButton::clicked, &f, [&] {
@@ -444,12 +447,12 @@ void F_SetDspMappeDiResaMietitrebbia(const DipendenzeFinMappeResa& d, TDspMappeD
     v->addWidget(ok);
     aggiorna();
     // The calibration step ends a calibration through here.
-    aggiornaSettaggi = [&] {
+    aggiornaSettaggiMr = [&] {
         mappa.ImpostaTaratura(0);
         aggiorna();
     };
     f.exec();
-    aggiornaSettaggi = {};
+    aggiornaSettaggiMr = {};
 }
 
 void Trad_LoadMappeDiResa(Traduzioni& t)

@@ -61,10 +61,11 @@ void ImpostaPannelliMappeDiResa(TApp& a, ServiziProgramma& s)
     s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspMappeDiResaSensoreUmidita, std::move(umidita));
 }
 
-namespace {
+// Named: the folder is compiled as one unit in the sanitizer builds.
+namespace mappe_resa_wiring {
 
 // The serial port rows: every driver, the tool's GNSS ports left out.
-int righePorte(const TApp& a, std::vector<std::string>& righe, const std::string& porta)
+int righePorteMr(const TApp& a, std::vector<std::string>& righe, const std::string& porta)
 {
     IniFile ini;
     ini.load(a.Programma.fileImpostazioni());
@@ -76,11 +77,11 @@ int righePorte(const TApp& a, std::vector<std::string>& righe, const std::string
     return CreaListaSeriali(righe, porta, true, true, false, gps, sorgente);
 }
 
-DipendenzeFinMappeResa dipendenzeFinestra(TApp& a, const std::shared_ptr<DispositivoGen>& d)
+DipendenzeFinMappeResa dipendenzeFinestraMr(TApp& a, const std::shared_ptr<DispositivoGen>& d)
 {
     DipendenzeFinMappeResa f;
     f.Attrezzo = a.Attrezzo.get();
-    f.Porte = [&a](std::vector<std::string>& righe, const std::string& porta) { return righePorte(a, righe, porta); };
+    f.Porte = [&a](std::vector<std::string>& righe, const std::string& porta) { return righePorteMr(a, righe, porta); };
     f.Riavvia = [d] {
         d->DisattThread();
         d->AttivaThread();
@@ -88,7 +89,9 @@ DipendenzeFinMappeResa dipendenzeFinestra(TApp& a, const std::shared_ptr<Disposi
     return f;
 }
 
-} // namespace
+} // namespace mappe_resa_wiring
+
+using namespace mappe_resa_wiring;
 
 void RegistraFinestreMappeDiResa(TApp& a, ServiziProgramma& s, const std::shared_ptr<DispositivoGen>& mappa,
                                  const std::shared_ptr<DispositivoGen>& sonda)
@@ -97,7 +100,7 @@ void RegistraFinestreMappeDiResa(TApp& a, ServiziProgramma& s, const std::shared
     s.Famiglie.RegistraFinestra(FinestraDispositivo::Dispositivi1, [&a, mappa, sonda, prima1](QWidget* parent) {
         auto* m = dynamic_cast<TDspMappeDiResaMietitrebbia*>(mappa.get());
         if (m && m->ThreadAttivo() && a.Attrezzo)
-            F_SetDspMappeDiResaMietitrebbia(dipendenzeFinestra(a, mappa), *m, sonda && sonda->ThreadAttivo(), parent);
+            F_SetDspMappeDiResaMietitrebbia(dipendenzeFinestraMr(a, mappa), *m, sonda && sonda->ThreadAttivo(), parent);
         if (prima1)
             prima1(parent);
     });
@@ -106,7 +109,7 @@ void RegistraFinestreMappeDiResa(TApp& a, ServiziProgramma& s, const std::shared
         if (prima2)
             prima2(parent);
         if (sonda && sonda->ThreadAttivo() && a.Attrezzo)
-            F_SetDspMappeDiResaSensoreUmidita(dipendenzeFinestra(a, sonda), parent);
+            F_SetDspMappeDiResaSensoreUmidita(dipendenzeFinestraMr(a, sonda), parent);
     });
 }
 

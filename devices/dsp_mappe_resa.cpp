@@ -18,14 +18,15 @@
 
 namespace velkor {
 
-namespace {
+// Named: the folder is compiled as one unit in the sanitizer builds.
+namespace dsp_mappe_resa {
 
-constexpr double kMinimo = 1e-7;
-constexpr Colore kGiallo = 0x0000FFFF;
-constexpr Colore kArancio = 0x0000A5FF;
-constexpr Colore kRosso = 0x000000FF;
+constexpr double kMinimoMr = 1e-7;
+constexpr Colore kGialloMr = 0x0000FFFF;
+constexpr Colore kArancioMr = 0x0000A5FF;
+constexpr Colore kRossoMr = 0x000000FF;
 
-std::string_view pulita(std::string_view riga, std::string& buf)
+std::string_view pulitaMr(std::string_view riga, std::string& buf)
 {
     buf.clear();
     for (char c : riga)
@@ -39,7 +40,7 @@ std::string_view pulita(std::string_view riga, std::string& buf)
     return v;
 }
 
-std::string_view tag(std::string_view riga)
+std::string_view tagMr(std::string_view riga)
 {
     const std::size_t a = riga.find('<');
     if (a == std::string_view::npos)
@@ -50,7 +51,7 @@ std::string_view tag(std::string_view riga)
     return riga.substr(a + 1, b - a - 1);
 }
 
-bool chiave(std::string_view riga, std::string_view nome, std::string_view& valore)
+bool chiaveMr(std::string_view riga, std::string_view nome, std::string_view& valore)
 {
     const std::size_t u = riga.find('=');
     if (u == std::string_view::npos || riga.substr(0, u) != nome)
@@ -60,12 +61,14 @@ bool chiave(std::string_view riga, std::string_view nome, std::string_view& valo
     return true;
 }
 
-bool estensioneXml(const std::filesystem::path& p)
+bool estensioneXmlMr(const std::filesystem::path& p)
 {
     return Upper(p.extension().string()) == ".XML";
 }
 
-} // namespace
+} // namespace dsp_mappe_resa
+
+using namespace dsp_mappe_resa;
 
 bool LeggiBarraSensori(std::string_view testo, TDspMappeDiResaMietitrebbiaDev& dev)
 {
@@ -80,8 +83,8 @@ bool LeggiBarraSensori(std::string_view testo, TDspMappeDiResaMietitrebbiaDev& d
         const std::size_t fine = testo.find('\n');
         const std::string_view grezza = testo.substr(0, fine);
         testo = fine == std::string_view::npos ? std::string_view{} : testo.substr(fine + 1);
-        const std::string_view riga = pulita(grezza, buf);
-        const std::string_view t = tag(riga);
+        const std::string_view riga = pulitaMr(grezza, buf);
+        const std::string_view t = tagMr(riga);
         std::string_view v;
         if (livello == 0 && t == "Barra") {
             livello = 1;
@@ -89,14 +92,14 @@ bool LeggiBarraSensori(std::string_view testo, TDspMappeDiResaMietitrebbiaDev& d
             indirizzo = 0;
             inverti = false;
             livello = 2;
-        } else if (livello == 2 && chiave(riga, "Indirizzo", v)) {
+        } else if (livello == 2 && chiaveMr(riga, "Indirizzo", v)) {
             indirizzo = static_cast<std::int32_t>(platform::parseInt32(TRIMALL(v)).value_or(0));
-        } else if (livello == 2 && chiave(riga, "Inverti", v)) {
+        } else if (livello == 2 && chiaveMr(riga, "Inverti", v)) {
             inverti = v == "SI";
         } else if (livello == 2 && t == "Sensore") {
             numero = 0;
             livello = 3;
-        } else if (livello == 3 && chiave(riga, "Numero", v)) {
+        } else if (livello == 3 && chiaveMr(riga, "Numero", v)) {
             numero = static_cast<std::int32_t>(platform::parseInt32(TRIMALL(v)).value_or(0));
         } else if (livello == 3 && t == "/Sensore") {
             livello = 2;
@@ -129,7 +132,7 @@ bool SettaggiDaFile(const std::filesystem::path& cartella, TDspMappeDiResaMietit
     std::error_code ec;
     std::vector<std::filesystem::path> file;
     for (std::filesystem::directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec))
-        if (it->is_regular_file(ec) && estensioneXml(it->path()))
+        if (it->is_regular_file(ec) && estensioneXmlMr(it->path()))
             file.push_back(it->path());
     if (file.empty())
         return false;
@@ -198,7 +201,7 @@ double AreaCalcolata(const TDspMappeDiResaMietitrebbiaDev& dev, std::int64_t ind
     double somma = 0.0;
     int n = 0;
     for (double a : dev.ListaSensori[static_cast<std::size_t>(indice)].AreaTot)
-        if (a >= kMinimo) {
+        if (a >= kMinimoMr) {
             somma += a;
             ++n;
         }
@@ -210,7 +213,7 @@ std::int32_t AreaCalibrata(const TDspMappeDiResaMietitrebbiaDev& dev, std::int32
     if (numero < 1 || numero > 6)
         return 0;
     for (const auto& s : dev.ListaSensori)
-        if (s.AreaTot[static_cast<std::size_t>(numero - 1)] > kMinimo)
+        if (s.AreaTot[static_cast<std::size_t>(numero - 1)] > kMinimoMr)
             return 1;
     return 0;
 }
@@ -228,7 +231,7 @@ double QuintaliRiempiti(std::span<const RecordMapResaSensori> sensori, const TDs
     bool trovatoTotale = false;
     for (std::size_t k = n; k-- > 0;) {
         const double a = AreaCalcolata(dev, static_cast<std::int64_t>(k));
-        if (a < kMinimo)
+        if (a < kMinimoMr)
             continue;
         if (!trovatoTotale) {
             totale = a;
@@ -239,7 +242,7 @@ double QuintaliRiempiti(std::span<const RecordMapResaSensori> sensori, const TDs
             break;
         }
     }
-    if (totale < kMinimo)
+    if (totale < kMinimoMr)
         return 0.0;
     return std::clamp(pieno / totale, 0.0, 1.0) * QuintaliScarico(dev);
 }
@@ -265,15 +268,15 @@ std::optional<double> ResaTratto(double area, double quintali, double areaPrima,
 {
     if (quintali < quintaliPrima)
         return std::nullopt;
-    const double ha = unita > kMinimo ? (area - areaPrima) / unita : 0.0;
-    if (ha <= kMinimo)
+    const double ha = unita > kMinimoMr ? (area - areaPrima) / unita : 0.0;
+    if (ha <= kMinimoMr)
         return 0.0;
     return (quintali - quintaliPrima) / ha;
 }
 
 Colore ColoreResa(double resa, double minimo, double massimo)
 {
-    return ValoreToColore2(kGiallo, kArancio, kRosso, resa, minimo, massimo);
+    return ValoreToColore2(kGialloMr, kArancioMr, kRossoMr, resa, minimo, massimo);
 }
 
 EsitoCalibrazione CalibrazioneRiempimento(std::int32_t stato, std::int32_t slot, RecordMapResaCalibrazione& cal,
@@ -286,7 +289,7 @@ EsitoCalibrazione CalibrazioneRiempimento(std::int32_t stato, std::int32_t slot,
     const auto piuAlto = [&cal] {
         std::int64_t i = -1;
         for (std::size_t k = 0; k < cal.AreaSens.size(); ++k)
-            if (cal.AreaSens[k] > kMinimo)
+            if (cal.AreaSens[k] > kMinimoMr)
                 i = static_cast<std::int64_t>(k);
         return i;
     };
@@ -317,7 +320,7 @@ EsitoCalibrazione CalibrazioneRiempimento(std::int32_t stato, std::int32_t slot,
                 double& a = cal.AreaSens[static_cast<std::size_t>(pos)];
                 if (!sensori[static_cast<std::size_t>(pos)].Attivo)
                     a = 0.0;
-                else if (a < kMinimo)
+                else if (a < kMinimoMr)
                     a = cal.AreaTot;
             }
         }
@@ -543,12 +546,12 @@ void TDspMappeDiResaMietitrebbia::gestioneRiempimento(const TDspMappeDiResaMieti
         }
         const double areaPrima = notaUltima_ ? notaUltima_->Area : 0.0;
         const bool nuovi = static_cast<std::int64_t>(lista.size()) > ultimaNota_ + 1;
-        if (!ricolora && !(nuovi && (salito || areaPrima < kMinimo)))
+        if (!ricolora && !(nuovi && (salito || areaPrima < kMinimoMr)))
             return;
     }
     const double areaPrima = notaUltima_ ? notaUltima_->Area : 0.0;
     const double qPrima = notaUltima_ ? notaUltima_->Quintali : 0.0;
-    const bool scrivi = salito || areaPrima < kMinimo;
+    const bool scrivi = salito || areaPrima < kMinimoMr;
     // An unload between the two marks: the stretch keeps the last yield.
     const double resa = ResaTratto(area, q, areaPrima, qPrima, unita).value_or(notaUltima_ ? notaUltima_->Resa : 0.0);
     const std::string testo = NotaMappeDiResa(area, q, resa);

@@ -8,14 +8,17 @@
 
 namespace velkor {
 
-namespace {
+// Named: the folder is compiled as one unit in the sanitizer builds.
+namespace dsp_mappe_resa_umidita {
 
-constexpr std::uint8_t kSlaveUmidita = 1;
-constexpr std::uint8_t kLetturaRegistri = 3;
+constexpr std::uint8_t kSlaveUmiditaMr = 1;
+constexpr std::uint8_t kLetturaRegistriMr = 3;
 
-} // namespace
+} // namespace dsp_mappe_resa_umidita
 
-std::vector<std::uint8_t> RichiestaUmidita() { return {kSlaveUmidita, kLetturaRegistri, 0x00, 0x06, 0x00, 0x02}; }
+using namespace dsp_mappe_resa_umidita;
+
+std::vector<std::uint8_t> RichiestaUmidita() { return {kSlaveUmiditaMr, kLetturaRegistriMr, 0x00, 0x06, 0x00, 0x02}; }
 
 double CorrezioneUmidita(double umidita, std::int32_t fattMolt)
 {
@@ -27,7 +30,7 @@ double CorrezioneUmidita(double umidita, std::int32_t fattMolt)
 
 LetturaUmidita DecodificaUmidita(std::span<const std::uint8_t> r, std::int32_t fattMolt)
 {
-    const RispostaRtu c = ControlloRispostaRtu(r, kSlaveUmidita, kLetturaRegistri, 4);
+    const RispostaRtu c = ControlloRispostaRtu(r, kSlaveUmiditaMr, kLetturaRegistriMr, 4);
     if (c.Esito != EsitoRispostaB::Valida)
         return {};
     LetturaUmidita l;

@@ -6,18 +6,19 @@
 
 namespace velkor {
 
-namespace {
+// Named: the folder is compiled as one unit in the sanitizer builds.
+namespace pannelli_mappe_resa {
 
-constexpr Colore kBianco = 0x00FFFFFF;
-constexpr Colore kNero = 0x00000000;
-constexpr Colore kVerde = 0x00008000;
-constexpr Colore kRosso = 0x000000FF;
-constexpr Colore kGrigio = 0x00808080;
-constexpr int kFontBarra = 30;
-constexpr int kFontArea = 16;
-constexpr int kFontUmidita = 60;
+constexpr Colore kBiancoMr = 0x00FFFFFF;
+constexpr Colore kNeroMr = 0x00000000;
+constexpr Colore kVerdeMr = 0x00008000;
+constexpr Colore kRossoMr = 0x000000FF;
+constexpr Colore kGrigioMr = 0x00808080;
+constexpr int kFontBarraMr = 30;
+constexpr int kFontAreaMr = 16;
+constexpr int kFontUmiditaMr = 60;
 
-VocePannello rettangolo(double x1, double y1, double x2, double y2, std::optional<Colore> linea, int alfaLinea,
+VocePannello rettangoloMr(double x1, double y1, double x2, double y2, std::optional<Colore> linea, int alfaLinea,
                         std::optional<Colore> riempi, int alfaRiempi)
 {
     VocePannello v;
@@ -25,16 +26,18 @@ VocePannello rettangolo(double x1, double y1, double x2, double y2, std::optiona
     return v;
 }
 
-VocePannello testo(double x, double y, std::string t, Colore c, int altezza, AlignH h)
+VocePannello testoMr(double x, double y, std::string t, Colore c, int altezza, AlignH h)
 {
     VocePannello v;
     v.Testo = TestoPannello{x, y, std::move(t), c, altezza, h};
     return v;
 }
 
-long arrotonda(double v) { return static_cast<long>(platform::roundHalfEven(v)); }
+long arrotondaMr(double v) { return static_cast<long>(platform::roundHalfEven(v)); }
 
-} // namespace
+} // namespace pannelli_mappe_resa
+
+using namespace pannelli_mappe_resa;
 
 DisegnoPannello PannelloResa(const TRect& area, const DatiPannelloResa& d, Colore colNeroBianco)
 {
@@ -46,12 +49,12 @@ DisegnoPannello PannelloResa(const TRect& area, const DatiPannelloResa& d, Color
     const double dx = area.Right - 8;
     const double p = d.Capacita > 1e-7 ? d.Quintali / d.Capacita : 0.0;
 
-    out.push_back(rettangolo(sx, y1 + static_cast<double>(arrotonda((1.0 - p) * f)), dx, fondo, colNeroBianco, 127,
+    out.push_back(rettangoloMr(sx, y1 + static_cast<double>(arrotondaMr((1.0 - p) * f)), dx, fondo, colNeroBianco, 127,
                              colNeroBianco, 127));
-    out.push_back(testo(area.Right - 68, y1 + f / 2 - kFontBarra - 8, platform::formatFixed(d.Quintali, 0) + " q",
-                        p > 0.6 ? kBianco : colNeroBianco, kFontBarra, AlignH::Center));
-    out.push_back(testo(area.Right - 68, y1 + f / 2, platform::formatFixed(d.Resa, 0) + " q/ha",
-                        p > 0.5 ? kBianco : colNeroBianco, kFontBarra, AlignH::Center));
+    out.push_back(testoMr(area.Right - 68, y1 + f / 2 - kFontBarraMr - 8, platform::formatFixed(d.Quintali, 0) + " q",
+                        p > 0.6 ? kBiancoMr : colNeroBianco, kFontBarraMr, AlignH::Center));
+    out.push_back(testoMr(area.Right - 68, y1 + f / 2, platform::formatFixed(d.Resa, 0) + " q/ha",
+                        p > 0.5 ? kBiancoMr : colNeroBianco, kFontBarraMr, AlignH::Center));
 
     double calibrata = 0.0;
     for (const auto& s : d.Sensori)
@@ -59,24 +62,24 @@ DisegnoPannello PannelloResa(const TRect& area, const DatiPannelloResa& d, Color
     const std::size_t n = d.Sensori.size();
     if (n > 0 && (calibrata < 1e-7 || d.ModoInfo)) {
         for (std::size_t i = 0; i < n; ++i) {
-            const double alto = fondo - static_cast<double>(arrotonda(static_cast<double>(f) * (i + 1) / n));
-            const double basso = fondo - static_cast<double>(arrotonda(static_cast<double>(f) * i / n));
+            const double alto = fondo - static_cast<double>(arrotondaMr(static_cast<double>(f) * (i + 1) / n));
+            const double basso = fondo - static_cast<double>(arrotondaMr(static_cast<double>(f) * i / n));
             const auto& s = d.Sensori[i];
-            const Colore c = s.Controllo ? kBianco : s.Attivo ? kVerde : kRosso;
-            out.push_back(rettangolo(sx, alto, dx, basso, kNero, 255, c, 255));
+            const Colore c = s.Controllo ? kBiancoMr : s.Attivo ? kVerdeMr : kRossoMr;
+            out.push_back(rettangoloMr(sx, alto, dx, basso, kNeroMr, 255, c, 255));
         }
         if (d.ModoInfo)
             for (std::size_t i = 0; i < n; ++i) {
-                const double alto = fondo - static_cast<double>(arrotonda(static_cast<double>(f) * (i + 1) / n));
-                const double basso = fondo - static_cast<double>(arrotonda(static_cast<double>(f) * i / n));
+                const double alto = fondo - static_cast<double>(arrotondaMr(static_cast<double>(f) * (i + 1) / n));
+                const double basso = fondo - static_cast<double>(arrotondaMr(static_cast<double>(f) * i / n));
                 const long altezza = static_cast<long>(basso - alto);
                 const auto& s = d.Sensori[i];
-                out.push_back(testo(static_cast<double>(i % 3) * 30 + area.Right - 98, alto - altezza / 2,
-                                    platform::formatFixed(s.Area, 0), s.Area < 1e-7 ? kGrigio : kNero, kFontArea,
+                out.push_back(testoMr(static_cast<double>(i % 3) * 30 + area.Right - 98, alto - altezza / 2,
+                                    platform::formatFixed(s.Area, 0), s.Area < 1e-7 ? kGrigioMr : kNeroMr, kFontAreaMr,
                                     AlignH::Center));
             }
     }
-    out.push_back(rettangolo(sx, y1, dx, fondo, colNeroBianco, 255, std::nullopt, 255));
+    out.push_back(rettangoloMr(sx, y1, dx, fondo, colNeroBianco, 255, std::nullopt, 255));
     return out;
 }
 
@@ -93,10 +96,10 @@ std::optional<ValoriUmidita> FonteUmidita(const TDspMappeDiResaSensoreUmiditaGen
 DisegnoPannello PannelloUmidita(const TRect& area, const ValoriUmidita& v, Colore colNeroBianco)
 {
     DisegnoPannello out;
-    const int h = kFontUmidita;
-    out.push_back(testo(area.Left + 8, area.Bottom - 2 * h, platform::formatFixed(v.Temperatura, 2) + "\u00B0C",
+    const int h = kFontUmiditaMr;
+    out.push_back(testoMr(area.Left + 8, area.Bottom - 2 * h, platform::formatFixed(v.Temperatura, 2) + "\u00B0C",
                         colNeroBianco, h, AlignH::Left));
-    out.push_back(testo(area.Left + 8, area.Bottom - h, platform::formatFixed(v.Umidita, 2) + "%RH", colNeroBianco, h,
+    out.push_back(testoMr(area.Left + 8, area.Bottom - h, platform::formatFixed(v.Umidita, 2) + "%RH", colNeroBianco, h,
                         AlignH::Left));
     return out;
 }
