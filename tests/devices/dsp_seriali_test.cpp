@@ -615,7 +615,7 @@ TEST(YieldMap, Calibration)
     dev.ListaSensori.assign(60, {});
     std::vector<RecordMapResaSensori> s(60);
     // OK with the highest stamped sensor at 43 or 45 of 60 (75 %: 45 needed).
-    for (const auto [alto, tenuta] : {std::pair{43, false}, std::pair{44, false}, std::pair{45, true}}) {
+    for (const auto& [alto, tenuta] : {std::pair{43, false}, std::pair{44, false}, std::pair{45, true}}) {
         RecordMapResaCalibrazione cal;
         cal.AreaSens.assign(60, 0.0);
         for (int i = 0; i <= alto; ++i)
