@@ -352,13 +352,13 @@ TEST(FamiglieDispositiviProgramma, FamiliesAnswerThroughTheirRegistrations)
     EXPECT_FALSE(DispositivoMontato(*app.Attrezzo, ctx, LatoDispositivo::Attrezzo, kCatGuidaAuto, NomeGuidaAutomatica()));
 
     // The autosteer's window opens through its registration (on the
-    // window timer); families not in the program open nothing (the first
-    // device button is the plot seeder's, app/pandrel_wiring.cpp).
+    // window timer); families not in the program open nothing (the two
+    // device buttons are the plot seeder's, app/pandrel_wiring.cpp, and the
+    // grain devices', app/mappe_resa_wiring.cpp).
     app.Programma.FinestraGuidaAuto.store(false);
     EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::GuidaAuto, nullptr));
     EXPECT_TRUE(app.Programma.FinestraGuidaAuto.load());
-    for (FinestraDispositivo f : {FinestraDispositivo::Dispositivi2,
-                                  FinestraDispositivo::DispositiviPP, FinestraDispositivo::PiantaPali,
+    for (FinestraDispositivo f : {FinestraDispositivo::DispositiviPP, FinestraDispositivo::PiantaPali,
                                   FinestraDispositivo::Industria40Attrezzo, FinestraDispositivo::Industria40Trattore})
         EXPECT_FALSE(s.Famiglie.ApriFinestra(f, nullptr)) << static_cast<int>(f);
 
