@@ -561,7 +561,9 @@ void TDspMappeDiResaMietitrebbia::gestioneRiempimento(const TDspMappeDiResaMieti
     if (!scrittura)
         return;
     TListaPunti& lista = scrittura->LPunti;
-    if (lista_ != &lista)
+    // Another job, or the track changed by someone else between the two
+    // holds: the next round looks again.
+    if (lista_ != &lista || lista.Generazione() != generazione_)
         return;
     const std::size_t fine = lista.size();
     const auto colora = [&lista](std::size_t k, Colore c) {
