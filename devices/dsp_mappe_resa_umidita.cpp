@@ -42,10 +42,11 @@ LetturaUmidita DecodificaUmidita(std::span<const std::uint8_t> r, std::int32_t f
 platform::SerialReadTimeouts TempiRispostaRtu(int baud)
 {
     // 11 bits per character; the silence that ends a reply is ten characters
-    // (at least 10 ms), the first byte may take 100 ms of turnaround.
+    // and at least 20 ms (a USB adapter hands bytes on up to 16 ms apart);
+    // the first byte may take 100 ms of turnaround.
     const int carattereUs = baud > 0 ? 11'000'000 / baud : 1146;
     platform::SerialReadTimeouts t;
-    t.intervalMs = std::max(10, carattereUs * 10 / 1000);
+    t.intervalMs = std::max(20, carattereUs * 10 / 1000);
     t.totalMs = 100 + t.intervalMs;
     return t;
 }

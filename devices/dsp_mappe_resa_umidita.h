@@ -40,7 +40,8 @@ LetturaUmidita DecodificaUmidita(std::span<const std::uint8_t> risposta, std::in
 
 // The time-outs of a Modbus reply read: the slave's turnaround before the
 // first byte, then the reply ends at a silence well above the 3.5-character
-// gap. A longer reply than expected is read whole (and refused).
+// gap (at least 20 ms). A longer reply than expected is read whole (and
+// refused).
 platform::SerialReadTimeouts TempiRispostaRtu(int baud);
 // One Modbus RTU exchange on a port whose turn the caller holds: the input
 // flushed, the frame sent with its CRC and the line quiet, the reply read
