@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -72,6 +73,13 @@ void premi(QWidget* w, const char* nome)
     auto* b = w->findChild<QPushButton*>(nome);
     ASSERT_NE(b, nullptr) << nome;
     b->click();
+}
+
+// A picture of the window when VELKOR_TEST_OUTPUT names a folder.
+void fotografa(QWidget* w, const std::string& nome)
+{
+    if (const char* out = std::getenv("VELKOR_TEST_OUTPUT"))
+        w->grab().save(QString::fromStdString((std::filesystem::path(out) / (nome + ".png")).string()));
 }
 
 QString testo(QWidget* w, const char* nome)
@@ -191,6 +199,7 @@ TEST(MappeDiResaProgramma, YieldNotesAndHumidityOnTheRealStartUp)
     bool vista = false;
     sullaFinestra([&](QWidget* w) {
         vista = true;
+        fotografa(w, "mappe_resa_impostazioni");
         EXPECT_EQ(testo(w, "EtichettaQuintali"), "40 (40)");
         auto* umid = w->findChild<QCheckBox*>("UsaUmidita");
         ASSERT_NE(umid, nullptr);
@@ -198,6 +207,7 @@ TEST(MappeDiResaProgramma, YieldNotesAndHumidityOnTheRealStartUp)
         EXPECT_EQ(testo(w, "Pagina"), "1 / 2");
         premi(w, "ImgPageDx");
         EXPECT_EQ(testo(w, "Pagina"), "2 / 2");
+        fotografa(w, "mappe_resa_calibrazioni");
         EXPECT_EQ(testo(w, "Calibrazione_1"), "Calibration 1 - OK");
         EXPECT_EQ(testo(w, "Calibrazione_2"), "Calibration 2 - NO");
         sullaFinestra([&](QWidget* c) {
