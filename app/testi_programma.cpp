@@ -17,6 +17,7 @@
 #include "jobs/crea_lavoro.h"
 #include "piledriver/finestre_pianta_pali.h"
 #include "positioning/allineamento_antenne.h"
+#include "app/fin_mappe_resa.h"
 #include "tools/fin_campitor.h"
 #include "tools/fin_gest_dosaggio.h"
 #include "tools/fin_gest_sezioni.h"
@@ -50,6 +51,8 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadDspSeriali(t);
         // The planter's settings windows.
         Trad_LoadPiantaPali(t);
+        // The yield map's windows.
+        Trad_LoadMappeDiResa(t);
     };
     r.Trad_LoadVKImpostazioni = Trad_LoadVKImpostazioni;
     // The border texts the free-passes and AB-in-contour modes share (the
