@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -126,9 +128,22 @@ TEST(MappeDiResaProgramma, YieldNotesAndHumidityOnTheRealStartUp)
     attrezzi.push_back(std::move(t));
     test::OpzioniProva o;
     o.Lettera = 'A';
+    // The pseudo-terminals are offered as linked ports, so the windows'
+    // port lists hold them and never move a device onto a real port.
+    const std::filesystem::path collegamenti =
+        std::filesystem::temp_directory_path() / ("velkor_resa_link_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(collegamenti);
+    std::filesystem::create_directories(collegamenti);
+    std::filesystem::create_symlink(ptyResa.slavePath(), collegamenti / "resa0");
+    std::filesystem::create_symlink(ptyUmidita.slavePath(), collegamenti / "umidita0");
+    struct Pulisci {
+        std::filesystem::path p;
+        ~Pulisci() { std::filesystem::remove_all(p); }
+    } pulisci{collegamenti};
     auto prova = std::make_unique<test::ServiziInProva>(
         "mappe_resa", 1,
-        "[SerialPorts]\r\nCOM2=" + ptyResa.slavePath() + "\r\nCOM3=" + ptyUmidita.slavePath() + "\r\n",
+        "[SerialPorts]\r\nLinkFolders=" + collegamenti.string() + "\r\nCOM2=" + (collegamenti / "resa0").string() +
+            "\r\nCOM3=" + (collegamenti / "umidita0").string() + "\r\n",
         std::move(attrezzi), o);
     TApp* app = prova->App.get();
     ServiziProgramma& s = prova->S;
@@ -235,6 +250,9 @@ TEST(MappeDiResaProgramma, YieldNotesAndHumidityOnTheRealStartUp)
     });
     EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::Dispositivi2, nullptr));
     EXPECT_TRUE(vista);
+    // Both devices stay on their peers' lines.
+    EXPECT_EQ(app->Attrezzo->Corrente()->DspMappeDiResaMietitrebbiaDev.Porta, "COM2");
+    EXPECT_EQ(app->Attrezzo->Corrente()->DspMappeDiResaSensoreUmiditaDev.Porta, "COM3");
 
     // The saved job holds the notes.
     SalvaLavoroCorrente(*app, s, false);
