@@ -1,4 +1,4 @@
-// labels: industry40
+// labels: industry40 panels
 // The sensors of the Industry 4.0 boards: declaration with visibility masks
 // and sensor maps from the program settings, the conversions of the
 // thirteen kinds, their colours and cell texts, and the flow meter's total.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/attrezzo.h"
+#include "devices/barra_industria40.h"
 #include "devices/industria40.h"
 
 namespace velkor {
@@ -376,6 +377,84 @@ TEST(ColoriIndustria40, RampsByHand)
     EXPECT_EQ(TIndustria40::TemperaturaToColore(60, 0, 90), 0x00FFFF);
     EXPECT_EQ(TIndustria40::TemperaturaToColore(15, 0, 90), 0x80FF00);
     EXPECT_EQ(TIndustria40::TemperaturaToColore(120, 0, 90), 0x0000FF);
+}
+
+TEST(BarraIndustria40, CellsOfTheBoardsAndTheProfiles)
+{
+    // Two implement boards showing 3 and 5 values, a tractor box on slot 3
+    // with one; the flow meter on board 1.
+    ListeSensori l;
+    l.ValoriUsati = {0, 3, 5, 1, 0};
+    const auto sensore = [](TipoSensore t, const char* porta, int pos, std::int32_t colore) {
+        SensoreIndustria40 s;
+        s.Tipo = t;
+        s.Porta = porta;
+        s.Posizione = pos;
+        s.Colore = colore;
+        s.Attivo = true;
+        return s;
+    };
+    l.Voltaggio = {{}, sensore(TipoSensore::Voltaggio, "A", 1, kColoreVerde),
+                   sensore(TipoSensore::Voltaggio, "B", 5, kColoreRosso)};
+    l.Inclinometro = {{}, sensore(TipoSensore::Inclinometro, "T", 1, kColoreGiallo)};
+    l.Flussometro = sensore(TipoSensore::Flussometro, "A", 3, kColoreGrigio);
+    l.InclinazioneDX = sensore(TipoSensore::InclinazioneDX, "A", 2, kColoreGrigio);
+    l.InclinazioneDX.Attivo = false; // not a real one: no cell
+    const auto porta = [](std::string_view p) { return p == "A" ? 1 : p == "B" ? 2 : p == "T" ? 3 : 0; };
+    const auto vista = [](const SensoreIndustria40& s) { return TestiCella{std::string(NomeTipoSensore(s.Tipo)), "n"}; };
+
+    DatiBarraIndustria d = CelleBarraIndustria(l, 2, 1, porta, vista, {});
+    EXPECT_TRUE(d.Attivo);
+    EXPECT_EQ(d.Colonne, 5);
+    EXPECT_EQ(d.RigheAttrezzo, 2);
+    EXPECT_EQ(d.RigheTrattore, 1);
+    struct Attesa {
+        int riga, colonna;
+        std::string valore;
+        std::int32_t codice;
+    };
+    // Kind order: voltages, inclinometers, then the flow meter.
+    const Attesa attese[] = {
+        {1, 1, "Voltaggio", 0}, {2, 5, "Voltaggio", 0}, {3, 1, "Inclinometro", 0}, {1, 3, "Flussometro", 6101}};
+    ASSERT_EQ(d.Celle.size(), std::size(attese));
+    for (std::size_t i = 0; i < d.Celle.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.Celle[i].Riga, attese[i].riga);
+        EXPECT_EQ(d.Celle[i].Colonna, attese[i].colonna);
+        EXPECT_EQ(d.Celle[i].Valore, attese[i].valore);
+        EXPECT_EQ(d.Celle[i].Codice, attese[i].codice);
+    }
+
+    // The fruit picker adds two columns: its cells are the last two of row 1.
+    ProfiliBarraIndustria p;
+    p.Velocita = VelocitaRaccogliFrutta{};
+    p.Velocita->Speed = 4.26;
+    p.Carrello = CarrelloRaccogliFrutta{};
+    p.Carrello->Testo = {"350", "Kg"};
+    d = CelleBarraIndustria(l, 2, 1, porta, vista, p);
+    EXPECT_EQ(d.Colonne, 7);
+    ASSERT_GE(d.Celle.size(), 2u);
+    EXPECT_EQ(d.Celle[0].Colonna, 6);
+    EXPECT_EQ(d.Celle[0].Valore, "4.3");
+    EXPECT_EQ(d.Celle[1].Colonna, 7);
+    EXPECT_EQ(d.Celle[1].Nota, "Kg");
+    EXPECT_EQ(d.Celle[1].Riga, 1);
+
+    // A planter running after it sets the count (the last one wins); a
+    // grape harvester without inclinometers shows no side cells.
+    p.Pianta = PiantaPiantatrice{};
+    d = CelleBarraIndustria(l, 2, 1, porta, vista, p);
+    EXPECT_EQ(d.Colonne, 6);
+    ProfiliBarraIndustria uva;
+    uva.Pallini = std::array<PallinoVendemmiatrice, 2>{};
+    ListeSensori senza = l;
+    senza.Inclinometro.resize(1);
+    d = CelleBarraIndustria(senza, 2, 1, porta, vista, uva);
+    EXPECT_EQ(d.Colonne, 5);
+    EXPECT_EQ(d.Celle.size(), 3u);
+    d = CelleBarraIndustria(l, 2, 1, porta, vista, uva);
+    EXPECT_EQ(d.Colonne, 7);
+    EXPECT_EQ(d.Celle.size(), 6u);
 }
 
 } // namespace
