@@ -41,6 +41,8 @@
 #include "app/support/lancio_programma.h"
 #include "app/support/servizi_in_prova.h"
 #include "app/profili_industria40_wiring.h"
+#include "core/bottoni.h"
+#include "core/funzioni_grafiche.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/lavoro.h"
 #include "core/stato_shell.h"
@@ -139,7 +141,11 @@ std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzoConScheda()
 {
     std::vector<std::unique_ptr<TDatiAttrezzo>> v;
     auto t = std::make_unique<TDatiAttrezzo>();
-    t->Attrezzatura = "Sprayer 6 m";
+    // An Industry 4.0 device of the catalogue names the side, so the
+    // board's values get their columns in the bar below the map (the test
+    // profile stands in for the model's own).
+    t->Attrezzatura = "Mappe di Resa Mietitrebbia";
+    t->DevAttrezzatura[1] = "Mietitrebbia - Massey 1";
     t->LargMax = 6.0;
     TIndustria40Dev& d = t->Industria40Dev[0];
     d.ModComunicaz = 1;
@@ -163,6 +169,7 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
     scheda.answerUnknown(true);
     std::shared_ptr<ProfiloInProva> profilo;
     test::OpzioniProva o;
+    o.Lettera = 'A';
     o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
         profilo = std::make_shared<ProfiloInProva>(s);
         PassoSistema p;
@@ -218,10 +225,35 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
             if (c.text.find(" Lt/") != std::string::npos)
                 materiale = c.text;
         EXPECT_NE(materiale.find("65.00 Lt/"), std::string::npos) << materiale;
+        // The implement's bar below the map (laid out as the shell does when
+        // the map page shows): the board's cells, the flow meter's one a
+        // button inside the shown panel.
+        ASSERT_TRUE(prova.Hooks.DispositiviAttivi);
+        VKAbilitaBarraSottostante(*app.ViewPorta, prova.Hooks.DispositiviAttivi());
+        ASSERT_TRUE(disegno.Frame());
+        const TPannello& pannello = app.ViewPorta->Pannelli()->Pnl_IndTool;
+        ASSERT_TRUE(pannello.Visibile);
+        bool cellaLitri = false;
+        for (const RecordedCall& c : disegno.Canvas().callsOf("text"))
+            cellaLitri = cellaLitri || (c.text.find("65") == 0 && pannello.Area.Contains(static_cast<int>(c.args[0]),
+                                                                                           static_cast<int>(c.args[1])));
+        EXPECT_TRUE(cellaLitri);
+        TButtons& tasti = app.ViewPorta->BtnsGraf;
+        const int i = tasti.FindBtnIndexByCode(6101);
+        ASSERT_GE(i, 0);
+        const TVKBtn flusso = tasti.Copia()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(flusso.Status, kBtnNormale);
+        EXPECT_TRUE(pannello.Area.Contains(flusso.Area.Left, flusso.Area.Top));
+        // A touch at its rectangle gives code 6101, which the program's
+        // command table executes: the litres restart from 0.
+        tasti.LastPressed.store(0);
+        ASSERT_GE(tasti.ClickButtonByArea((flusso.Area.Left + flusso.Area.Right) / 2,
+                                          (flusso.Area.Top + flusso.Area.Bottom) / 2, true),
+                  0);
+        ASSERT_EQ(tasti.LastPressed.load(), 6101);
+        s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, tasti.LastPressed.load(), CicloCalcoli{});
+        EXPECT_EQ(LitriFlussometroProgramma(), 0.0);
     }
-    // Code 6101 through the program's command table resets the litres.
-    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6101, CicloCalcoli{});
-    EXPECT_EQ(LitriFlussometroProgramma(), 0.0);
     scheda.setPage("/status.xml", pagina(0, 3000, 700));
     ASSERT_TRUE(testpeers::attendi([&] { return LitriFlussometroProgramma() == 5.0 && s.Sezioni.SezioneAperta(2); }));
     EXPECT_FALSE(s.Sezioni.SezioneAperta(1));
