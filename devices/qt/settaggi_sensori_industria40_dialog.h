@@ -18,7 +18,6 @@ class QWidget;
 namespace velkor {
 
 class TFinSettaggiSensori40Dialog final : public QDialog {
-    Q_OBJECT
 public:
     TFinSettaggiSensori40Dialog(TAttrezzo& attrezzo, int numero, TFinSettaggiSensori40 modello,
                                 QWidget* parent = nullptr);
