@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -38,6 +39,8 @@
 
 namespace velkor {
 namespace fin_industria40 {
+
+constexpr std::chrono::milliseconds kAttesaArrestoIndustria40{5000};
 
 QString qsI40(const std::string& s) { return QString::fromStdString(s); }
 
@@ -497,8 +500,16 @@ DipendenzeFinSetIndustria40 DipendenzeFinIndustria40Programma(TApp& a, ServiziPr
         return righe;
     };
     l.Ferma = [] {
-        if (const auto set = serviziDispositivi())
-            Industria40DisattTutto(*set);
+        const auto set = serviziDispositivi();
+        if (!set)
+            return;
+        // Every Industry 4.0 thread is asked first and then all are waited
+        // for within one bound (each running profile takes up to its own
+        // stop time, now together instead of one after the other); one that
+        // missed the bound is stopped in the group's order.
+        Industria40SegnalaArresto(*set);
+        Industria40AttendiArresto(*set, std::chrono::steady_clock::now() + fin_industria40::kAttesaArrestoIndustria40);
+        Industria40DisattTutto(*set);
     };
     l.Avvia = [&s] {
         // The set goes out again through its builder, as the tool window's

@@ -261,6 +261,22 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
         ASSERT_EQ(tasti.LastPressed.load(), 6101);
         s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, tasti.LastPressed.load(), CicloCalcoli{});
         EXPECT_EQ(LitriFlussometroProgramma(), 0.0);
+
+        // Row following channels declared: the automatic panel takes the
+        // implement panel's place, which is hidden; its flow meter cell no
+        // longer answers a touch.
+        TDispositiviAttivi conAutomatico = prova.Hooks.DispositiviAttivi();
+        conAutomatico.Industria40AutoAutomatico = true;
+        VKAbilitaBarraSottostante(*app.ViewPorta, conAutomatico);
+        ASSERT_TRUE(disegno.Frame());
+        EXPECT_FALSE(app.ViewPorta->Pannelli()->Pnl_IndTool.Visibile);
+        EXPECT_EQ(tasti.Copia()[static_cast<std::size_t>(i)].Status, kBtnNascosto);
+        tasti.LastPressed.store(0);
+        EXPECT_EQ(tasti.ClickButtonByArea((flusso.Area.Left + flusso.Area.Right) / 2,
+                                          (flusso.Area.Top + flusso.Area.Bottom) / 2, true),
+                  -1);
+        EXPECT_EQ(tasti.LastPressed.load(), 0);
+        VKAbilitaBarraSottostante(*app.ViewPorta, prova.Hooks.DispositiviAttivi());
     }
     scheda.setPage("/status.xml", pagina(0, 3000, 700));
     ASSERT_TRUE(testpeers::attendi([&] { return LitriFlussometroProgramma() == 5.0 && s.Sezioni.SezioneAperta(2); }));
