@@ -77,6 +77,8 @@ public:
         setModal(true);
         setFixedSize(800, 600);
         setAutoFillBackground(true);
+        setStyleSheet(QStringLiteral("QLabel, QPushButton, QComboBox, QLineEdit { font: bold 22px; }"
+                                     " QPushButton:checked { background: #30a030; color: white; }"));
         colore(std::nullopt);
         if (const QScreen* schermo = QGuiApplication::primaryScreen())
             move(schermo->geometry().center() - rect().center());
