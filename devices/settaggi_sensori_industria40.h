@@ -59,7 +59,7 @@ public:
         // A pair's two frames name each other; a single value has bounds.
         int Compagno = -1;
         bool Minimo = false;
-        std::optional<double> Limite; // upper limit (pair maximum or single)
+        std::optional<double> Limite{}; // upper limit (pair maximum or single)
         double Pavimento = 0.0;       // lower bound of a single value
     };
 
