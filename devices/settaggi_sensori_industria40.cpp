@@ -160,6 +160,16 @@ void TFinSettaggiSensori40::Passo(std::size_t campo, double s)
     regola(campo, s);
 }
 
+double TFinSettaggiSensori40::PassoCampo(std::size_t campo, const std::string& nomeFreccia) const
+{
+    if (campo >= campi_.size())
+        return 0.0;
+    const Campo& c = campi_[campo];
+    if (c.SoloMedie)
+        return nomeFreccia.find("Down") != std::string::npos ? -c.Base : c.Base;
+    return PassoFreccia(nomeFreccia, c.Base);
+}
+
 std::string TFinSettaggiSensori40::Testo(std::size_t campo) const
 {
     if (campo >= campi_.size())

@@ -75,6 +75,9 @@ public:
     std::string Testo(std::size_t campo) const;
     // A step of `s` (already multiplied) on a frame.
     void Passo(std::size_t campo, double s);
+    // The step an arrow of a frame gives (PassoFreccia on the frame's
+    // base; a frame with only the medium arrows moves by its base).
+    double PassoCampo(std::size_t campo, const std::string& nomeFreccia) const;
     // The toggle ("Cont", "Bar"); none in the other windows.
     bool HaInterruttore() const { return interruttore_.has_value(); }
     // The pressure window's bar part is offered.

@@ -83,7 +83,7 @@ TFinSettaggiSensori40Dialog::TFinSettaggiSensori40Dialog(TAttrezzo& attrezzo, in
                 const QString nome = QStringLiteral("Img%1%2%3")
                                          .arg(QString::fromStdString(c.Nome), QString::fromLatin1(kDimensioniSensori[d]),
                                               su ? QStringLiteral("Up") : QStringLiteral("Down"));
-                const double passo = PassoFreccia(nome.toStdString(), c.Base);
+                const double passo = m_.PassoCampo(i, nome.toStdString());
                 const QString testo = (su ? QStringLiteral("+") : QStringLiteral("-")) +
                                       QString::number(std::abs(passo), 'f', std::abs(passo) < 1.0 ? 1 : 0);
                 fg->addWidget(bottoneSensori(cornice, testo, nome,

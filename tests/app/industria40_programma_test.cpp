@@ -933,9 +933,9 @@ TEST(FinestreSensori40, SaveWritesTheSideAndCancelLeavesIt)
         {"TFinSettaggiIndProssimetro", "ImgLimiteMaxProssMediumDown", "49900",
          [](TAttrezzo& a) { return F_SettaggiIndProssimetro(a, 1); },
          [](const TIndustria40Dev& d) { return d.MaxProssimetro[1] == 49900; }},
-        {"TFinSettaggiIndVoltaggio", "ImgVoltAttivaMediumUp", "21",
+        {"TFinSettaggiIndVoltaggio", "ImgVoltAttivaMediumUp", "12",
          [](TAttrezzo& a) { return F_SettaggiIndVoltaggio(a, 1); },
-         [](const TIndustria40Dev& d) { return d.VoltAttiva == 21; }},
+         [](const TIndustria40Dev& d) { return d.VoltAttiva == 12; }},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.finestra);

@@ -547,6 +547,8 @@ TEST(SettaggiSensori40, WindowsEditTheirModesValuesAndBounds)
     v.Passo(1, -100);
     EXPECT_EQ(v.Testo(1), "0");
     EXPECT_TRUE(v.Campi()[1].SoloMedie);
+    EXPECT_EQ(v.PassoCampo(1, "ImgVoltAttivaMediumUp"), 1.0) << "its medium arrows move it by 1";
+    EXPECT_EQ(v.PassoCampo(0, "ImgTensioneSuVoltMediumDown"), -50.0);
 
     // Degrees: one decimal, at most 90.
     TFinSettaggiSensori40 g(FinestraSensori40::InclinDouble, dev);
