@@ -35,8 +35,11 @@ const T* profiloBarraAttivo(const std::shared_ptr<DispositivoGen>& slot)
 
 DatiBarraIndustria DatiBarraIndustriaProgramma(ServiziProgramma& s)
 {
+    (void)s;
+    // Everything from the published set: the drawing thread never reads
+    // the program's own pointers, which the exit frees.
     const auto d = serviziDispositivi();
-    const std::shared_ptr<TIndustria40> ind = s.Industria40;
+    const std::shared_ptr<TIndustria40> ind = d ? std::dynamic_pointer_cast<TIndustria40>(d->Industria40Gen) : nullptr;
     if (!d || !ind || !Industria40Attivo(*d))
         return {};
     ProfiliBarraIndustria p;
@@ -82,7 +85,7 @@ DatiBarraAutomatico DatiBarraAutomaticoProgramma(TApp& a, ServiziProgramma& s)
             b.SeminatriceAutomatico = d->DspPandrelGen->Automatico();
         }
     }
-    if (const std::shared_ptr<TIndustria40Auto> r = s.Industria40Auto; r && r->AutomaticoAttivo()) {
+    if (const std::shared_ptr<TIndustria40AutoGen> r = d ? d->Industria40AutoGen : nullptr; r && r->AutomaticoAttivo()) {
         const TIndustria40AutoGen::Pannello p = r->StatoPannello();
         const auto canale = [&p](std::int32_t n) {
             return n > 0 && static_cast<std::size_t>(n) < p.Canale.size() ? std::to_string(p.Canale[static_cast<std::size_t>(n)])
