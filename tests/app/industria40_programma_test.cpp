@@ -465,6 +465,32 @@ TEST(BoxAttrezzo40Programma, RowFollowingEngagedByTheCommandTableDrivesTheBox)
         return out;
     };
     EXPECT_TRUE(comandi().empty()) << "nothing is driven while it is off";
+    // The automatic bar in the program's frame: the row following's three
+    // buttons in the panel that replaces the implement's bar; a touch on
+    // the middle one gives 6151 to the command table.
+    {
+        test::DisegnoInProva disegno(prova);
+        app.ViewPorta->FormVirtual = kPaginaMappa;
+        VKAbilitaBarraSottostante(*app.ViewPorta, prova.Hooks.DispositiviAttivi());
+        ASSERT_TRUE(disegno.Frame());
+        const TPannello& pannello = app.ViewPorta->Pannelli()->Pnl_DspAuto;
+        ASSERT_TRUE(pannello.Visibile);
+        EXPECT_FALSE(app.ViewPorta->Pannelli()->Pnl_IndTool.Visibile);
+        TButtons& tasti = app.ViewPorta->BtnsGraf;
+        TRect centro;
+        for (const std::int32_t c : {6151, 6152, 6153}) {
+            const int i = tasti.FindBtnIndexByCode(c);
+            ASSERT_GE(i, 0) << c;
+            const TVKBtn b = tasti.Copia()[static_cast<std::size_t>(i)];
+            EXPECT_EQ(b.Status, kBtnNormale) << c;
+            EXPECT_TRUE(pannello.Area.Contains((b.Area.Left + b.Area.Right) / 2, (b.Area.Top + b.Area.Bottom) / 2)) << c;
+            if (c == 6151)
+                centro = b.Area;
+        }
+        tasti.LastPressed.store(0);
+        ASSERT_GE(tasti.ClickButtonByArea((centro.Left + centro.Right) / 2, (centro.Top + centro.Bottom) / 2, true), 0);
+        ASSERT_EQ(tasti.LastPressed.load(), 6151);
+    }
     s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6151, CicloCalcoli{});
     EXPECT_EQ(s.Industria40Auto->Automatico(), 1);
     ASSERT_TRUE(testpeers::attendi([&] { return !comandi().empty(); }));
