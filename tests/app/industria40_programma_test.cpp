@@ -905,6 +905,22 @@ TEST(FinIndustria40Programma, TheImplementSlotOpensTheWindowAndAnAddressChangeRe
     EXPECT_EQ(attrezzo.Corrente()->Industria40Dev[0].Indirizzo1, "192.168.1.203");
     EXPECT_EQ(profilo->richiesteArresto.load(), arresti + 1);
     EXPECT_TRUE(profilo->ThreadAttivo());
+
+    // The tractor slot opens the window on the tractor box's side: no
+    // sensor of its own here, so only its board page.
+    visto = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        visto = true;
+        EXPECT_EQ(w->objectName(), QStringLiteral("TFinIndustria40"));
+        EXPECT_EQ(testo(w, "LbPageNum"), QStringLiteral("1 / 1"));
+        figlio<QPushButton>(w, "ImgOK")->click();
+    });
+    EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::Industria40Trattore, nullptr));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(attrezzo.Corrente()->Industria40Dev[0].Indirizzo1, "192.168.1.203");
     EXPECT_TRUE(prova.Termina());
 }
 
