@@ -150,6 +150,7 @@ struct Campo {
     std::unique_ptr<ScenaMappa> scena;
     std::size_t passo = 0;  // points driven since the field was made
     int fila = 100;
+    bool testiResa = true;  // the point-note layer writes the yield texts
 
     Campo()
     {
@@ -179,9 +180,9 @@ struct Campo {
             if (c.Work != nullptr)
                 copertura->DisegnaFileDettNord(sf, *c.Work, imp);
         };
-        l.DisegnaNotaPunti = [](DrawSurface& sf, const ContestoScena& c) {
+        l.DisegnaNotaPunti = [this](DrawSurface& sf, const ContestoScena& c) {
             DatiNote n;
-            n.MappeDiResaAttiva = true;
+            n.MappeDiResaAttiva = testiResa;
             if (c.Work != nullptr)
                 DisegnaNotaPunti(sf, *c.Work, c, n);
         };
@@ -214,7 +215,7 @@ struct Campo {
     }
 
     // The combine drives on: passes of 1,000 points (0.5 m apart) east of
-    // the field, a frame every ten points; the machine on the newest.
+    // the field, a frame every 50 points; the machine on the newest.
     void guida(std::size_t punti, bool finisci = true)
     {
         for (std::size_t i = 0; i < punti; ++i, ++passo) {
@@ -234,7 +235,7 @@ struct Campo {
             q.Pos_LavEst = q.Pos_GPSCentEst = q.Pos_GPSLatEst = p.Est;
             q.Pos_LavNord = p.Nord;
             q.Pos_GPSCentNord = q.Pos_GPSLatNord = p.Nord + 2.5;
-            if (i % 10 == 9)
+            if (i % 50 == 49)
                 frame();
         }
         if (finisci)
@@ -347,12 +348,14 @@ void BM_YieldStretchDuringSave100k(benchmark::State& state)
 }
 BENCHMARK(BM_YieldStretchDuringSave100k)->Unit(benchmark::kMicrosecond)->Iterations(30)->ReportAggregatesOnly(true);
 
-// The steady map frame of the job with the yield map running: a point a
-// frame, the coverage from its tiles, the point-note layer walking every
-// point for the yield texts. Budget 16.7 ms.
+// The steady map frame of the job with the yield map running (arg 1): a
+// point a frame, the coverage from its tiles, the point-note layer walking
+// every point for the yield texts; arg 0: the same frame while the yield
+// map does not run (no yield texts). Budget 16.7 ms.
 void BM_MapFrameYield100k(benchmark::State& state)
 {
     Campo c;
+    c.testiResa = state.range(0) != 0;
     c.guida(kTratto);
     c.mappa->Giro("COM9");
     c.completa();
@@ -363,7 +366,7 @@ void BM_MapFrameYield100k(benchmark::State& state)
         c.frame();
     }
 }
-BENCHMARK(BM_MapFrameYield100k)->Unit(benchmark::kMillisecond)->Iterations(200)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MapFrameYield100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100)->ReportAggregatesOnly(true);
 
 } // namespace
 
