@@ -243,12 +243,14 @@ struct Campo {
     }
 };
 
-// The frames after a stretch was written (arg 1), or after the same points
-// came without one (arg 0).
+// The frames after a stretch was written (first arg 1), or after the same
+// points came without one (0); the second arg 1: with the point-note
+// layer's yield texts, 0 without (the coverage and its tiles alone).
 void BM_FramesAfterStretch100k(benchmark::State& state)
 {
     const bool scrivi = state.range(0) != 0;
     Campo c;
+    c.testiResa = state.range(1) != 0;
     double frames = 0.0;
     double scartate = 0.0;
     for (auto _ : state) {
@@ -265,17 +267,20 @@ void BM_FramesAfterStretch100k(benchmark::State& state)
     state.counters["tiles shown"] = static_cast<double>(c.copertura->Tessere()->UltimoDisegno().TessereMostrate);
 }
 BENCHMARK(BM_FramesAfterStretch100k)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30)
     ->ReportAggregatesOnly(true);
 
 // The frames of a coverage that starts over on the same job: the cache read
-// from point 0 and every tile in view drawn again.
+// from point 0 and every tile in view drawn again (no yield texts).
 void BM_FramesCoverageStartsOver100k(benchmark::State& state)
 {
     Campo c;
+    c.testiResa = false;
     double frames = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
