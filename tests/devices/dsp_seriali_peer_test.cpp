@@ -758,6 +758,15 @@ TEST_F(MappeDiResa, YieldStretchesGoIntoTheJobsPoints)
     }
     EXPECT_EQ(salvataggio.N, 4u);
     EXPECT_EQ(salvataggio.Pezzi[0][3].Nota.str(), "MappeDiResa_5000.00_0.00_0") << "the save keeps what it took";
+    {
+        // The stretch's notes and colours are one change of the track, from
+        // its first point: readers of the track (the coverage and its
+        // tiles) read only that tail again.
+        auto l = lavoro.Leggi();
+        const auto cambio = l->LPunti.CambiatoDa(g0);
+        EXPECT_EQ(cambio.Primo, 4u);
+        EXPECT_EQ(cambio.Generazione, l->LPunti.Generazione());
+    }
 
     // Up to sensor 1 (20 q) at 8000 m2, then the tank is emptied and the
     // grain reaches sensor 0 again at 12000 m2: that stretch keeps the last
