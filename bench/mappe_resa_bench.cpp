@@ -19,14 +19,19 @@
 // a stretch against a save without one, and the stretch written while a
 // save holds the points (its chunks are copied first). Finally the steady
 // map frame of that job with the yield map running, against the budget.
-// Run with --benchmark_repetitions and read the medians.
+// Runs five repetitions unless told otherwise and prints the medians side
+// by side, with their ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/lavoro.h"
 #include "core/lavoro_corrente.h"
@@ -373,6 +378,76 @@ void BM_MapFrameYield100k(benchmark::State& state)
 }
 BENCHMARK(BM_MapFrameYield100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100)->ReportAggregatesOnly(true);
 
+// The medians of the repetitions, by benchmark name.
+class Mediane : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                std::string nome = run.run_name.str();
+                nome = nome.substr(0, nome.find("/iterations:"));
+                secondi_[nome] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::map<std::string, double>& secondi() const { return secondi_; }
+
+private:
+    std::map<std::string, double> secondi_;
+};
+
+constexpr double kBudgetFrame = 1.0 / 60.0;
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<char*> argomenti(argv, argv + argc);
+    std::string ripetizioni = "--benchmark_repetitions=5";
+    bool date = false;
+    for (int i = 1; i < argc; ++i)
+        date = date || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    if (!date)
+        argomenti.push_back(ripetizioni.data());
+    int n = static_cast<int>(argomenti.size());
+    benchmark::Initialize(&n, argomenti.data());
+    if (benchmark::ReportUnrecognizedArguments(n, argomenti.data()))
+        return 1;
+    Mediane r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    benchmark::Shutdown();
+
+    const auto& m = r.secondi();
+    const auto riga = [&](const char* testo, const char* a, const char* b, double rif, const char* nomeRif) {
+        const auto ia = m.find(a);
+        if (ia == m.end())
+            return;
+        double d = rif;
+        if (b != nullptr) {
+            const auto ib = m.find(b);
+            if (ib == m.end())
+                return;
+            d = ib->second;
+        }
+        std::printf("  %-58s %10.3f ms  ratio to %-28s %7.2f\n", testo, ia->second * 1e3, nomeRif, ia->second / d);
+    };
+    std::printf("\nMedians of the repetitions:\n");
+    riga("steady map frame, yield map running (yield texts)", "BM_MapFrameYield100k/1", nullptr, kBudgetFrame,
+         "the 16.7 ms frame budget");
+    riga("steady map frame, yield map not running", "BM_MapFrameYield100k/0", nullptr, kBudgetFrame,
+         "the 16.7 ms frame budget");
+    riga("frames after a stretch (coverage, tiles)", "BM_FramesAfterStretch100k/1/0",
+         "BM_FramesAfterStretch100k/0/0", 0.0, "the frames without a change");
+    riga("frames after a stretch, with the yield texts", "BM_FramesAfterStretch100k/1/1",
+         "BM_FramesAfterStretch100k/0/1", 0.0, "the frames without a change");
+    riga("frames of a coverage that starts over", "BM_FramesCoverageStartsOver100k",
+         "BM_FramesAfterStretch100k/1/0", 0.0, "the frames after a stretch");
+    riga("job save after a stretch", "BM_SaveAfterStretch100k/1", "BM_SaveAfterStretch100k/0", 0.0,
+         "the save without a change");
+    riga("stretch written while a save holds the points", "BM_YieldStretchDuringSave100k", "BM_YieldStretch100k",
+         0.0, "the plain stretch write");
+    riga("yield step looking at the whole track again", "BM_YieldRescan100k", "BM_YieldStretch100k", 0.0,
+         "the plain stretch write");
+    return 0;
+}
