@@ -26,12 +26,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/lavoro.h"
 #include "core/lavoro_corrente.h"
@@ -44,6 +41,7 @@
 #include "display/strisce_copertura.h"
 #include "jobs/salva_lavoro.h"
 #include "tests/display/support/lavoro_banco.h"
+#include "bench/mediane.h"
 
 namespace {
 
@@ -60,6 +58,20 @@ TDspMappeDiResaMietitrebbiaDev impostazioni()
     return dev;
 }
 
+// The yield map over the job, its first round done: every point noted.
+std::unique_ptr<TDspMappeDiResaMietitrebbia> mappaResa(LavoroCorrente& lavoro)
+{
+    TDspMappeDiResaMietitrebbia::Dipendenze d;
+    d.Impostazioni = [] { return std::optional(impostazioni()); };
+    d.Lavoro = &lavoro;
+    d.FaseLavorazione = [] { return true; };
+    d.UnitaArea = [] { return 10000.0; };
+    auto mappa = std::make_unique<TDspMappeDiResaMietitrebbia>(std::move(d));
+    mappa->PreparaGiri();
+    mappa->Giro("COM9");
+    return mappa;
+}
+
 struct Banco {
     LavoroCorrente lavoro;
     std::unique_ptr<TDspMappeDiResaMietitrebbia> mappa;
@@ -74,14 +86,7 @@ struct Banco {
             w->LPunti.push_back(p);
         }
         lavoro.Sostituisci(w);
-        TDspMappeDiResaMietitrebbia::Dipendenze d;
-        d.Impostazioni = [] { return std::optional(impostazioni()); };
-        d.Lavoro = &lavoro;
-        d.FaseLavorazione = [] { return true; };
-        d.UnitaArea = [] { return 10000.0; };
-        mappa = std::make_unique<TDspMappeDiResaMietitrebbia>(std::move(d));
-        mappa->PreparaGiri();
-        mappa->Giro("COM9"); // the first mark: every point noted
+        mappa = mappaResa(lavoro);
     }
     void accoda()
     {
@@ -162,14 +167,7 @@ struct Campo {
         std::shared_ptr<TWork> w = test::LavoroBanco(100);  // 100,000 points
         w->Nome = "resa100k";
         lavoro.Sostituisci(w);
-        TDspMappeDiResaMietitrebbia::Dipendenze d;
-        d.Impostazioni = [] { return std::optional(impostazioni()); };
-        d.Lavoro = &lavoro;
-        d.FaseLavorazione = [] { return true; };
-        d.UnitaArea = [] { return 10000.0; };
-        mappa = std::make_unique<TDspMappeDiResaMietitrebbia>(std::move(d));
-        mappa->PreparaGiri();
-        mappa->Giro("COM9");  // the first mark: every point noted
+        mappa = mappaResa(lavoro);
 
         vp.ImpostaDimensioniClient(kW, kH);
         vp.Zoom_Type = ZT_Job;
@@ -378,24 +376,6 @@ void BM_MapFrameYield100k(benchmark::State& state)
 }
 BENCHMARK(BM_MapFrameYield100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100)->ReportAggregatesOnly(true);
 
-// The medians of the repetitions, by benchmark name.
-class Mediane : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                std::string nome = run.run_name.str();
-                nome = nome.substr(0, nome.find("/iterations:"));
-                secondi_[nome] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& secondi() const { return secondi_; }
-
-private:
-    std::map<std::string, double> secondi_;
-};
 
 constexpr double kBudgetFrame = 1.0 / 60.0;
 
@@ -403,22 +383,10 @@ constexpr double kBudgetFrame = 1.0 / 60.0;
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> argomenti(argv, argv + argc);
-    std::string ripetizioni = "--benchmark_repetitions=5";
-    bool date = false;
-    for (int i = 1; i < argc; ++i)
-        date = date || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    if (!date)
-        argomenti.push_back(ripetizioni.data());
-    int n = static_cast<int>(argomenti.size());
-    benchmark::Initialize(&n, argomenti.data());
-    if (benchmark::ReportUnrecognizedArguments(n, argomenti.data()))
+    const auto mediane = velkor::bench::EseguiMediane(argc, argv);
+    if (!mediane)
         return 1;
-    Mediane r;
-    benchmark::RunSpecifiedBenchmarks(&r);
-    benchmark::Shutdown();
-
-    const auto& m = r.secondi();
+    const auto& m = *mediane;
     const auto riga = [&](const char* testo, const char* a, const char* b, double rif, const char* nomeRif) {
         const auto ia = m.find(a);
         if (ia == m.end())
