@@ -128,6 +128,30 @@ const SensoreIndustria40* SensoreScheda1(const TIndustria40& ind, const std::vec
     return ind.NumeroPorta(s.Porta) == 1 ? &s : nullptr;
 }
 
+namespace {
+
+// The worker of a profile on one board port: each cycle reads the board's
+// values (the time of day taken before the read) and, when some came, hands
+// them on; the port closes when the loop ends.
+void AvviaSuUnaPorta(LavoratoreProfilo40& lav, const DipendenzeProfilo40& d, const std::string& p1,
+                     std::function<void(std::uint32_t)> suiValori)
+{
+    LavoratoreProfilo40::Passi p;
+    p.Ciclo = [&d, p1, suiValori = std::move(suiValori)](std::stop_token st) {
+        const std::uint32_t ms = ora(d);
+        const auto r = RiceviValoriProfilo(*d.Ind, p1, st);
+        if (r == std::optional<bool>(false))
+            return false;
+        if (r)
+            suiValori(ms);
+        return true;
+    };
+    p.ChiudiPorte = [&d, p1] { d.Ind->ChiudiPorte({p1}); };
+    lav.Avvia(std::move(p), d.Pausa);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // IndiceMarchi
 
@@ -400,20 +424,11 @@ void TIndSchedaPistone::AttivaThread()
         if (flag_)
             *flag_ = LetturaPistone{};
     }
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (r) {
-            const auto f = FlagsDaContatori(*d_.Ind, *d_.Ind->Sensori());
-            std::lock_guard lock(m_);
-            flag_ = f;
-        }
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t) {
+        const auto f = FlagsDaContatori(*d_.Ind, *d_.Ind->Sensori());
+        std::lock_guard lock(m_);
+        flag_ = f;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -472,14 +487,7 @@ void TIndFresa::AttivaThread()
         ind.ImpostaPictures("MASCHIO 050-186");
     ind.SettaggioDefault();
     ind.ApriPorte({p1});
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const std::uint32_t ms = ora(d_);
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (!r)
-            return true;
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t ms) {
         const auto l = d_.Ind->Sensori();
         const SensoreIndustria40* c = SensoreScheda1(*d_.Ind, l->Contatore, 1);
         const std::int64_t a = c ? LVal(c->Valore) : 0;
@@ -488,10 +496,7 @@ void TIndFresa::AttivaThread()
         const double sec = t ? t->IndFresaDev.SecAttesa : TIndFresaDev{}.SecAttesa;
         std::lock_guard lock(m_);
         GestioneAggancioFresa(aggancio_, a, azzerato, ms, sec);
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -872,20 +877,11 @@ void TIndRaccogliFrutta::AttivaThread()
     ind.SettaggioDefault();
     ind.ApriPorte({p1});
     finestraPuntiSuKili_ = false;
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (r) {
-            GestioneVelocita();
-            GestioneCarrello();
-            GestioneWarning();
-        }
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t) {
+        GestioneVelocita();
+        GestioneCarrello();
+        GestioneWarning();
+    });
 }
 
 void TIndRaccogliFrutta::GestioneVelocita()
@@ -1107,18 +1103,7 @@ void TIndRotopressa::AttivaThread()
     SettaggioImmagine(f);
     ind.SettaggioDefault();
     ind.ApriPorte({p1});
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const std::uint32_t ms = ora(d_);
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (r)
-            Passo(ms);
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t ms) { Passo(ms); });
 }
 
 void TIndRotopressa::Passo(std::uint32_t ms)
@@ -1269,18 +1254,7 @@ void TIndVendemmiatrice::AttivaThread()
         ind.ImpostaPictures("PELLENC");
     ind.SettaggioDefault();
     ind.ApriPorte({p1});
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const std::uint32_t ms = ora(d_);
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (r)
-            Passo(ms);
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t ms) { Passo(ms); });
 }
 
 void TIndVendemmiatrice::Passo(std::uint32_t ms)
