@@ -212,88 +212,11 @@ bool IndiceMarchi::Vicino(const std::string& gruppo, double x, double y, double 
 }
 
 // ---------------------------------------------------------------------------
-// LavoratoreProfilo40
-
-void LavoratoreProfilo40::Avvia(Passi p, std::chrono::milliseconds pausa)
-{
-    if (thread_.joinable())
-        thread_.join(); // a worker that missed an earlier deadline
-    attivo_ = true;
-    thread_ = std::jthread([this, p = std::move(p), pausa](std::stop_token st) { ciclo(st, p, pausa); });
-}
-
-void LavoratoreProfilo40::ciclo(std::stop_token st, Passi p, std::chrono::milliseconds pausa)
-{
-    while (!st.stop_requested()) {
-        bool riuscito = false;
-        try {
-            riuscito = p.Ciclo(st);
-        } catch (...) {
-            riuscito = false;
-        }
-        if (!riuscito && p.Abbandona) {
-            try {
-                p.Abbandona();
-            } catch (...) {
-            }
-        }
-        std::unique_lock lock(m_);
-        fine_.wait_for(lock, pausa, [&st] { return st.stop_requested(); });
-    }
-    try {
-        if (p.Fine)
-            p.Fine();
-    } catch (...) {
-    }
-    if (p.ChiudiPorte)
-        p.ChiudiPorte();
-    std::lock_guard lock(m_);
-    attivo_ = false;
-    fine_.notify_all();
-}
-
-void LavoratoreProfilo40::SegnalaArresto()
-{
-    thread_.request_stop();
-    std::lock_guard lock(m_);
-    fine_.notify_all();
-}
-
-bool LavoratoreProfilo40::AttendiArresto(std::chrono::steady_clock::time_point scadenza)
-{
-    {
-        std::unique_lock lock(m_);
-        if (!fine_.wait_until(lock, scadenza, [this] { return !attivo_.load(); }))
-            return false;
-    }
-    if (thread_.joinable())
-        thread_.join();
-    return true;
-}
-
-void LavoratoreProfilo40::Ferma()
-{
-    SegnalaArresto();
-    if (thread_.joinable())
-        thread_.join();
-}
-
-namespace {
-void disattiva(LavoratoreProfilo40& lav)
-{
-    if (!lav.Attivo())
-        return;
-    lav.SegnalaArresto();
-    lav.AttendiArresto(std::chrono::steady_clock::now() + std::chrono::milliseconds(2000));
-}
-} // namespace
-
-// ---------------------------------------------------------------------------
 // Tractor box
 
 TIndBoxTrattore40::TIndBoxTrattore40(DipendenzeProfilo40 d) : d_(std::move(d)) {}
 TIndBoxTrattore40::~TIndBoxTrattore40() { lav_.Ferma(); }
-void TIndBoxTrattore40::DisattThread() { disattiva(lav_); }
+void TIndBoxTrattore40::DisattThread() { DisattivaLavoratore(lav_); }
 
 std::pair<std::string, std::string> TIndBoxTrattore40::Porte() const
 {
@@ -385,7 +308,7 @@ std::optional<LetturaPistone> FlagsDaContatori(const TIndustria40& ind, const Li
 
 TIndSchedaPistone::TIndSchedaPistone(DipendenzeProfilo40 d) : d_(std::move(d)) {}
 TIndSchedaPistone::~TIndSchedaPistone() { lav_.Ferma(); }
-void TIndSchedaPistone::DisattThread() { disattiva(lav_); }
+void TIndSchedaPistone::DisattThread() { DisattivaLavoratore(lav_); }
 
 std::optional<LetturaPistone> TIndSchedaPistone::FlagsPistone() const
 {
@@ -447,7 +370,7 @@ void GestioneAggancioFresa(AggancioFresa& r, std::int64_t a, bool azzeratoDaSche
 
 TIndFresa::TIndFresa(DipendenzeProfilo40 d) : d_(std::move(d)) {}
 TIndFresa::~TIndFresa() { lav_.Ferma(); }
-void TIndFresa::DisattThread() { disattiva(lav_); }
+void TIndFresa::DisattThread() { DisattivaLavoratore(lav_); }
 
 bool TIndFresa::AggancioAttivo() const
 {
@@ -560,7 +483,7 @@ TIndPiantatrice::TIndPiantatrice(DipendenzeProfilo40 d, Extra e)
 {
 }
 TIndPiantatrice::~TIndPiantatrice() { lav_.Ferma(); }
-void TIndPiantatrice::DisattThread() { disattiva(lav_); }
+void TIndPiantatrice::DisattThread() { DisattivaLavoratore(lav_); }
 
 PiantaPiantatrice TIndPiantatrice::Pianta() const
 {
@@ -798,7 +721,7 @@ void GestioneCarrelloPasso(CarrelloRaccogliFrutta& c, std::uint32_t& timer, std:
 
 TIndRaccogliFrutta::TIndRaccogliFrutta(DipendenzeProfilo40 d, Extra e) : d_(std::move(d)), e_(std::move(e)) {}
 TIndRaccogliFrutta::~TIndRaccogliFrutta() { lav_.Ferma(); }
-void TIndRaccogliFrutta::DisattThread() { disattiva(lav_); }
+void TIndRaccogliFrutta::DisattThread() { DisattivaLavoratore(lav_); }
 
 VelocitaRaccogliFrutta TIndRaccogliFrutta::Velocita() const
 {
@@ -1000,7 +923,7 @@ TIndRotopressa::TIndRotopressa(DipendenzeProfilo40 d)
 {
 }
 TIndRotopressa::~TIndRotopressa() { lav_.Ferma(); }
-void TIndRotopressa::DisattThread() { disattiva(lav_); }
+void TIndRotopressa::DisattThread() { DisattivaLavoratore(lav_); }
 
 BallaRotopressa TIndRotopressa::Balla() const
 {
@@ -1191,7 +1114,7 @@ TIndVendemmiatrice::TIndVendemmiatrice(DipendenzeProfilo40 d, Extra e)
     pallino_[1].Nota = "Dx";
 }
 TIndVendemmiatrice::~TIndVendemmiatrice() { lav_.Ferma(); }
-void TIndVendemmiatrice::DisattThread() { disattiva(lav_); }
+void TIndVendemmiatrice::DisattThread() { DisattivaLavoratore(lav_); }
 
 PallinoVendemmiatrice TIndVendemmiatrice::Pallino(int n) const
 {
