@@ -46,6 +46,7 @@
 #include "core/servizi_dispositivi.h"
 #include "devices/dsp_controllo_semi.h"
 #include "guidance/thread_calcoli.h"
+#include "peers/attesa.h"
 #include "peers/dispositivi_seriali_peer.h"
 #include "positioning/porte_usate.h"
 #include "positioning/trasporto_dispositivi.h"
@@ -55,16 +56,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 10s)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fine) {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return f();
-}
+using testpeers::attendi;
 
 std::vector<std::unique_ptr<TDatiAttrezzo>> controlloSemi()
 {

@@ -35,6 +35,7 @@
 #include "app/support/servizi_in_prova.h"
 #include "core/attrezzo.h"
 #include "core/traduzioni.h"
+#include "peers/attesa.h"
 #include "peers/pianta_pali_peer.h"
 #include "piledriver/pianta_pali.h"
 #include "piledriver/qt/finestre_pianta_pali_dialog.h"
@@ -52,17 +53,7 @@ T* figlio(QWidget* w, const char* nome)
     return w->findChild<T*>(QString::fromLatin1(nome));
 }
 
-bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 5000ms)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fine) {
-        if (f())
-            return true;
-        QApplication::processEvents();
-        std::this_thread::sleep_for(10ms);
-    }
-    return f();
-}
+using testpeers::attendi;
 
 // Runs `azione` once the modal window named `nome` shows.
 void suFinestra(const QString& nome, std::function<void(QWidget*)> azione)

@@ -40,6 +40,7 @@
 #include "core/stato_shell.h"
 #include "devices/dsp_mappe_resa.h"
 #include "display/recording_canvas.h"
+#include "peers/attesa.h"
 #include "peers/modbus_peer.h"
 #include "positioning/porte_usate.h"
 #include "positioning/trasporto_dispositivi.h"
@@ -49,16 +50,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 15s)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fine) {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return f();
-}
+using testpeers::attendi;
 
 // Runs `f` on the modal window once it is shown.
 void sullaFinestra(std::function<void(QWidget*)> f)

@@ -33,6 +33,7 @@
 #include "core/funzioni_grafiche.h"
 #include "core/servizi_dispositivi.h"
 #include "core/view_porta.h"
+#include "peers/attesa.h"
 #include "peers/pty_peer.h"
 #include "peers/pianta_pali_peer.h"
 #include "piledriver/escavatore.h"
@@ -47,16 +48,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 5000ms)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fine) {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return f();
-}
+using testpeers::attendi;
 
 std::vector<std::unique_ptr<TDatiAttrezzo>> piantapali()
 {

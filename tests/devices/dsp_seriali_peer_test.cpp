@@ -24,6 +24,7 @@
 #include "devices/dsp_mappe_resa.h"
 #include "devices/dsp_mappe_resa_umidita.h"
 #include "core/lavoro_corrente.h"
+#include "peers/attesa.h"
 #include "peers/modbus_peer.h"
 #include "devices/dsp_scanner_mietitrebbia.h"
 #include "devices/dsp_vendemmiatrice.h"
@@ -41,16 +42,7 @@ using testpeers::SchedaSerialePeer;
 
 constexpr auto kPeriodo = 60ms;
 
-bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 10s)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fine) {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return f();
-}
+using testpeers::attendi;
 
 std::vector<Ricevuto> soloTesto(const std::vector<Ricevuto>& v, bool binario)
 {

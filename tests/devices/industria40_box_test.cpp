@@ -27,6 +27,7 @@
 #include "devices/calibrazione_canali.h"
 #include "devices/industria40.h"
 #include "devices/industria40_auto.h"
+#include "peers/attesa.h"
 #include "peers/http_peer.h"
 #include "peers/scheda_industria40_peer.h"
 #include "positioning/gestione_inclinazione.h"
@@ -38,17 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace testpeers;
-
-bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 3000ms)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fine) {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return f();
-}
 
 // ---------------------------------------------------------------------------
 // The tables

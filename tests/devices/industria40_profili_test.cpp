@@ -27,6 +27,7 @@
 #include "devices/industria40.h"
 #include "devices/industria40_auto.h"
 #include "devices/profili_industria40.h"
+#include "peers/attesa.h"
 #include "peers/http_peer.h"
 #include "positioning/gestione_inclinazione.h"
 #include "positioning/porte_usate.h"
@@ -37,17 +38,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace testpeers;
-
-bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 4000ms)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fine) {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return f();
-}
 
 std::string leggi(const std::filesystem::path& p)
 {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "peers/attesa.h"
 #include "peers/pty_peer.h"
 
 namespace velkor::testpeers {
@@ -23,19 +24,6 @@ namespace velkor::testpeers {
 using Bytes = std::vector<std::uint8_t>;
 
 inline std::string comeTesto(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-// Waits until the condition holds: at most about five seconds, then its
-// last answer.
-template <class F>
-bool attendi(F&& condizione)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (condizione())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condizione();
-}
 
 // One signed-BCD angle field of a VG50 answer.
 inline Bytes campoVG50(double gradi)

@@ -23,6 +23,7 @@
 
 #include "core/impostazioni.h"
 #include "guidance/bersaglio_pali.h"
+#include "peers/attesa.h"
 #include "peers/pianta_pali_peer.h"
 #include "piledriver/pianta_pali.h"
 #include "positioning/gestione_inclinazione.h"
@@ -37,16 +38,7 @@ using testpeers::CanalePeer;
 using testpeers::DecodificaTutti;
 using testpeers::TuttiNeutri;
 
-bool attendi(const std::function<bool()>& f, std::chrono::milliseconds limite = 5000ms)
-{
-    const auto fine = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fine) {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return f();
-}
+using testpeers::attendi;
 
 class PiantaPaliPeer : public ::testing::Test {
 protected:
