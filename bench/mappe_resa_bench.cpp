@@ -217,6 +217,14 @@ struct Campo {
         return n;
     }
 
+    // A stretch driven, then its yield written by the yield step (or not).
+    void tratto(bool scrivi)
+    {
+        guida(kTratto);
+        if (scrivi)
+            mappa->Giro("COM9");
+    }
+
     // The combine drives on: passes of 1,000 points (0.5 m apart) east of
     // the field, a frame every 50 points; the machine on the newest.
     void guida(std::size_t punti, bool finisci = true)
@@ -258,9 +266,7 @@ void BM_FramesAfterStretch100k(benchmark::State& state)
     double scartate = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        c.guida(kTratto);
-        if (scrivi)
-            c.mappa->Giro("COM9");
+        c.tratto(scrivi);
         state.ResumeTiming();
         frames += c.completa();
         scartate += static_cast<double>(c.copertura->Tessere()->UltimoDisegno().TessereScartate);
@@ -287,8 +293,7 @@ void BM_FramesCoverageStartsOver100k(benchmark::State& state)
     double frames = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        c.guida(kTratto);
-        c.mappa->Giro("COM9");
+        c.tratto(true);
         c.copertura = std::make_unique<StrisceCopertura>();
         c.copertura->UsaTessere(true);
         state.ResumeTiming();
@@ -317,9 +322,7 @@ void BM_SaveAfterStretch100k(benchmark::State& state)
     par.Cartelle.DirLavori = par.Cartelle.DirLavKML = cartellaSalvataggi();
     for (auto _ : state) {
         state.PauseTiming();
-        c.guida(kTratto);
-        if (scrivi)
-            c.mappa->Giro("COM9");
+        c.tratto(scrivi);
         state.ResumeTiming();
         std::shared_future<EsitoSalvataggio> f;
         {
@@ -364,8 +367,7 @@ void BM_MapFrameYield100k(benchmark::State& state)
 {
     Campo c;
     c.testiResa = state.range(0) != 0;
-    c.guida(kTratto);
-    c.mappa->Giro("COM9");
+    c.tratto(true);
     c.completa();
     for (auto _ : state) {
         state.PauseTiming();
