@@ -301,7 +301,7 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma
                 d.BloccoOffset = w->OffSetBlock;
             }
         d.OffsetVisibile = vp.Disposizione().OffSet;
-        d.EsitoServer = EsitoServerMappa(s.Server);
+        d.EsitoServer = EsitoServerProgramma(s);
         DisegnaBottoni(t, vp.BtnsGraf, t.Deps().Immagini.get(), vp.CombineColor.load(), d);
     };
     l.DisegnaBussola = [&app](TDraw& t) {

@@ -701,6 +701,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraServer(r, s);
     RegistraDxfMan(r, s);
     RegistraTempoLavorazione(r, s);
+    RegistraInfoSuServer(r, s);
     RegistraNewJob(r, s);
     RegistraLavoriDemo(r, s);
 }

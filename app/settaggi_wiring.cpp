@@ -66,6 +66,7 @@ ContestoSettaggi GestioneSettaggi::contesto() const
     c.RiposAbilitato = s_.Riposizionamento.Abilitato();
     if (TMountPoint* mp = s_.ClientNtrip.MountPoint.get())
         c.NtripAbilitato = mp->Abilitato();
+    c.TelemetriaAbilitata = TelemetriaAbilitata(s_);
     // The area units of the language; their position is the current one.
     c.FormatoArea = app_.Programma.FormatUM.Sup_LoadList2ListString(c.FormatiArea, c.Lingua);
     return c;
@@ -112,6 +113,7 @@ AzioniSettaggi GestioneSettaggi::azioni()
             s.Canali->VKApriComunicazione(0);
         }
     };
+    a.Telemetria = [&s](bool si) { AbilitaTelemetria(s, si); };
     // The windows open on the window thread, never from here (a held touch
     // comes from the computation thread).
     a.ApriFinestra = [&app, &s](std::string_view codice) {

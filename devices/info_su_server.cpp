@@ -181,6 +181,8 @@ std::string Numero(double v, int decimali)
 {
     if (!std::isfinite(v))
         v = 0.0;
+    if (decimali <= 0)
+        v = std::round(v); // halves away from zero
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimali);
     std::string out(buf, r.ec == std::errc() ? r.ptr : buf);

@@ -12,6 +12,8 @@
 // row following is engaged and jogged through the command table and drives
 // the box, which is left neutral at exit. The channel calibration window
 // (no opener yet) edits the program's current tool off-screen.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +38,7 @@
 
 #include "app/dispositivi_wiring.h"
 #include "app/industria40_wiring.h"
+#include "app/info_su_server_wiring.h"
 #include "app/pulsanti_wiring.h"
 #include "app/support/qt_app.h"
 #include "app/support/lancio_programma.h"
@@ -54,6 +57,7 @@
 #include "devices/qt/calibrazione_canali_dialog.h"
 #include "display/image_files.h"
 #include "guidance/comandi.h"
+#include "peers/ftp_peer.h"
 #include "peers/http_peer.h"
 #include "peers/inclinometri_peer.h"
 #include "positioning/geometria_macchina.h"
@@ -252,6 +256,110 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
     EXPECT_EQ(profilo->richiesteArresto.load(), 1);
     EXPECT_FALSE(profilo->ThreadAttivo());
     EXPECT_GT(profilo->letture.load(), 2);
+}
+
+// Telemetry on the real start-up: the running Industry 4.0 profile switches
+// it on (the boards' default), the worker sends the seven files to the FTPS
+// peer, the map shows the result; the web-app password of VELKOR.INI moves
+// into the credentials file and never comes back; the exit stops the worker.
+TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
+{
+    if (!testpeers::FtpPeer::available(true))
+        GTEST_SKIP() << "pyftpdlib with TLS not installed";
+    testpeers::FtpPeerOptions fo;
+    fo.tls = true;
+    testpeers::FtpPeer ftp(fo);
+    std::filesystem::create_directories(ftp.root() / "users" / "AB12CD");
+    testpeers::HttpPeer scheda({{"/status.xml", pagina(3000, 0, 0)}});
+    scheda.answerUnknown(true);
+    std::shared_ptr<ProfiloInProva> profilo;
+    test::OpzioniProva o;
+    o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
+        profilo = std::make_shared<ProfiloInProva>(s);
+        PassoSistema p;
+        p.Nome = "ProfiloInProva";
+        p.Posto = PassoCreazione::Industria40;
+        p.Crea = [&s, profilo](TApp&) {
+            s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
+        };
+        r.Registra(std::move(p));
+        // The picture the program would take from the drawing.
+        s.Telemetria.Schermo = [] {
+            SchermoTelemetria i;
+            i.Larghezza = 32;
+            i.Altezza = 24;
+            i.Pixel.assign(32 * 24 * 4, 0x40);
+            return i;
+        };
+    };
+    const std::string ini = "[LanBoards]\r\n192.168.1.201=" + scheda.address() +
+                            "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n"
+                            "[InfoSuServer]\r\nHost=127.0.0.1\r\nPorta=" + std::to_string(ftp.port()) +
+                            "\r\nUtenteFtp=" + fo.user + "\r\nPasswordFtp=" + fo.password +
+                            "\r\nRichiediTLS=1\r\nFileCA=" + ftp.caFile().string() +
+                            "\r\nCodUtente=AB12CD\r\nUtente=Mario\r\nPassword=WebPw-51d0\r\nTimeOut=100\r\n";
+    test::ServiziInProva prova("telemetria", 4, ini, attrezzoConScheda(), o);
+    ServiziProgramma& s = prova.S;
+    const std::filesystem::path dir = prova.Cartella();
+    auto leggi = [](const std::filesystem::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream b;
+        b << in.rdbuf();
+        return b.str();
+    };
+    // The passwords left VELKOR.INI at start.
+    EXPECT_EQ(leggi(dir / "VELKOR.INI").find("WebPw-51d0"), std::string::npos);
+    EXPECT_EQ(leggi(dir / "VELKOR.INI").find(fo.password), std::string::npos);
+    EXPECT_NE(leggi(dir / "VELKOR.CRED").find("WebPw-51d0"), std::string::npos);
+
+    ASSERT_TRUE(profilo->ThreadAttivo());
+    EXPECT_TRUE(TelemetriaAbilitata(s)) << "the boards' default switches it on";
+    const std::filesystem::path base = ftp.root() / "users" / "AB12CD";
+    const std::vector<std::string> file = {"Blocco 1/image.jpg",      "Blocco 1/position.json",
+                                           "Blocco 1/info.json",      "Blocco 2/funzioneC.json",
+                                           "Blocco 2/funzioneD.json", "Blocco 3/extra.json"};
+    ASSERT_TRUE(testpeers::attendi([&] {
+        return std::all_of(file.begin(), file.end(), [&](const std::string& f) { return std::filesystem::exists(base / f); }) &&
+               EsitoServerProgramma(s) == 1;
+    })) << ftp.log();
+    EXPECT_NE(leggi(base / "Blocco 1/info.json").find("\"password\" : \"WebPw-51d0\""), std::string::npos);
+    EXPECT_NE(leggi(base / "Blocco 3/extra.json").find("\"inclin\" : [3]"), std::string::npos)
+        << leggi(base / "Blocco 3/extra.json");
+    EXPECT_GE(ftp.count("AUTH TLS"), 1);
+
+    // The map's status picture follows the telemetry while it is on.
+    {
+        auto immagini = std::make_shared<TImmagini>();
+        if (const auto prima = s.Immagini.load())
+            *immagini = *prima;
+        immagini->Bmp_PulsGraf.assign(15, {Image32(50, 50, 0xFF808080u), Image32(50, 50, 0xFF404040u)});
+        test::DisegnoInProva disegno(prova, 1024, 768, immagini);
+        prova.App->ViewPorta->FormVirtual = kPaginaMappa;
+        ASSERT_TRUE(disegno.Frame());
+        const std::size_t conStato = disegno.Canvas().callsOf("blendImage").size();
+        AbilitaTelemetria(s, false);
+        EXPECT_EQ(EsitoServerProgramma(s), 0);
+        disegno.Canvas().clear();
+        ASSERT_TRUE(disegno.Frame());
+        EXPECT_EQ(disegno.Canvas().callsOf("blendImage").size() + 1, conStato);
+    }
+
+    // The exit stops the worker within its bound and writes the settings:
+    // no password in VELKOR.INI, none in the local history.
+    EXPECT_TRUE(prova.Termina());
+    const std::string testoIni = leggi(dir / "VELKOR.INI");
+    EXPECT_EQ(testoIni.find("WebPw-51d0"), std::string::npos);
+    EXPECT_NE(testoIni.find("CodUtente=AB12CD"), std::string::npos);
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(prova.Programma.DirTmp, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file())
+        {
+            EXPECT_EQ(leggi(it->path()).find("WebPw-51d0"), std::string::npos) << it->path();
+        }
+    struct stat st{};
+    ASSERT_EQ(::stat((dir / "VELKOR.CRED").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // ---------------------------------------------------------------------------

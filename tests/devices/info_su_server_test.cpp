@@ -57,6 +57,7 @@ TEST(InfoSuServerJson, NumberAndTextForms)
     EXPECT_EQ(OreMinuti(0), "0.00");
     EXPECT_EQ(Numero(12.4, 0), "12");
     EXPECT_EQ(Numero(-3.6, 0), "-4");
+    EXPECT_EQ(Numero(2.5, 0), "3");
     EXPECT_EQ(Numero(-0.04, 1), "0.0");
     EXPECT_EQ(Numero(0.7853981633974483, 15), "0.785398163397448");
     EXPECT_EQ(ValoreTesto("a,,b"), "\"a,null,b\"");
