@@ -14,7 +14,9 @@
 #include "devices/industria40.h"
 #include "devices/profili_industria40.h"
 #include "jobs/tempo_lavorazione.h"
+#include "platform/file_system.h"
 #include "platform/local_address.h"
+#include "tools/tool_file.h"
 
 namespace velkor {
 namespace {
@@ -149,6 +151,60 @@ void AbilitaTelemetria(ServiziProgramma& s, bool si)
 {
     if (s.Telemetria.InfoSuServer)
         s.Telemetria.InfoSuServer->Abilitazione(si);
+}
+
+std::string NomeUtenteTelemetria(const ServiziProgramma& s)
+{
+    ImpostazioniInfoSuServer imp;
+    if (s.Telemetria.InfoSuServer)
+        imp = s.Telemetria.InfoSuServer->Impostazioni();
+    for (const std::string& n : {imp.Utente, imp.CodUtente, statoShell().IdTerminale.get()})
+        if (std::string b = platform::safeBaseName(n); !b.empty())
+            return b;
+    return {};
+}
+
+bool CaricaPezzoInfSuServerProgramma(TApp& a, ServiziProgramma& s)
+{
+    const auto stato = a.Attrezzo ? a.Attrezzo->Stato() : nullptr;
+    const auto t = stato ? stato->Corrente() : nullptr;
+    if (!t || !t->GuidaAutomaticaDev.SendInfo)
+        return false;
+    const std::string utente = NomeUtenteTelemetria(s);
+    if (utente.empty())
+        return false;
+    IniFile dravine;
+    if (!dravine.load(a.Programma.DirDrv / std::string(kFileAttrezzi)))
+        return false;
+    const std::string tool = "TOOL" + std::to_string(stato->ListaIndexAttrezzoCorrente + 1);
+    IniFile out;
+    for (const std::string& sezione : dravine.sections()) {
+        if (sezione.substr(0, sezione.find('_')) != tool)
+            continue;
+        for (const std::string& chiave : dravine.keys(sezione)) {
+            const std::size_t u = chiave.find('_');
+            if (u != std::string::npos && chiave.substr(0, u) == "GuidaAuto")
+                out.writeString("GuidaAuto", chiave.substr(u + 1), dravine.readString(sezione, chiave, ""));
+        }
+    }
+    const std::filesystem::path file = a.Programma.DirDrv / (utente + ".INI");
+    if (!out.save(file))
+        return false;
+    ContestoServer c = ContestoServerDa(s.Server);
+    platform::FtpAccount account = c.Server.Account;
+    // At exit: a short bound of its own.
+    account.connectTimeout = std::min(account.connectTimeout, std::chrono::milliseconds(5000));
+    account.stallTimeout = std::min(account.stallTimeout, std::chrono::milliseconds(5000));
+    bool ok = false;
+    if (!account.host.empty()) {
+        platform::FtpClient ftp(std::move(account));
+        ok = ftp.upload(file, c.Server.NomeDirServer + "Settaggi GuidaAuto/" + utente + ".INI");
+        if (!ok)
+            VKSalvaLOGErrori("The autosteer settings were not sent: " + ftp.lastError());
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return ok;
 }
 
 void RegistraInfoSuServer(RegistroSistema& r, ServiziProgramma& s)

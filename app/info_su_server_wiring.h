@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/credenziali.h"
 #include "core/inizializza.h"
@@ -38,6 +39,18 @@ int EsitoServerProgramma(const ServiziProgramma& s);
 // boards' default).
 bool TelemetriaAbilitata(const ServiziProgramma& s);
 void AbilitaTelemetria(ServiziProgramma& s, bool si);
+
+// The name the terminal's user goes by on the servers: the telemetry's user
+// name, else its user code, else the terminal identifier, reduced to one safe
+// file name; empty when none is left.
+std::string NomeUtenteTelemetria(const ServiziProgramma& s);
+
+// The autosteer's settings of the current tool (DRAVINE.INF keys
+// "GuidaAuto_..." of its sections) as "<user>.INI" in DirDrv, sent to the
+// data server's "Settaggi GuidaAuto/" folder with bounded time-outs and
+// deleted locally. Only with the tool's SendInfo set; false when nothing was
+// sent.
+bool CaricaPezzoInfSuServerProgramma(TApp& a, ServiziProgramma& s);
 
 // The step "InfoSuServer".
 void RegistraInfoSuServer(RegistroSistema& r, ServiziProgramma& s);

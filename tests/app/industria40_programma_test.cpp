@@ -57,6 +57,7 @@
 #include "devices/qt/calibrazione_canali_dialog.h"
 #include "display/image_files.h"
 #include "guidance/comandi.h"
+#include "jobs/conn_server.h"
 #include "peers/ftp_peer.h"
 #include "peers/http_peer.h"
 #include "peers/inclinometri_peer.h"
@@ -268,8 +269,10 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
         GTEST_SKIP() << "pyftpdlib with TLS not installed";
     testpeers::FtpPeerOptions fo;
     fo.tls = true;
+    fo.password = std::string(kPasswordServerFtpPredefinita); // the data server's account too
     testpeers::FtpPeer ftp(fo);
     std::filesystem::create_directories(ftp.root() / "users" / "AB12CD");
+    std::filesystem::create_directories(ftp.root() / "Settaggi GuidaAuto");
     testpeers::HttpPeer scheda({{"/status.xml", pagina(3000, 0, 0)}});
     scheda.answerUnknown(true);
     std::shared_ptr<ProfiloInProva> profilo;
@@ -297,8 +300,12 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
                             "[InfoSuServer]\r\nHost=127.0.0.1\r\nPorta=" + std::to_string(ftp.port()) +
                             "\r\nUtenteFtp=" + fo.user + "\r\nPasswordFtp=" + fo.password +
                             "\r\nRichiediTLS=1\r\nFileCA=" + ftp.caFile().string() +
-                            "\r\nCodUtente=AB12CD\r\nUtente=Mario\r\nPassword=WebPw-51d0\r\nTimeOut=100\r\n";
-    test::ServiziInProva prova("telemetria", 4, ini, attrezzoConScheda(), o);
+                            "\r\nCodUtente=AB12CD\r\nUtente=Mario\r\nPassword=WebPw-51d0\r\nTimeOut=100\r\n"
+                            "[ServerFTP]\r\nHost=127.0.0.1\r\nPorta=" + std::to_string(ftp.port()) +
+                            "\r\nUtente=" + fo.user + "\r\nRichiediTLS=1\r\nFileCA=" + ftp.caFile().string() + "\r\n";
+    auto attrezzi = attrezzoConScheda();
+    attrezzi.front()->GuidaAutomaticaDev.SendInfo = true;
+    test::ServiziInProva prova("telemetria", 4, ini, std::move(attrezzi), o);
     ServiziProgramma& s = prova.S;
     const std::filesystem::path dir = prova.Cartella();
     auto leggi = [](const std::filesystem::path& f) {
@@ -343,6 +350,16 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
         ASSERT_TRUE(disegno.Frame());
         EXPECT_EQ(disegno.Canvas().callsOf("blendImage").size() + 1, conStato);
     }
+
+    // The autosteer's settings upload at exit goes under the telemetry's
+    // user name.
+    EXPECT_EQ(NomeUtenteTelemetria(s), "Mario");
+    ASSERT_TRUE(CaricaPezzoInfSuServerProgramma(*prova.App, s)) << ftp.log();
+    const std::string guida = leggi(ftp.root() / "Settaggi GuidaAuto" / "Mario.INI");
+    EXPECT_NE(guida.find("[GuidaAuto]"), std::string::npos) << guida;
+    EXPECT_NE(guida.find("SendInfo="), std::string::npos) << guida;
+    EXPECT_EQ(guida.find("GuidaAuto_"), std::string::npos) << guida;
+    EXPECT_FALSE(std::filesystem::exists(prova.Programma.DirDrv / "Mario.INI"));
 
     // The exit stops the worker within its bound and writes the settings:
     // no password in VELKOR.INI, none in the local history.
