@@ -702,6 +702,7 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraDxfMan(r, s);
     RegistraTempoLavorazione(r, s);
     RegistraInfoSuServer(r, s);
+    RegistraWebcam(r, s);
     RegistraNewJob(r, s);
     RegistraLavoriDemo(r, s);
 }
@@ -898,6 +899,7 @@ bool AttrezzoNelLavoroProgramma(TApp& app, ServiziProgramma& s)
 void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
 {
     hooks.OraLocale = OraLocaleProgramma;
+    hooks.Webcam = &s.Webcam.Inoltro;
     CollegaShellGuidaAutomatica(hooks, app, s);
     hooks.VKApriComunicazione = [&s](int canale) {
         if (s.Canali)

@@ -67,6 +67,7 @@ ContestoSettaggi GestioneSettaggi::contesto() const
     if (TMountPoint* mp = s_.ClientNtrip.MountPoint.get())
         c.NtripAbilitato = mp->Abilitato();
     c.TelemetriaAbilitata = TelemetriaAbilitata(s_);
+    c.WebcamAbilitata = WebcamAbilitata(s_);
     // The area units of the language; their position is the current one.
     c.FormatoArea = app_.Programma.FormatUM.Sup_LoadList2ListString(c.FormatiArea, c.Lingua);
     return c;
@@ -114,6 +115,7 @@ AzioniSettaggi GestioneSettaggi::azioni()
         }
     };
     a.Telemetria = [&s](bool si) { AbilitaTelemetria(s, si); };
+    a.Webcam = [&s](bool si) { AbilitaWebcam(s, si); };
     // The windows open on the window thread, never from here (a held touch
     // comes from the computation thread).
     a.ApriFinestra = [&app, &s](std::string_view codice) {

@@ -1,4 +1,4 @@
-// labels: devices industry40 network rowfollow
+// labels: devices industry40 network rowfollow telemetry webcam
 // The Industry 4.0 board layer on the real start-up, in process: the step
 // "Industria40" puts the layer into the published device set and starts a
 // test profile (playing a profile's calls to the layer) that reads a LAN
@@ -39,6 +39,7 @@
 #include "app/dispositivi_wiring.h"
 #include "app/industria40_wiring.h"
 #include "app/info_su_server_wiring.h"
+#include "app/webcam_wiring.h"
 #include "app/pulsanti_wiring.h"
 #include "app/support/qt_app.h"
 #include "app/support/lancio_programma.h"
@@ -58,6 +59,7 @@
 #include "display/image_files.h"
 #include "guidance/comandi.h"
 #include "jobs/conn_server.h"
+#include "peers/camera_finta.h"
 #include "peers/ftp_peer.h"
 #include "peers/http_peer.h"
 #include "peers/inclinometri_peer.h"
@@ -377,6 +379,76 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
     struct stat st{};
     ASSERT_EQ(::stat((dir / "VELKOR.CRED").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The webcam view on the real start-up with the fake capture kit: the map
+// shows the view's button, code 1111 through the command table and a touch
+// on the picture (through the shell's webcam hook) bring the large view
+// into a drawn frame; the settings row switched off stops the camera.
+TEST(WebcamProgramma, ButtonTouchAndLargeViewThenTheRowStopsTheCamera)
+{
+    auto stato = std::make_shared<testpeers::StatoCamereFinte>();
+    stato->Nomi = {"HD capture", "Integrated Webcam"};
+    test::OpzioniProva o;
+    o.Passi = [stato](RegistroSistema&, ServiziProgramma& s) {
+        s.Webcam.Sorgente = std::make_shared<testpeers::SorgenteFinta>(stato);
+    };
+    test::ServiziInProva prova("webcam", 4, "[Webcam]\r\nAbilitato=1\r\n", attrezzoConScheda(), o);
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    ASSERT_TRUE(WebcamAbilitata(s));
+    ASSERT_NE(prova.Hooks.Webcam, nullptr);
+    TViewPorta& vp = *app.ViewPorta;
+    vp.FormVirtual = kPaginaMappa;
+    test::DisegnoInProva disegno(prova);
+    auto bottone1111 = [&] {
+        for (const TVKBtn& b : vp.BtnsGraf.Copia())
+            if (b.Code == 1111)
+                return b.Status != 0;
+        return false;
+    };
+    ASSERT_TRUE(disegno.Frame());
+    EXPECT_TRUE(bottone1111());
+
+    // Code 1111: the small view at the next tick.
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 1111, CicloCalcoli{});
+    EXPECT_EQ(prova.Hooks.Webcam->Fase(), -1);
+    s.Webcam.Webcam->Passo(); // the timer's tick, here and now
+    EXPECT_EQ(prova.Hooks.Webcam->Fase(), 1);
+    EXPECT_EQ(stato->Attive.load(), 1);
+    // A touch on the picture of camera 1 (as the window's touch handler
+    // does through the hook): the large view.
+    const TRect anteprima = prova.Hooks.Webcam->Anteprime().first;
+    ASSERT_GT(anteprima.Width(), 0);
+    prova.Hooks.Webcam->ImpostaCamera(0);
+    prova.Hooks.Webcam->ImpostaFase(-2);
+    s.Webcam.Webcam->Passo();
+    EXPECT_EQ(prova.Hooks.Webcam->Fase(), 2);
+    const auto pannelli = vp.Pannelli();
+    const int mapW = pannelli->Pnl_Info.Area.Left, mapH = pannelli->Pnl_Buttons.Area.Top;
+    // The drawn frame holds the camera's picture at the first size that
+    // covers the map, centred.
+    bool disegnata = false;
+    ASSERT_TRUE(testpeers::attendi([&] {
+        disegno.Canvas().clear();
+        disegno.Frame();
+        for (const RecordedCall& c : disegno.Canvas().callsOf("blendImage"))
+            disegnata = disegnata || (c.args[2] >= mapW && c.args[3] >= mapH && c.args[0] == (mapW - c.args[2]) / 2);
+        return disegnata;
+    }));
+    EXPECT_FALSE(bottone1111()) << "the view's button hides while it shows";
+
+    // The settings row switched off: no view, no camera running.
+    AbilitaWebcam(s, false);
+    EXPECT_EQ(stato->Attive.load(), 0);
+    EXPECT_EQ(FaseWebcamProgramma(s), 0);
+    EXPECT_TRUE(prova.Termina());
+    std::ifstream in(prova.Cartella() / "VELKOR.INI");
+    std::stringstream testo;
+    testo << in.rdbuf();
+    const std::size_t sezione = testo.str().find("[Webcam]");
+    ASSERT_NE(sezione, std::string::npos);
+    EXPECT_EQ(testo.str().find("Abilitato=", sezione), testo.str().find("Abilitato=0", sezione)) << testo.str();
 }
 
 // ---------------------------------------------------------------------------
