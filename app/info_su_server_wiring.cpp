@@ -142,6 +142,16 @@ int EsitoServerProgramma(const ServiziProgramma& s)
     return esito;
 }
 
+void SalvaImpostazioniTelemetria(TApp& a, ServiziProgramma& s, const ImpostazioniInfoSuServer& imp)
+{
+    if (!s.Telemetria.InfoSuServer || !s.Telemetria.Credenziali)
+        return;
+    s.Telemetria.InfoSuServer->ImpostaImpostazioni(imp);
+    if (!ScriviImpostazioniInfoSuServer(a.Programma.fileImpostazioni(), *s.Telemetria.Credenziali,
+                                        s.Telemetria.InfoSuServer->Impostazioni()))
+        VKSalvaLOGErrori("The telemetry settings could not be written");
+}
+
 bool TelemetriaAbilitata(const ServiziProgramma& s)
 {
     return s.Telemetria.InfoSuServer && s.Telemetria.InfoSuServer->Abilitato();

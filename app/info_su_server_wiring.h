@@ -52,6 +52,10 @@ std::string NomeUtenteTelemetria(const ServiziProgramma& s);
 // sent.
 bool CaricaPezzoInfSuServerProgramma(TApp& a, ServiziProgramma& s);
 
+// The settings window's Save: the telemetry takes the values at once, and
+// they are written (VELKOR.INI, the password into the credentials file).
+void SalvaImpostazioniTelemetria(TApp& a, ServiziProgramma& s, const ImpostazioniInfoSuServer& imp);
+
 // The step "InfoSuServer".
 void RegistraInfoSuServer(RegistroSistema& r, ServiziProgramma& s);
 

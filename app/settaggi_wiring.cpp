@@ -24,7 +24,10 @@
 #include "core/view_porta.h"
 #include "display/draw_thread.h"
 #include "display/settaggi_disegno.h"
+#include "devices/qt/info_su_server_dialog.h"
 #include "positioning/qt/ntrip_profili_dialog.h"
+#include "app/new_job_wiring.h"
+#include "core/stato_shell.h"
 #include "positioning/qt/riposizionamento_dialog.h"
 #include "positioning/ricevitore.h"
 
@@ -130,8 +133,17 @@ AzioniSettaggi GestioneSettaggi::azioni()
                 return F_MountPointFinestra(*s.ClientNtrip.MountPoint, app.Programma.DirDrv / "MOUNTPOINT.INF",
                                             *s.ClientNtrip.Credenziali);
             });
+        } else if (codice == "INFOSUSERVER" && s.Telemetria.InfoSuServer) {
+            (void)codaFinestre().Richiedi<int>([&app, &s] {
+                TInfoSuServer* t = s.Telemetria.InfoSuServer.get();
+                if (!t)
+                    return 0;
+                return F_InfoSuServerFinestra(
+                    TFinInfoSuServerFinestra(t->Impostazioni(), statoShell().IdTerminale.get()),
+                    [&app, &s](const ImpostazioniInfoSuServer& imp) { SalvaImpostazioniTelemetria(app, s, imp); },
+                    [&app] { MostraTastieraProgramma(app.Settings); });
+            });
         }
-        // The telemetry window comes with the telemetry.
     };
     return a;
 }

@@ -266,6 +266,82 @@ ExtraLavoro ExtraDaValori(const ValoriScheda& v)
     return e;
 }
 
+// --- The settings window
+
+namespace {
+
+// The characters (UTF-8 code points) of a text.
+std::vector<std::string> caratteri(const std::string& s)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = 1;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0xF0)
+            n = 4;
+        else if (c >= 0xE0)
+            n = 3;
+        else if (c >= 0xC0)
+            n = 2;
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+TFinInfoSuServerFinestra::TFinInfoSuServerFinestra(ImpostazioniInfoSuServer imp, std::string idTerminale)
+    : Id(std::move(idTerminale)), imp_(std::move(imp))
+{
+    EdNome = imp_.Utente;
+    const std::vector<std::string> cod = caratteri(imp_.CodUtente);
+    for (std::size_t i = 0; i < cod.size() && i < 5; ++i)
+        EdUtente1 += cod[i];
+    if (cod.size() > 5)
+        EdUtente2 = cod[5];
+    PasswordVisibile = imp_.ChangePassword;
+    EdPassword = imp_.Password;
+    ValTimeOut = imp_.TimeOut;
+}
+
+void TFinInfoSuServerFinestra::Freccia(int passo)
+{
+    ValTimeOut += passo;
+    if (ValTimeOut > 4999)
+        ValTimeOut = 5000;
+    if (ValTimeOut <= 10)
+        ValTimeOut = 10;
+}
+
+bool TFinInfoSuServerFinestra::DigitaPassword(const std::string& nuova)
+{
+    const std::size_t n = caratteri(nuova).size();
+    if (n > static_cast<std::size_t>(kMaxPasswordDigitata) && n >= caratteri(EdPassword).size())
+        return false;
+    EdPassword = nuova;
+    return true;
+}
+
+bool TFinInfoSuServerFinestra::DigitaUtente2(const std::string& nuovo)
+{
+    if (caratteri(nuovo).size() > 1)
+        return false;
+    EdUtente2 = nuovo;
+    return true;
+}
+
+ImpostazioniInfoSuServer TFinInfoSuServerFinestra::Salva() const
+{
+    ImpostazioniInfoSuServer imp = imp_;
+    imp.TimeOut = ValTimeOut;
+    imp.Utente = EdNome;
+    imp.CodUtente = EdUtente1 + EdUtente2;
+    if (PasswordVisibile)
+        imp.Password = EdPassword;
+    return imp;
+}
+
 // --- History quota
 
 void LimitaStorico(const fs::path& radice, std::uint64_t quota)

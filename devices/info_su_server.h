@@ -205,6 +205,38 @@ private:
     std::jthread worker_;
 };
 
+// The telemetry's settings window, without its widgets: the user's name,
+// the user code (five fixed characters and one the operator types), the
+// password (shown only with ChangePassword; typing takes at most six
+// characters, a longer stored value stays whole unless the operator edits
+// it), the terminal identifier and the send period with its arrows.
+class TFinInfoSuServerFinestra {
+public:
+    TFinInfoSuServerFinestra(ImpostazioniInfoSuServer imp, std::string idTerminale);
+
+    std::string EdNome;
+    std::string EdUtente1; // read-only: the code's first five characters
+    std::string EdUtente2; // its sixth
+    std::string EdPassword;
+    bool PasswordVisibile = false;
+    std::string Id;
+    int ValTimeOut = 1000;
+
+    static constexpr int kMaxPasswordDigitata = 6;
+    // One step of the period's arrows (+-1000, +-100, +-10): above 4999
+    // becomes 5000, 10 or less becomes 10.
+    void Freccia(int passo);
+    // A typed password: taken when it has at most six characters or is a
+    // shortening of the one shown; false when refused.
+    bool DigitaPassword(const std::string& nuova);
+    bool DigitaUtente2(const std::string& nuovo);
+    // Img_Save: the settings with the window's values.
+    ImpostazioniInfoSuServer Salva() const;
+
+private:
+    ImpostazioniInfoSuServer imp_;
+};
+
 // Log/ or Log_Buffer/: the oldest files go until the tree holds at most
 // `quota` bytes; emptied folders are removed.
 void LimitaStorico(const std::filesystem::path& radice, std::uint64_t quota);

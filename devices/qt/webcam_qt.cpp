@@ -13,6 +13,7 @@
 #include <QVideoSink>
 
 #include <cstring>
+#include <mutex>
 
 namespace velkor {
 namespace {
@@ -111,12 +112,11 @@ private:
 
 class SorgenteQt final : public SorgenteCamere {
 public:
-    SorgenteQt() : t_(std::make_shared<ThreadCamere>()) {}
 
     std::vector<std::string> Nomi() const override
     {
         std::vector<std::string> out;
-        t_->Esegui([&] {
+        thread()->Esegui([&] {
             for (const QCameraDevice& d : QMediaDevices::videoInputs())
                 out.push_back(d.description().toStdString());
         });
@@ -126,18 +126,25 @@ public:
     std::unique_ptr<CameraCattura> Apri(int indice) override
     {
         QCameraDevice dev;
-        t_->Esegui([&] {
+        thread()->Esegui([&] {
             const QList<QCameraDevice> lista = QMediaDevices::videoInputs();
             if (indice >= 0 && indice < lista.size())
                 dev = lista[indice];
         });
         if (dev.isNull())
             return nullptr;
-        return std::make_unique<CameraQt>(t_, dev);
+        return std::make_unique<CameraQt>(thread(), dev);
     }
 
 private:
-    std::shared_ptr<ThreadCamere> t_;
+    // Made when a camera is first looked for.
+    std::shared_ptr<ThreadCamere> thread() const
+    {
+        std::call_once(una_, [this] { t_ = std::make_shared<ThreadCamere>(); });
+        return t_;
+    }
+    mutable std::once_flag una_;
+    mutable std::shared_ptr<ThreadCamere> t_;
 };
 
 // Without a Qt application there is no camera.

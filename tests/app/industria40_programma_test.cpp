@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -56,6 +58,7 @@
 #include "devices/industria40.h"
 #include "devices/industria40_auto.h"
 #include "devices/qt/calibrazione_canali_dialog.h"
+#include "devices/qt/info_su_server_dialog.h"
 #include "display/image_files.h"
 #include "guidance/comandi.h"
 #include "jobs/conn_server.h"
@@ -302,7 +305,7 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
                             "[InfoSuServer]\r\nHost=127.0.0.1\r\nPorta=" + std::to_string(ftp.port()) +
                             "\r\nUtenteFtp=" + fo.user + "\r\nPasswordFtp=" + fo.password +
                             "\r\nRichiediTLS=1\r\nFileCA=" + ftp.caFile().string() +
-                            "\r\nCodUtente=AB12CD\r\nUtente=Mario\r\nPassword=WebPw-51d0\r\nTimeOut=100\r\n"
+                            "\r\nCodUtente=AB12CD\r\nUtente=Mario\r\nPassword=WebPw-51d0\r\nTimeOut=100\r\nChangePassword=1\r\n"
                             "[ServerFTP]\r\nHost=127.0.0.1\r\nPorta=" + std::to_string(ftp.port()) +
                             "\r\nUtente=" + fo.user + "\r\nRichiediTLS=1\r\nFileCA=" + ftp.caFile().string() + "\r\n";
     auto attrezzi = attrezzoConScheda();
@@ -362,6 +365,42 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
     EXPECT_NE(guida.find("SendInfo="), std::string::npos) << guida;
     EXPECT_EQ(guida.find("GuidaAuto_"), std::string::npos) << guida;
     EXPECT_FALSE(std::filesystem::exists(prova.Programma.DirDrv / "Mario.INI"));
+
+    // The settings window: the password masked and whole (longer than the
+    // six characters one may type), the name and the period edited, saved
+    // at once.
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        auto* password = w->findChild<QLineEdit*>("EdPassword");
+        ASSERT_NE(password, nullptr);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(password->text(), QStringLiteral("WebPw-51d0"));
+        EXPECT_EQ(w->findChild<QLineEdit*>("EdUtente1")->text(), QStringLiteral("AB12C"));
+        EXPECT_EQ(w->findChild<QLineEdit*>("EdUtente2")->text(), QStringLiteral("D"));
+        auto* nome = w->findChild<QLineEdit*>("EdNome");
+        nome->setText(QStringLiteral("Luca"));
+        emit nome->textEdited(nome->text());
+        w->findChild<QPushButton*>("ImgTimeOutMinUpBig")->click();
+        w->findChild<QPushButton*>("ImgTimeOutMinDownSmall")->click();
+        EXPECT_EQ(w->findChild<QLabel*>("LbValTimeOut")->text(), QStringLiteral("1090"));
+        visto = true;
+        w->findChild<QPushButton*>("Img_Save")->click();
+    });
+    {
+        TInfoSuServer& t = *s.Telemetria.InfoSuServer;
+        EXPECT_EQ(F_InfoSuServerFinestra(
+                      TFinInfoSuServerFinestra(t.Impostazioni(), "id"),
+                      [&](const ImpostazioniInfoSuServer& imp) { SalvaImpostazioniTelemetria(*prova.App, s, imp); }),
+                  QDialog::Accepted);
+    }
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(s.Telemetria.InfoSuServer->Impostazioni().Utente, "Luca");
+    EXPECT_EQ(s.Telemetria.InfoSuServer->Impostazioni().TimeOut, 1090);
+    EXPECT_EQ(s.Telemetria.InfoSuServer->Impostazioni().Password, "WebPw-51d0");
+    EXPECT_NE(leggi(dir / "VELKOR.INI").find("Utente=Luca"), std::string::npos);
+    EXPECT_EQ(NomeUtenteTelemetria(s), "Luca");
 
     // The exit stops the worker within its bound and writes the settings:
     // no password in VELKOR.INI, none in the local history.

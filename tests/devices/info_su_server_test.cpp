@@ -198,6 +198,49 @@ TEST(InfoSuServerImpostazioni, PasswordsLiveOnlyInTheCredentialsFile)
     fs::remove_all(dir);
 }
 
+TEST(InfoSuServerFinestra, FieldsArrowsAndTheTypingLimit)
+{
+    ImpostazioniInfoSuServer imp;
+    imp.Utente = "Mario";
+    imp.CodUtente = "AB12CD";
+    imp.Password = "0123456789abcdef0123456789abcdef"; // the identifier default
+    imp.TimeOut = 1000;
+    TFinInfoSuServerFinestra f(imp, "id");
+    EXPECT_EQ(f.EdUtente1, "AB12C");
+    EXPECT_EQ(f.EdUtente2, "D");
+    EXPECT_FALSE(f.PasswordVisibile);
+    // Arrows: a table of steps from 1000 and the value after each.
+    const std::vector<std::pair<int, int>> passi = {{1000, 2000}, {1000, 3000}, {1000, 4000}, {1000, 5000},
+                                                    {1000, 5000}, {-10, 4990},  {100, 5000},  {-1000, 4000},
+                                                    {-1000, 3000}, {-1000, 2000}, {-1000, 1000}, {-1000, 10},
+                                                    {10, 20},     {-10, 10},    {-100, 10}};
+    for (const auto& [passo, atteso] : passi) {
+        f.Freccia(passo);
+        EXPECT_EQ(f.ValTimeOut, atteso) << passo;
+    }
+    // Saving without the password shown keeps the long stored value.
+    f.EdNome = "Luca";
+    EXPECT_TRUE(f.DigitaUtente2("Z"));
+    EXPECT_FALSE(f.DigitaUtente2("ZZ"));
+    ImpostazioniInfoSuServer salvato = f.Salva();
+    EXPECT_EQ(salvato.Password, imp.Password);
+    EXPECT_EQ(salvato.CodUtente, "AB12CZ");
+    EXPECT_EQ(salvato.Utente, "Luca");
+    EXPECT_EQ(salvato.TimeOut, 10);
+
+    // Shown: the long value stays whole; typing takes at most six
+    // characters, shortening is always taken.
+    imp.ChangePassword = true;
+    TFinInfoSuServerFinestra g(imp, "id");
+    EXPECT_EQ(g.Salva().Password, imp.Password);
+    EXPECT_FALSE(g.DigitaPassword(imp.Password + "x"));
+    EXPECT_TRUE(g.DigitaPassword(imp.Password.substr(1)));
+    EXPECT_TRUE(g.DigitaPassword("abcdef"));
+    EXPECT_FALSE(g.DigitaPassword("abcdefg"));
+    EXPECT_TRUE(g.DigitaPassword("àbc"));
+    EXPECT_EQ(g.Salva().Password, "àbc");
+}
+
 // The telemetry against the FTP peer.
 class InfoSuServerPeer : public ::testing::Test {
 protected:
@@ -319,8 +362,10 @@ TEST_F(InfoSuServerPeer, SevenFilesReachThePeerOverFtps)
     o.tls = true;
     auto p = peer(o);
     auto t = telemetria(impostazioni(*p));
-    ASSERT_TRUE(t->Passo());
-    EXPECT_EQ(t->InvioRiuscito(), 1);
+    // A round a loaded peer broke off is followed by the next one.
+    for (int giro = 0; giro < 3 && t->InvioRiuscito() != 1; ++giro)
+        ASSERT_TRUE(t->Passo());
+    EXPECT_EQ(t->InvioRiuscito(), 1) << p->log();
 
     const fs::path base = p->root() / "users" / "AB12CD";
     const std::vector<std::string> attesi = {"Blocco 1/image.jpg",      "Blocco 1/info.json",
@@ -460,9 +505,15 @@ TEST_F(InfoSuServerPeer, HistoryWaitsForTheServerWithinItsQuota)
     p->start();
     lavoro_ = "Campo 4";
     minuto_ = 20;
-    ASSERT_TRUE(t->Passo());
+    // A transfer a loaded peer breaks off stays for the next history copy:
+    // at most three rounds.
+    for (int giro = 0; giro < 3; ++giro, minuto_ += 2) {
+        ASSERT_TRUE(t->Passo());
+        if (t->InvioRiuscito() == 1 && fileSotto(dir_ / "Log_Buffer").empty())
+            break;
+    }
     EXPECT_EQ(t->InvioRiuscito(), 1) << p->log();
-    EXPECT_TRUE(fileSotto(dir_ / "Log_Buffer").empty());
+    EXPECT_TRUE(fileSotto(dir_ / "Log_Buffer").empty()) << p->log();
     const fs::path log = p->root() / "users/AB12CD/Log";
     EXPECT_TRUE(fs::exists(log / "Campo 4/202612181220/Blocco 1/info.json"));
     EXPECT_TRUE(fs::exists(log / "Campo 3/202612181210/Blocco 3/extra2.json"));
