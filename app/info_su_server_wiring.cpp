@@ -107,6 +107,16 @@ TInfoSuServer::Fonti fontiProgramma(TApp& a, ServiziProgramma& s)
     };
     f.Totali = [] { return totaliProfili(); };
     f.ScriviExtra = [&a](const ExtraLavoro& e) {
+        // The exclusive hold pauses the drawing: only for a change.
+        if (const auto l = a.Lavoro.Leggi()) {
+            const TWork& w = *l;
+            if (w.ExtraInclin == e.Inclin && w.ExtraVolt == e.Volt && w.ExtraPress == e.Press &&
+                w.ExtraPross == e.Pross && w.ExtraUltras == e.Ultras && w.ExtraInclMtr == e.InclMtr &&
+                w.ExtraLitri == e.Litri && w.ExtraLivello == e.Livello && w.ExtraSezione == e.Sezione &&
+                w.ExtraTemps == e.Temps && w.ExtraGasolio == e.Gasolio && w.ExtraCont == e.Cont &&
+                w.ExtraKili == e.Kili && w.ExtraBalle == e.Balle && w.ExtraPiante == e.Piante)
+                return;
+        }
         if (auto l = a.Lavoro.Scrivi()) {
             l->ExtraInclin = e.Inclin;
             l->ExtraVolt = e.Volt;

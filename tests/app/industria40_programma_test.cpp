@@ -326,6 +326,12 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
 
     ASSERT_TRUE(profilo->ThreadAttivo());
     EXPECT_TRUE(TelemetriaAbilitata(s)) << "the boards' default switches it on";
+    {
+        auto w = std::make_shared<TWork>();
+        w->Nome = "Campo/../1";
+        w->Modalita = 4;
+        prova.App->Lavoro.Sostituisci(w);
+    }
     const std::filesystem::path base = ftp.root() / "users" / "AB12CD";
     const std::vector<std::string> file = {"Blocco 1/image.jpg",      "Blocco 1/position.json",
                                            "Blocco 1/info.json",      "Blocco 2/funzioneC.json",
@@ -338,6 +344,13 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
     EXPECT_NE(leggi(base / "Blocco 3/extra.json").find("\"inclin\" : [3]"), std::string::npos)
         << leggi(base / "Blocco 3/extra.json");
     EXPECT_GE(ftp.count("AUTH TLS"), 1);
+    // The board's values reach the job's extras; the history goes under the
+    // job's name made safe.
+    ASSERT_TRUE(testpeers::attendi([&] {
+        const auto l = prova.App->Lavoro.Leggi();
+        return l && l->ExtraInclin == "3";
+    }));
+    EXPECT_TRUE(std::filesystem::is_directory(prova.Programma.DirTmp / "Log" / "Campo_.._1"));
 
     // The map's status picture follows the telemetry while it is on.
     {

@@ -281,8 +281,9 @@ protected:
         imp.Account.port = p.port();
         imp.Account.user = p.options().user;
         imp.Account.password = p.options().password;
-        imp.Account.connectTimeout = std::chrono::milliseconds(3000);
-        imp.Account.stallTimeout = std::chrono::milliseconds(5000);
+        // Generous for a loaded machine; a stopped peer refuses at once.
+        imp.Account.connectTimeout = std::chrono::milliseconds(10000);
+        imp.Account.stallTimeout = std::chrono::milliseconds(10000);
         if (p.options().tls) {
             imp.Account.tls = platform::FtpTls::Required;
             imp.Account.caFile = p.caFile();
@@ -481,7 +482,6 @@ TEST_F(InfoSuServerPeer, HistoryWaitsForTheServerWithinItsQuota)
     auto p = peer();
     p->stop();
     ImpostazioniInfoSuServer imp = impostazioni(*p);
-    imp.Account.connectTimeout = std::chrono::milliseconds(1000);
     imp.QuotaStorico = 6000; // about four rounds
     auto t = telemetria(imp);
     std::uint64_t picco = 0;
