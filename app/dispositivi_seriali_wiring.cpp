@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/fin_dsp_seriali.h"
 #include "app/finestre_attrezzo_wiring.h"
 #include "app/industria40_wiring.h"
 #include "app/new_job_wiring.h"
+#include "app/fin_mappe_resa.h"
+#include "app/mappe_resa_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
 #include "core/gruppi_dispositivi.h"
@@ -27,8 +30,11 @@
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
+#include "devices/dsp_mappe_resa.h"
+#include "devices/dsp_mappe_resa_umidita.h"
 #include "devices/dsp_scanner_mietitrebbia.h"
 #include "devices/dsp_vendemmiatrice.h"
+#include "devices/profili_industria40.h"
 #include "positioning/geometria_macchina.h"
 #include "positioning/trasporto_dispositivi.h"
 #include "tools/device_names.h"
@@ -136,6 +142,48 @@ constexpr FinestraGruppo kFinestre[] = {
     {FinestraDispositivo::Dispositivi2, posto_finestra::ControlloPiombo},
 };
 
+// The yield map's links: the sensor bar folder under the writable data
+// folder, the job and its phase, the area unit, the machine's centre and the
+// tool's width, and whether the stand-alone humidity probe runs.
+TDspMappeDiResaMietitrebbia::Dipendenze dipendenzeMappeDiResa(TApp& a, const std::shared_ptr<DispositivoGen>& sonda)
+{
+    TDspMappeDiResaMietitrebbia::Dipendenze d;
+    d.Base = base(a, kCatDispositivi1);
+    d.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspMappeDiResaMietitrebbiaDev);
+    d.Modifica = [&a](const std::function<void(TDspMappeDiResaMietitrebbiaDev&)>& f) {
+        return a.Attrezzo && a.Attrezzo->ModificaCorrente([&f](TDatiAttrezzo& t) { f(t.DspMappeDiResaMietitrebbiaDev); });
+    };
+    if (!a.Programma.Directory.empty())
+        d.Cartella = a.Programma.Directory / "MappeDiResa";
+    d.Lavoro = &a.Lavoro;
+    LavoroCorrente& lavoro = a.Lavoro;
+    d.FaseLavorazione = [&lavoro] {
+        const auto l = lavoro.Leggi();
+        return FaseLavorazione(l.get());
+    };
+    d.UnitaArea = [&a] {
+        const auto u = a.Programma.FormatUM.unitaCorrente();
+        return (u && u->FattMolt > 0.0 ? u->FattMolt : 1.0) * 10000.0;
+    };
+    d.Posizione = [&a] {
+        if (!a.Strumento)
+            return std::pair<double, double>{0.0, 0.0};
+        const GnssSnapshot g = a.Strumento->Snapshot();
+        return std::pair<double, double>{g.StatoGPS.EstGPSCentro, g.StatoGPS.NordGPSCentro};
+    };
+    d.Larghezza = [&a] {
+        const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr;
+        return t ? t->LargMax : 0.0;
+    };
+    std::weak_ptr<DispositivoGen> s = sonda;
+    d.SondaUmiditaAttiva = [s] {
+        const auto p = s.lock();
+        return p && p->ThreadAttivo();
+    };
+    d.Calibrazione = [](const EsitoCalibrazione& e) { AggiornaFinestreMappeDiResa(e); };
+    return d;
+}
+
 } // namespace dispositivi_seriali_wiring
 
 using namespace dispositivi_seriali_wiring;
@@ -183,6 +231,19 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
         laser.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspVendemmiatriceDev);
         auto vendemmiatrice = std::make_shared<TDspVendemmiatrice>(std::move(laser));
 
+        // The grain humidity probe and the yield map.
+        TDspMappeDiResaSensoreUmidita::Dipendenze umidita;
+        umidita.Base = base(a, kCatDispositivi2);
+        umidita.Impostazioni = impostazioni(a, &TDatiAttrezzo::DspMappeDiResaSensoreUmiditaDev);
+        std::shared_ptr<DispositivoGen> sondaUmidita = std::make_shared<TDspMappeDiResaSensoreUmidita>(std::move(umidita));
+        auto mappeDiResa = std::make_shared<TDspMappeDiResaMietitrebbia>(dipendenzeMappeDiResa(a, sondaUmidita));
+        s.Dispositivi.Modifica([sondaUmidita, mappeDiResa](ServiziDispositivi& sd) {
+            sd.DspMappeDiResaSensoreUmiditaGen = sondaUmidita;
+            sd.DspMappeDiResaMietitrebbiaGen = mappeDiResa;
+        });
+        ImpostaPannelliMappeDiResa(a, s);
+        RegistraFinestreMappeDiResa(a, s, mappeDiResa, sondaUmidita);
+
         s.Dispositivi.Modifica([controlloSemi, distanziometro, controlloPiombo, caterpillar, scannerMietitrebbia,
                                 vendemmiatrice](ServiziDispositivi& sd) {
             sd.DspVendemmiatriceGen = vendemmiatrice;
@@ -219,13 +280,13 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             return DisegnaDspControlloSemi(t, d);
         };
         s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspControlloSemi, std::move(griglia));
-        SovrapposizioneMappa umidita;
-        umidita.Disegna = [scannerMietitrebbia](TDraw& t) {
+        SovrapposizioneMappa umiditaScanner;
+        umiditaScanner.Disegna = [scannerMietitrebbia](TDraw& t) {
             if (!scannerMietitrebbia->ThreadAttivo() || !scannerMietitrebbia->UsaUmidita())
                 return false;
             return DisegnaDspScannerMietitrebbia(t, scannerMietitrebbia->SensUmid());
         };
-        s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspScannerMietitrebbia, std::move(umidita));
+        s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspScannerMietitrebbia, std::move(umiditaScanner));
         SovrapposizioneMappa cassoni;
         cassoni.Disegna = [&a, vendemmiatrice](TDraw& t) {
             if (!vendemmiatrice->ThreadAttivo())
@@ -241,8 +302,18 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
                     c.Altezza = destro ? tool->DspVendemmiatriceDev.MisH1Dx : tool->DspVendemmiatriceDev.MisH1Sx;
             }
             d.ViewInfoMode = a.Programma.VKViewInfoMode.load();
-            // The total unloaded comes with the grape harvester's profile
-            // (its unloading marks); until then only the bins are drawn.
+            // While the grape harvester's profile runs: the total of its
+            // unloading marks' volumes.
+            const auto sd = serviziDispositivi();
+            if (sd && ThreadAttivo(sd->IndVendemmiatriceGen.get()) && a.ViewPorta) {
+                std::vector<std::string> testi;
+                a.ViewPorta->VKElGr.Leggi([&testi](const CElemVK::Liste& l) {
+                    for (const ROgg& o : l.LOgg)
+                        if (o.Tipo == kGraficaVendemmiatrice)
+                            testi.push_back(o.Testo);
+                });
+                d.Volume = SommaVolumiScarichi(testi);
+            }
             return DisegnaDspVendemmiatrice(t, d);
         };
         s.Sovrapposizioni.Imposta(SovrapposizioneDispositivo::DspVendemmiatrice, std::move(cassoni));
@@ -261,6 +332,12 @@ void RegistraDispositiviSeriali(RegistroSistema& r, ServiziProgramma& s)
             sd.DspCaterpillarGen.reset();
             sd.DspScannerMietitrebbiaGen.reset();
             sd.DspVendemmiatriceGen.reset();
+        });
+        LiberaPannelliMappeDiResa(s);
+        LiberaFinestreMappeDiResa(s);
+        s.Dispositivi.Modifica([](ServiziDispositivi& sd) {
+            sd.DspMappeDiResaMietitrebbiaGen.reset();
+            sd.DspMappeDiResaSensoreUmiditaGen.reset();
         });
     };
     r.Registra(std::move(p));

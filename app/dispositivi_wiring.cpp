@@ -1,5 +1,7 @@
 #include "app/dispositivi_wiring.h"
 
+#include "app/barre_industria40_wiring.h"
+#include "app/fin_industria40.h"
 #include "app/escavatore_wiring.h"
 
 #include <chrono>
@@ -155,6 +157,10 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
         CreaBoxAttrezzo40(a, s);
         // The implement profiles with logic of their own, on the same layer.
         CreaProfiliIndustria40(a, s);
+        // The boards' and the automatic functions' bars below the map.
+        RegistraBarreIndustria40(a, s);
+        // The tool window's two Industry 4.0 slots open the boards' window.
+        RegistraFinIndustria40(a, s);
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, [] {
             const auto d = serviziDispositivi();
             return d && Industria40TractorAttivo(*d);
@@ -165,6 +171,8 @@ void RegistraDispositivi(RegistroSistema& r, ServiziProgramma& s)
         });
     };
     industria40.Libera = [&s](TApp&) {
+        LiberaBarreIndustria40(s);
+        LiberaFinIndustria40(s);
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Trattore, {});
         s.Famiglie.RegistraAttiva(FamigliaDispositivi::Industria40Attrezzo, {});
         LiberaProfiliIndustria40(s);

@@ -53,6 +53,11 @@ std::shared_ptr<TIndustria40Gen> schedeIndustria40(const std::shared_ptr<const S
 
 } // namespace
 
+std::string DispositivoIndustria40Programma(const TApp& a, int tag)
+{
+    return dispositivoUtilizzato(a, tag);
+}
+
 void CreaIndustria40(TApp& a, ServiziProgramma& s)
 {
     TIndustria40::Dipendenze d;

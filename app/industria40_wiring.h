@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace velkor {
 
@@ -33,6 +34,10 @@ void ScegliPresentazioneIndustria40(TApp& a, ServiziProgramma& s);
 // The signed lateral distance of the work point from the nearest pass of
 // the open job (0 without job or pass).
 double DistanzaDallaFilaProgramma(TApp& a);
+
+// The Industry 4.0 device of the current tool's implement (tag 0) or tractor
+// (tag 1) as its slot names it; empty when none.
+std::string DispositivoIndustria40Programma(const TApp& a, int tag);
 
 // An implement or the tractor box runs.
 bool Industria40AttivoProgramma();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/fin_dsp_seriali.h"
+#include "devices/fin_industria40.h"
 #include "app/guida_automatica_wiring.h"
 #include "app/job_man_wiring.h"
 #include "app/new_job_wiring.h"
@@ -17,6 +18,7 @@
 #include "jobs/crea_lavoro.h"
 #include "piledriver/finestre_pianta_pali.h"
 #include "positioning/allineamento_antenne.h"
+#include "app/fin_mappe_resa.h"
 #include "tools/fin_campitor.h"
 #include "tools/fin_gest_dosaggio.h"
 #include "tools/fin_gest_sezioni.h"
@@ -50,6 +52,10 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadDspSeriali(t);
         // The planter's settings windows.
         Trad_LoadPiantaPali(t);
+        // The yield map's windows.
+        Trad_LoadMappeDiResa(t);
+        // The Industry 4.0 boards' settings window.
+        Trad_LoadIndustria40(t);
     };
     r.Trad_LoadVKImpostazioni = Trad_LoadVKImpostazioni;
     // The border texts the free-passes and AB-in-contour modes share (the

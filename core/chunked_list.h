@@ -57,10 +57,50 @@ public:
     // A number that differs between lists and changes whenever items already
     // published may have changed (Modifica, Svuota); appends keep it. A
     // reader that keeps data derived from the items (an index) looks at the
-    // items again when it changes. Whatever else removes or changes items
-    // must take a new one too.
-    std::uint64_t Generazione() const noexcept { return generation_.load(std::memory_order_acquire); }
+    // items again when it changes (from CambiatoDa's first changed index
+    // on). Whatever else removes or changes items must take a new one too.
+    // Modifica, Tronca and Svuota never overlap a reader (job lock).
+    std::uint64_t Generazione() const noexcept
+    {
+        vista_.store(true, std::memory_order_seq_cst);
+        return generation_.load(std::memory_order_seq_cst);
+    }
     bool empty() const noexcept { return size() == 0; }
+
+    // The first changed index: what changed since generation `da`, which a
+    // reader took from Generazione() (or from an earlier answer). `Primo` is
+    // the lowest index a change touched since then (items below it are as
+    // the reader saw them; from it on they may differ or be gone): a reader
+    // that missed several changes learns the lowest of them all. kNessuno
+    // when nothing changed, 0 when `da` is not a generation of this list
+    // the history still knows (another list, emptied, or too far back):
+    // the reader starts over. `Generazione` is the generation the answer
+    // runs to. Changes that follow one another while nobody looked at the
+    // generation share one (a stretch of points rewritten under one
+    // exclusive hold is one change), and the history keeps the last
+    // kStoria changes, the oldest merged: readers that look every frame
+    // are never that far behind.
+    static constexpr std::size_t kNessuno = static_cast<std::size_t>(-1);
+    struct Cambio {
+        std::uint64_t Generazione = 0;
+        std::size_t Primo = kNessuno;
+    };
+    Cambio CambiatoDa(std::uint64_t da) const
+    {
+        std::lock_guard lock(append_);
+        vista_.store(true, std::memory_order_seq_cst);
+        Cambio c;
+        c.Generazione = generation_.load(std::memory_order_relaxed);
+        if (da == c.Generazione)
+            return c;
+        for (std::size_t k = nStoria_; k-- > 0;) {
+            c.Primo = std::min(c.Primo, storia_[k].Indice);
+            if (storia_[k].Prima == da)
+                return c;
+        }
+        c.Primo = 0;
+        return c;
+    }
 
     // Item i; throws std::out_of_range when i is not below size().
     const T& operator[](std::size_t i) const
@@ -77,7 +117,7 @@ public:
         if (i >= size())
             throw std::out_of_range("ChunkedList index");
         std::lock_guard lock(append_);
-        generation_.store(nuovaGenerazione(), std::memory_order_release);
+        cambiaDa(i);
         propria(i / ChunkSize);
         return const_cast<T&>(slot(i));
     }
@@ -155,7 +195,7 @@ public:
         std::lock_guard lock(append_);
         if (n >= count_.load(std::memory_order_relaxed))
             return;
-        generation_.store(nuovaGenerazione(), std::memory_order_release);
+        cambiaDa(n);
         count_.store(n, std::memory_order_release);
         // Later appends rewrite these chunks: none may be shared.
         for (std::size_t c = n / ChunkSize; c < MaxChunks; ++c) {
@@ -170,7 +210,10 @@ public:
     void Svuota()
     {
         std::lock_guard lock(append_);
+        // No reader's generation leads here: each starts over.
+        nStoria_ = 0;
         generation_.store(nuovaGenerazione(), std::memory_order_release);
+        vista_.store(false, std::memory_order_seq_cst);
         count_.store(0, std::memory_order_release);
         for (std::size_t c = 0; c < MaxChunks; ++c) {
             Voce* v = voceSe(c);
@@ -273,6 +316,28 @@ private:
         return next.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
+    // Items from i on change (append_ held): a new generation whose step
+    // from the last one goes into the history, or, when nobody looked at the
+    // current generation since it was given, that generation's step takes
+    // the lower index (no reader can hold a generation it never saw).
+    void cambiaDa(std::size_t i)
+    {
+        if (!vista_.exchange(false, std::memory_order_seq_cst) && nStoria_ > 0) {
+            storia_[nStoria_ - 1].Indice = std::min(storia_[nStoria_ - 1].Indice, i);
+            return;
+        }
+        if (nStoria_ == kStoria) {
+            // The two oldest steps become one: the generation between them
+            // is forgotten (a reader still there starts over).
+            storia_[1].Prima = storia_[0].Prima;
+            storia_[1].Indice = std::min(storia_[0].Indice, storia_[1].Indice);
+            std::move(storia_.begin() + 1, storia_.end(), storia_.begin());
+            --nStoria_;
+        }
+        storia_[nStoria_++] = {generation_.load(std::memory_order_relaxed), i};
+        generation_.store(nuovaGenerazione(), std::memory_order_seq_cst);
+    }
+
     // Chunk c, copied first when someone else holds it (append_ held). The
     // shared chunk is held here until the copy has taken its place, so it
     // stays alive whenever its other holders let go; the list's pointer
@@ -332,6 +397,18 @@ private:
     std::vector<std::shared_ptr<Pezzo>> ritirati_;
     std::atomic<std::size_t> count_{0};
     std::atomic<std::uint64_t> generation_{nuovaGenerazione()};
+    // Whether a reader took the current generation since it was given.
+    mutable std::atomic<bool> vista_{false};
+    // The last changes (append_ held): step k left generation Prima, and
+    // touched items from Indice on; the next step (or the current
+    // generation) is where it led.
+    struct Passo {
+        std::uint64_t Prima = 0;
+        std::size_t Indice = 0;
+    };
+    static constexpr std::size_t kStoria = 16;
+    std::array<Passo, kStoria> storia_{};
+    std::size_t nStoria_ = 0;
     mutable std::mutex append_;
 };
 

@@ -107,8 +107,36 @@ public:
     virtual std::vector<double> SensUmid() const { return {}; }
 };
 
-// The yield map of the combine (TDspMappeDiResaMietitrebbiaGen).
-class TDspMappeDiResaMietitrebbiaGen : public DispositivoGen {};
+// The yield map of the combine (TDspMappeDiResaMietitrebbiaGen): what the
+// map panel reads.
+class TDspMappeDiResaMietitrebbiaGen : public DispositivoGen {
+public:
+    // Tank fill and tank capacity in quintals, and the yield of the job's
+    // newest yield note (q per area unit).
+    virtual double QuintaliRiempiti() const { return 0.0; }
+    virtual double QuintaliScarico() const { return 0.0; }
+    virtual double QuintaliEttaro() const { return 0.0; }
+    // One level sensor of the bar (index 0 the lowest).
+    struct StatoSensore {
+        bool Attivo = false;    // grain covers it
+        bool Controllo = false; // read in the current round
+        double Area = 0.0;      // calibrated area, m2 (0: none)
+    };
+    virtual std::vector<StatoSensore> Sensori() const { return {}; }
+    // -1 the stand-alone humidity probe runs, 1 this device reads the
+    // humidity, 0 neither.
+    virtual std::int32_t UmiditaAttivo() const { return 0; }
+    virtual double Temperatura() const { return 0.0; }
+    virtual double Umidita() const { return 0.0; }
+};
+
+// The grain humidity probe (its slot is a plain DispositivoGen: readers
+// look for this interface on it).
+class TDspMappeDiResaSensoreUmiditaGen : public DispositivoGen {
+public:
+    virtual double Temperatura() const = 0; // grain temperature, degrees C
+    virtual double Umidita() const = 0;     // relative humidity, %
+};
 
 // The trial-plot seeder (TDspPandrelGen).
 class TDspPandrelGen : public DispositivoGen {

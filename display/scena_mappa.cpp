@@ -81,18 +81,31 @@ double DirezioneGrafica(const DatiDirezione& d, bool SoloTrattore)
 
 std::optional<Extent> TrackExtentCache::Estensione(const TListaPunti& punti)
 {
-    const std::uint64_t gen = punti.Generazione();
     const std::size_t n = punti.size();
-    if (gen != generazione_ || n < contati_) {
-        generazione_ = gen;
-        contati_ = 0;
+    std::size_t da = contati_;
+    if (punti.Generazione() != generazione_) {
+        // Points changed: counted again from the last mark before the
+        // first changed one (from the start when the list cannot tell).
+        const auto cambio = punti.CambiatoDa(generazione_);
+        generazione_ = cambio.Generazione;
+        da = std::min(da, cambio.Primo);
     }
-    for (std::size_t i = contati_; i < n; ++i) {
+    da = std::min(da, n);
+    if (da < contati_) {
+        const std::size_t tacche = std::min(tacche_.size(), da / kTacca);
+        tacche_.resize(tacche);
+        da = tacche * kTacca;
+        if (tacche > 0)
+            ext_ = tacche_.back();
+    }
+    for (std::size_t i = da; i < n; ++i) {
         const TPunti& p = punti[i];
         if (i == 0)
             ext_ = Extent::Punto(p.Est, p.Nord);
         else
             ext_.Allarga(p.Est, p.Nord);
+        if ((i + 1) % kTacca == 0 && tacche_.size() == i / kTacca)
+            tacche_.push_back(ext_);
         ++letti_;
     }
     contati_ = n;

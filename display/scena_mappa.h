@@ -99,7 +99,8 @@ struct Extent {
 
 // The extent of the recorded track, kept from frame to frame: the track only
 // grows at its end, so each frame looks at the new points only. A track that
-// was emptied or changed (its generation moved) is walked again.
+// was emptied is walked again; one whose points changed (its generation
+// moved) from the last mark before its first changed point.
 class TrackExtentCache {
 public:
     // nullopt for an empty track.
@@ -112,6 +113,10 @@ private:
     std::size_t contati_ = 0;
     Extent ext_;
     std::size_t letti_ = 0;
+    // The extent of the first (k + 1) x kTacca points at mark k: points
+    // rewritten are counted again from the last mark before them.
+    static constexpr std::size_t kTacca = 4096;
+    std::vector<Extent> tacche_;
 };
 
 // The job extent of step 3 of the scene: the work point without points,

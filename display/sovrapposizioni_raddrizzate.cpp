@@ -100,13 +100,33 @@ void InternoContorno::aggiorna(const TWork& w)
 {
     const TListaPunti& punti = w.LPunti;
     const double larghezza = w.Campitor.LargMax;
-    if (punti.Generazione() != generazione_ || punti.size() < letti_ || larghezza != larghezza_) {
-        generazione_ = punti.Generazione();
-        larghezza_ = larghezza;
-        letti_ = 0;
-        xy_.clear();
+    std::size_t da = letti_;
+    if (punti.Generazione() != generazione_) {
+        // Points changed: read again from the first changed one (from the
+        // start when the list cannot tell).
+        const auto cambio = punti.CambiatoDa(generazione_);
+        generazione_ = cambio.Generazione;
+        da = std::min(da, cambio.Primo);
+    }
+    if (larghezza != larghezza_ && !(std::isnan(larghezza) && std::isnan(larghezza_)))
+        da = 0;
+    larghezza_ = larghezza;
+    da = std::min(da, punti.size());
+    if (da < letti_ || da == 0) {
+        // The vertices of the points before `da` stay; the box is taken
+        // again from them.
+        const auto via = std::lower_bound(daPunto_.begin(), daPunto_.end(), da);
+        daPunto_.erase(via, daPunto_.end());
+        xy_.resize(2 * daPunto_.size());
+        letti_ = da;
         minE_ = minN_ = std::numeric_limits<double>::infinity();
         maxE_ = maxN_ = -std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < xy_.size(); k += 2) {
+            minE_ = std::min(minE_, xy_[k]);
+            minN_ = std::min(minN_, xy_[k + 1]);
+            maxE_ = std::max(maxE_, xy_[k]);
+            maxN_ = std::max(maxN_, xy_[k + 1]);
+        }
     }
     const double mezza = std::isfinite(larghezza) ? larghezza / 2.0 : 0.0;
     for (; letti_ < punti.size(); ++letti_) {
@@ -120,6 +140,7 @@ void InternoContorno::aggiorna(const TWork& w)
             continue;
         xy_.push_back(e);
         xy_.push_back(n);
+        daPunto_.push_back(letti_);
         minE_ = std::min(minE_, e);
         minN_ = std::min(minN_, n);
         maxE_ = std::max(maxE_, e);

@@ -49,7 +49,8 @@ std::string FaiScrittaDistanza(DrawSurface& s, const ContestoScena& c, const Dat
 
 // The contour's interior polygon (points of pass -1 moved half the working
 // width to the right of their heading), kept in plane metres from frame to
-// frame: the track only grows at its end.
+// frame: the track only grows at its end, and points rewritten are read
+// again from the first changed one.
 class InternoContorno {
 public:
     // Fills the interior with the background colour, opaque, when its box
@@ -67,6 +68,7 @@ private:
     std::size_t letti_ = 0;
     double larghezza_ = 0.0;
     std::vector<double> xy_;
+    std::vector<std::size_t> daPunto_;  // the track point of each vertex
     double minE_ = 0.0, minN_ = 0.0, maxE_ = 0.0, maxN_ = 0.0;
     std::vector<double> pixel_;
 };

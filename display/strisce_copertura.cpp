@@ -97,12 +97,50 @@ bool StrisceCopertura::aggiorna(const TWork& w, std::optional<std::chrono::stead
 {
     const TListaPunti& lista = w.LPunti;
     const std::size_t n = lista.size();
-    const std::uint64_t gen = lista.Generazione();
     const bool vuote = w.Campitor.LargSezStr.empty();
-    if (&lista != lista_ || gen != generazione_ || vuote != larghezzeVuote_ || n < punti_.size()) {
+    bool riparti = &lista != lista_ || vuote != larghezzeVuote_;
+    std::size_t primo = TListaPunti::kNessuno;
+    std::uint64_t gen = generazione_;
+    if (riparti) {
+        gen = lista.Generazione();
+    } else if (lista.Generazione() != generazione_) {
+        // Points rewritten or cut: only the tail from the first changed
+        // one is read again (from point 0 when the list cannot tell).
+        const auto c = lista.CambiatoDa(generazione_);
+        gen = c.Generazione;
+        primo = c.Primo;
+        riparti = primo == 0;
+    }
+    if (!riparti && primo == TListaPunti::kNessuno && n < punti_.size())
+        riparti = true;  // fewer points with no change told: start over
+    if (!riparti && primo < punti_.size()) {
+        // Pair e joins points e and e + 1: pairs from primo - 1 on change.
+        const std::size_t coppiaDa = primo - 1;
+        const std::size_t vecchie = punti_.size() - 1;
+        if (coppiaDa < vecchie) {
+            // What the old pairs drew: the tiles they touched go.
+            const RiquadroMetri r = riquadroCoppie(nullptr, coppiaDa, vecchie);
+            if (scartoDa_ == TListaPunti::kNessuno) {
+                scartoPiano_ = r;
+            } else if (r.MaxX >= r.MinX) {
+                if (scartoPiano_.MaxX < scartoPiano_.MinX)
+                    scartoPiano_ = r;
+                else
+                    scartoPiano_ = {std::min(scartoPiano_.MinX, r.MinX), std::min(scartoPiano_.MinY, r.MinY),
+                                    std::max(scartoPiano_.MaxX, r.MaxX), std::max(scartoPiano_.MaxY, r.MaxY)};
+            }
+            scartoDa_ = std::min(scartoDa_, coppiaDa);
+        }
+        punti_.resize(primo);
+        blocchi_.resize(std::min(blocchi_.size(), coppiaDa / kCoppieBlocco));
+        coppieNeiBlocchi_ = blocchi_.size() * kCoppieBlocco;
+        ++conteggi_.Code;
+    }
+    generazione_ = gen;
+    if (riparti) {
         lista_ = &lista;
-        generazione_ = gen;
         larghezzeVuote_ = vuote;
+        scartoDa_ = TListaPunti::kNessuno;
         punti_.clear();
         strisce_.clear();
         gruppi_.clear();
@@ -642,7 +680,9 @@ void StrisceCopertura::disegnaLivello(DrawSurface& s, const TWork& w, const Tela
     k.Rapporto = R;
     k.Direzione = t != nullptr ? t->Direzione : 0.0;
     std::uint64_t impronta = improntaImpostazioni(imp, w.Modalita, static_cast<int>(var));
-    impronta ^= generazione_ * 0x100000001b3ull;
+    // Points rewritten go out of the tiles they touched (below); a cache
+    // that started over makes every tile again.
+    impronta ^= conteggi_.Ricostruzioni * 0x100000001b3ull;
     impronta ^= reinterpret_cast<std::uintptr_t>(lista_) + (larghezzeVuote_ ? 1u : 0u);
     k.Impronta = impronta;
     // The tiles are drawn in the straightened frame with its origin at the
@@ -673,6 +713,10 @@ void StrisceCopertura::disegnaLivello(DrawSurface& s, const TWork& w, const Tela
     else if (fine - impegnate > kCoda)
         impegnate = fine - kCoda / 2;
     impegnate_ = impegnate;
+    if (scartoDa_ != TListaPunti::kNessuno) {
+        tessere_->Cambiati(k, scartoDa_, inGriglia(tg, scartoPiano_));
+        scartoDa_ = TListaPunti::kNessuno;
+    }
     if (!tessere_->Disegna(s, s.Pannelli().Pnl_Disegno.Area, k, ox, oy, impegnate, disegnatore, riquadro)) {
         disegna(s, w, t, var, imp, 0, fine, false);
         return;
@@ -701,11 +745,17 @@ RiquadroMetri StrisceCopertura::riquadroCoppie(const TelaioRaddrizzato* t, std::
     }
     if (!(minE <= maxE))
         return {0.0, 0.0, -1.0, -1.0};  // nothing drawn: touches no tile
-    if (t == nullptr)
-        return {minE, minN, maxE, maxN};
+    return inGriglia(t, {minE, minN, maxE, maxN});
+}
+
+RiquadroMetri StrisceCopertura::inGriglia(const TelaioRaddrizzato* t, const RiquadroMetri& piano)
+{
+    if (t == nullptr || piano.MaxX < piano.MinX)
+        return piano;
+    constexpr double inf = std::numeric_limits<double>::infinity();
     RiquadroMetri r{inf, inf, -inf, -inf};
-    for (const double e : {minE, maxE})
-        for (const double n : {minN, maxN}) {
+    for (const double e : {piano.MinX, piano.MaxX})
+        for (const double n : {piano.MinY, piano.MaxY}) {
             double x = 0.0;
             double y = 0.0;
             t->Trasforma(e, n, x, y);

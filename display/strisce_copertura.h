@@ -16,9 +16,11 @@
 //    distinct text, the texts being shared);
 //  - per block of 64 point pairs: the bounding box of everything the pairs
 //    draw, so a frame skips whole blocks out of sight.
-// The track only grows at its end; the cache follows the appends and starts
-// over when the list's generation changes (points rewritten or removed, a
-// new job) or the tool's section text switches between empty and not.
+// The track only grows at its end; the cache follows the appends. When the
+// list's generation changes (points rewritten or removed) it reads again
+// from the list's first changed point, and starts over for a new job (or
+// a list that cannot tell) or when the tool's section text switches
+// between empty and not.
 //
 // Faces of one pass that follow one another with the same colour, opacity
 // and border are handed to the canvas as one shape, so translucent faces
@@ -35,10 +37,10 @@
 // With tiles (UsaTessere) the picture of the layer is kept from frame to
 // frame (display/tessere_mappa.h): a frame lays the tiles and draws over
 // them the pass being driven, which goes into the tiles once the next pass
-// begins (a very long pass in pieces). A new generation of the track,
-// another job, another scale or turn, or other settings make the tiles
-// again; pairs that leave the layer (the pass being hooked) throw away the
-// tiles they touched. The straightened view keeps tiles of its own, drawn
+// begins (a very long pass in pieces). A cache that starts over, another
+// job, another scale or turn, or other settings make the tiles again;
+// pairs that leave the layer (the pass being hooked) or are rewritten throw
+// away the tiles they touched, and rewritten pairs are drawn in again. The straightened view keeps tiles of its own, drawn
 // in the turned frame: they serve while the turn holds (the view along the
 // guidance line); a view that turns at every fix (along the heading) is
 // drawn straight.
@@ -230,6 +232,7 @@ public:
         std::size_t Forme = 0;           // canvas shapes they went out in
         std::size_t BlocchiScartati = 0; // blocks of pairs skipped whole
         std::size_t Ricostruzioni = 0;   // times the cache started over (since creation)
+        std::size_t Code = 0;            // times it read again only a changed tail (since creation)
     };
     const Conteggi& UltimoDisegno() const { return conteggi_; }
 
@@ -271,6 +274,8 @@ private:
     // The box of what pairs [da, a) draw, in the drawn coordinates of `t`
     // (plane metres when null).
     RiquadroMetri riquadroCoppie(const TelaioRaddrizzato* t, std::size_t da, std::size_t a) const;
+    // A box of plane metres in the drawn coordinates of `t`.
+    static RiquadroMetri inGriglia(const TelaioRaddrizzato* t, const RiquadroMetri& piano);
 
     // The cache.
     const void* lista_ = nullptr;
@@ -302,6 +307,10 @@ private:
     // kCoda pairs of it) is drawn over them frame by frame.
     static constexpr std::size_t kCoda = 512;
     std::size_t impegnate_ = 0;
+    // Pairs from scartoDa_ on were rewritten since the tiles last looked;
+    // scartoPiano_ is the box (plane metres) of what they drew before.
+    std::size_t scartoDa_ = TListaPunti::kNessuno;
+    RiquadroMetri scartoPiano_;
     // How long a frame reads a track not yet in the cache, and whether the
     // last frame read it to the end.
     static constexpr std::chrono::milliseconds kFettaLettura{4};

@@ -165,6 +165,23 @@ void TessereMappa::mostraTessera(std::int64_t i, std::int64_t j, Tessera& t, con
         disegna(s, da, a);
 }
 
+std::size_t TessereMappa::scarta(const RiquadroMetri& r, std::size_t fine)
+{
+    std::vector<Indice> via;
+    perTessereDi(r, [&](const Indice& k, Tessera&) { via.push_back(k); });
+    for (const Indice& k : via)
+        tessere_.erase(k);
+    fine_ = std::min(fine_, fine);
+    return via.size();
+}
+
+void TessereMappa::Cambiati(const ChiaveTessere& chiave, std::size_t da, const RiquadroMetri& vecchio)
+{
+    if (!chiaveValida_ || !(chiave == chiave_))
+        return;
+    scartate_ += scarta(vecchio, da);
+}
+
 void TessereMappa::sfoltisci()
 {
     while (tessere_.size() > kMassimoTessere) {
@@ -182,6 +199,7 @@ bool TessereMappa::Disegna(DrawSurface& s, const TRect& clip, const ChiaveTesser
                            std::size_t fine, const Disegnatore& disegna, const Riquadro& riquadro)
 {
     conteggi_ = {};
+    conteggi_.TessereScartate = std::exchange(scartate_, 0);
     completo_ = false;
     const TVista& v = s.Vista();
     const double R = chiave.Rapporto;
@@ -211,12 +229,7 @@ bool TessereMappa::Disegna(DrawSurface& s, const TRect& clip, const ChiaveTesser
         });
         fine_ = fine;
     } else if (fine < fine_) {
-        std::vector<Indice> via;
-        perTessereDi(riquadro(fine, fine_), [&](const Indice& k, Tessera&) { via.push_back(k); });
-        for (const Indice& k : via)
-            tessere_.erase(k);
-        conteggi_.TessereScartate = via.size();
-        fine_ = fine;
+        conteggi_.TessereScartate += scarta(riquadro(fine, fine_), fine);
     }
 
     // Frame pixel = grid pixel + (dx, dy).

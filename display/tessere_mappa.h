@@ -17,7 +17,8 @@
 // The content is a list of items that grows at its end (the point pairs of
 // the track): items [0, fine) are in the tiles. When the list grows, the new
 // items are drawn into the tiles they touch; when it shrinks, the tiles the
-// dropped items touched are thrown away and drawn again; when the key
+// dropped items touched are thrown away and drawn again (so too for items
+// rewritten: their old tiles go, and they are drawn in as new); when the key
 // changes (scale, turn, settings, another list or generation), every tile
 // goes. Tiles in view that are missing are drawn tile by tile within a time
 // slice per frame, nearest to the middle of the view first: a rebuild never
@@ -84,6 +85,13 @@ public:
     bool Disegna(DrawSurface& s, const TRect& clip, const ChiaveTessere& chiave, double ox, double oy,
                  std::size_t fine, const Disegnatore& disegna, const Riquadro& riquadro);
 
+    // Items from `da` on were rewritten (the list kept its key): the tiles
+    // the old items touched (`vecchio`, the grid's coordinates) are thrown
+    // away as for dropped items, and the items from `da` on are drawn in
+    // again at the next frame as new ones. Nothing when the key is not the
+    // tiles' (the next frame makes them all again).
+    void Cambiati(const ChiaveTessere& chiave, std::size_t da, const RiquadroMetri& vecchio);
+
     // Every tile in view of the last frame was ready.
     bool Completo() const { return completo_; }
     // The time slice for drawing missing tiles in one frame (at least one
@@ -97,7 +105,7 @@ public:
         std::size_t TessereMostrate = 0;
         std::size_t TessereDisegnate = 0;   // drawn whole this frame
         std::size_t TessereAggiornate = 0;  // new items drawn into
-        std::size_t TessereScartate = 0;    // thrown away (dropped items)
+        std::size_t TessereScartate = 0;    // thrown away (dropped or rewritten items)
         std::size_t TessereMancanti = 0;    // in view, not ready
     };
     const Conteggi& UltimoDisegno() const { return conteggi_; }
@@ -122,6 +130,9 @@ private:
     template <class F>
     void perTessereDi(const RiquadroMetri& r, F&& f);
     void sfoltisci();
+    // The tiles that items in box r touched go (how many); items [0, fine)
+    // stay in.
+    std::size_t scarta(const RiquadroMetri& r, std::size_t fine);
 
     ChiaveTessere chiave_;
     bool chiaveValida_ = false;
@@ -129,6 +140,7 @@ private:
     std::unordered_map<Indice, Tessera, ChiaveHash> tessere_;
     std::uint64_t frame_ = 0;
     bool completo_ = false;
+    std::size_t scartate_ = 0;  // thrown away by Cambiati since the last frame
     std::chrono::microseconds fetta_{6000};
     Conteggi conteggi_;
 

@@ -167,21 +167,22 @@ bool RispostaRtuCompleta(std::span<const std::uint8_t> r)
     return true;
 }
 
-RispostaSensoreB LetturaSensoreB(std::span<const std::uint8_t> r)
+RispostaRtu ControlloRispostaRtu(std::span<const std::uint8_t> r, std::uint8_t slave, std::uint8_t funzione,
+                                 int conteggio)
 {
-    RispostaSensoreB out;
+    RispostaRtu out;
     if (r.size() < 5)
         return out;
-    if (r[0] != kSlaveGuida) {
+    if (r[0] != slave) {
         out.Esito = EsitoRispostaB::Indirizzo;
         return out;
     }
-    if (r[1] != kFunzioneLettura) {
+    if (r[1] != funzione) {
         out.Esito = EsitoRispostaB::Funzione;
         return out;
     }
     const std::size_t n = r[2];
-    if ((n != 2 && n != 3) || r.size() != 3 + n + 2) {
+    if ((conteggio >= 0 && n != static_cast<std::size_t>(conteggio)) || r.size() != 3 + n + 2) {
         out.Esito = r.size() < 3 + n + 2 ? EsitoRispostaB::Corta : EsitoRispostaB::Lunghezza;
         return out;
     }
@@ -191,7 +192,23 @@ RispostaSensoreB LetturaSensoreB(std::span<const std::uint8_t> r)
         return out;
     }
     out.Esito = EsitoRispostaB::Valida;
-    out.Valore = n == 2 ? (r[3] << 16) | (r[4] << 8) : (r[3] << 16) | (r[4] << 8) | r[5];
+    out.Dati = r.subspan(3, n);
+    return out;
+}
+
+RispostaSensoreB LetturaSensoreB(std::span<const std::uint8_t> r)
+{
+    RispostaSensoreB out;
+    const RispostaRtu c = ControlloRispostaRtu(r, kSlaveGuida, kFunzioneLettura);
+    if (c.Esito == EsitoRispostaB::Valida && c.Dati.size() != 2 && c.Dati.size() != 3) {
+        out.Esito = EsitoRispostaB::Lunghezza;
+        return out;
+    }
+    out.Esito = c.Esito;
+    if (c.Esito != EsitoRispostaB::Valida)
+        return out;
+    const auto& d = c.Dati;
+    out.Valore = d.size() == 2 ? (d[0] << 16) | (d[1] << 8) : (d[0] << 16) | (d[1] << 8) | d[2];
     return out;
 }
 

@@ -86,6 +86,17 @@ struct RispostaSensoreB {
     EsitoRispostaB Esito = EsitoRispostaB::Corta;
     std::int32_t Valore = 0;
 };
+// The check of a Modbus RTU register-read reply: slave, function, byte
+// count (the length is 3 + count + 2) and the CRC. Valida with `Dati` the
+// data bytes, or why it was refused. `conteggio` -1 takes any count the
+// length agrees with.
+struct RispostaRtu {
+    EsitoRispostaB Esito = EsitoRispostaB::Corta;
+    std::span<const std::uint8_t> Dati;
+};
+RispostaRtu ControlloRispostaRtu(std::span<const std::uint8_t> risposta, std::uint8_t slave, std::uint8_t funzione,
+                                 int conteggio = -1);
+
 // The reading of a register sensor's reply, 01 03 n data... CRC, taken
 // from the data bytes only: two data bytes give register × 256 (the scale
 // of the calibration), three give the 24-bit value.

@@ -218,16 +218,18 @@ void IndicePassate::troncaA(std::size_t punti)
 void IndicePassate::Aggiorna(const TWork& Work)
 {
     const TListaPunti& lp = Work.LPunti;
-    const std::uint64_t gen = lp.Generazione();
     const std::size_t n = lp.size();
-    if (gen != generazione_) {
-        // Points already indexed may have changed: keep what still matches.
-        std::size_t uguali = 0;
+    if (lp.Generazione() != generazione_) {
+        // Points already indexed may have changed: keep what still matches,
+        // looked at from the list's first changed point (the ones before it
+        // are as they were).
+        const auto cambio = lp.CambiatoDa(generazione_);
         const std::size_t limite = std::min(n, fonti_.size());
+        std::size_t uguali = std::min(cambio.Primo, limite);
         while (uguali < limite && fonti_[uguali] == fonteDi(lp[uguali]))
             ++uguali;
         troncaA(uguali);
-        generazione_ = gen;
+        generazione_ = cambio.Generazione;
     } else if (n < fonti_.size()) {
         troncaA(n);
     }

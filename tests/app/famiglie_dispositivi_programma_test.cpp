@@ -352,16 +352,16 @@ TEST(FamiglieDispositiviProgramma, FamiliesAnswerThroughTheirRegistrations)
     EXPECT_FALSE(DispositivoMontato(*app.Attrezzo, ctx, LatoDispositivo::Attrezzo, kCatGuidaAuto, NomeGuidaAutomatica()));
 
     // The autosteer's window opens through its registration (on the
-    // window timer); families not in the program open nothing (the two
-    // device groups' slots open their running devices' windows,
-    // app/dispositivi_seriali_wiring.cpp and app/pandrel_wiring.cpp; the
-    // planter's two are app/finestre_pianta_pali_wiring.cpp's, tested in
-    // finestre_pianta_pali_programma_test.cpp).
+    // window timer). The two device groups' slots open their running
+    // devices' windows (app/dispositivi_seriali_wiring.cpp and
+    // app/pandrel_wiring.cpp); the planter's two are
+    // app/finestre_pianta_pali_wiring.cpp's, tested in
+    // finestre_pianta_pali_programma_test.cpp; the two Industry 4.0 slots
+    // open the boards' window (app/fin_industria40.cpp, tested in
+    // industria40_programma_test.cpp).
     app.Programma.FinestraGuidaAuto.store(false);
     EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::GuidaAuto, nullptr));
     EXPECT_TRUE(app.Programma.FinestraGuidaAuto.load());
-    for (FinestraDispositivo f : {FinestraDispositivo::Industria40Attrezzo, FinestraDispositivo::Industria40Trattore})
-        EXPECT_FALSE(s.Famiglie.ApriFinestra(f, nullptr)) << static_cast<int>(f);
 
     // Running checks: the autosteer's answers its thread; a family not in
     // the program is "not fitted".

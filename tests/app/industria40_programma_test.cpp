@@ -1,4 +1,4 @@
-// labels: devices industry40 network rowfollow telemetry webcam
+// labels: devices industry40 network rowfollow i40windows panels telemetry webcam
 // The Industry 4.0 board layer on the real start-up, in process: the step
 // "Industria40" puts the layer into the published device set and starts a
 // test profile (playing a profile's calls to the layer) that reads a LAN
@@ -12,12 +12,17 @@
 // row following is engaged and jogged through the command table and drives
 // the box, which is left neutral at exit. The channel calibration window
 // (no opener yet) edits the program's current tool off-screen.
+// The boards' settings window opens from the tool window's Industry 4.0
+// slot and restarts the group on a connection change; the six sensor
+// range windows edit the current tool's side on Save only.
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QLabel>
 #include <QDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -47,6 +52,8 @@
 #include "app/support/lancio_programma.h"
 #include "app/support/servizi_in_prova.h"
 #include "app/profili_industria40_wiring.h"
+#include "core/bottoni.h"
+#include "core/funzioni_grafiche.h"
 #include "core/gruppi_dispositivi.h"
 #include "core/lavoro.h"
 #include "core/stato_shell.h"
@@ -59,6 +66,8 @@
 #include "devices/industria40_auto.h"
 #include "devices/qt/calibrazione_canali_dialog.h"
 #include "devices/qt/info_su_server_dialog.h"
+#include "devices/qt/settaggi_sensori_industria40_dialog.h"
+#include "tools/fin_campitor.h"
 #include "display/image_files.h"
 #include "guidance/comandi.h"
 #include "jobs/conn_server.h"
@@ -149,7 +158,11 @@ std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzoConScheda()
 {
     std::vector<std::unique_ptr<TDatiAttrezzo>> v;
     auto t = std::make_unique<TDatiAttrezzo>();
-    t->Attrezzatura = "Sprayer 6 m";
+    // An Industry 4.0 device of the catalogue names the side, so the
+    // board's values get their columns in the bar below the map (the test
+    // profile stands in for the model's own).
+    t->Attrezzatura = "Mappe di Resa Mietitrebbia";
+    t->DevAttrezzatura[1] = "Mietitrebbia - Massey 1";
     t->LargMax = 6.0;
     TIndustria40Dev& d = t->Industria40Dev[0];
     d.ModComunicaz = 1;
@@ -173,6 +186,7 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
     scheda.answerUnknown(true);
     std::shared_ptr<ProfiloInProva> profilo;
     test::OpzioniProva o;
+    o.Lettera = 'A';
     o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
         profilo = std::make_shared<ProfiloInProva>(s);
         PassoSistema p;
@@ -228,10 +242,51 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
             if (c.text.find(" Lt/") != std::string::npos)
                 materiale = c.text;
         EXPECT_NE(materiale.find("65.00 Lt/"), std::string::npos) << materiale;
+        // The implement's bar below the map (laid out as the shell does when
+        // the map page shows): the board's cells, the flow meter's one a
+        // button inside the shown panel.
+        ASSERT_TRUE(prova.Hooks.DispositiviAttivi);
+        VKAbilitaBarraSottostante(*app.ViewPorta, prova.Hooks.DispositiviAttivi());
+        ASSERT_TRUE(disegno.Frame());
+        const TPannello& pannello = app.ViewPorta->Pannelli()->Pnl_IndTool;
+        ASSERT_TRUE(pannello.Visibile);
+        bool cellaLitri = false;
+        for (const RecordedCall& c : disegno.Canvas().callsOf("text"))
+            cellaLitri = cellaLitri || (c.text.find("65") == 0 && pannello.Area.Contains(static_cast<int>(c.args[0]),
+                                                                                           static_cast<int>(c.args[1])));
+        EXPECT_TRUE(cellaLitri);
+        TButtons& tasti = app.ViewPorta->BtnsGraf;
+        const int i = tasti.FindBtnIndexByCode(6101);
+        ASSERT_GE(i, 0);
+        const TVKBtn flusso = tasti.Copia()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(flusso.Status, kBtnNormale);
+        EXPECT_TRUE(pannello.Area.Contains(flusso.Area.Left, flusso.Area.Top));
+        // A touch at its rectangle gives code 6101, which the program's
+        // command table executes: the litres restart from 0.
+        tasti.LastPressed.store(0);
+        ASSERT_GE(tasti.ClickButtonByArea((flusso.Area.Left + flusso.Area.Right) / 2,
+                                          (flusso.Area.Top + flusso.Area.Bottom) / 2, true),
+                  0);
+        ASSERT_EQ(tasti.LastPressed.load(), 6101);
+        s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, tasti.LastPressed.load(), CicloCalcoli{});
+        EXPECT_EQ(LitriFlussometroProgramma(), 0.0);
+
+        // Row following channels declared: the automatic panel takes the
+        // implement panel's place, which is hidden; its flow meter cell no
+        // longer answers a touch.
+        TDispositiviAttivi conAutomatico = prova.Hooks.DispositiviAttivi();
+        conAutomatico.Industria40AutoAutomatico = true;
+        VKAbilitaBarraSottostante(*app.ViewPorta, conAutomatico);
+        ASSERT_TRUE(disegno.Frame());
+        EXPECT_FALSE(app.ViewPorta->Pannelli()->Pnl_IndTool.Visibile);
+        EXPECT_EQ(tasti.Copia()[static_cast<std::size_t>(i)].Status, kBtnNascosto);
+        tasti.LastPressed.store(0);
+        EXPECT_EQ(tasti.ClickButtonByArea((flusso.Area.Left + flusso.Area.Right) / 2,
+                                          (flusso.Area.Top + flusso.Area.Bottom) / 2, true),
+                  -1);
+        EXPECT_EQ(tasti.LastPressed.load(), 0);
+        VKAbilitaBarraSottostante(*app.ViewPorta, prova.Hooks.DispositiviAttivi());
     }
-    // Code 6101 through the program's command table resets the litres.
-    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6101, CicloCalcoli{});
-    EXPECT_EQ(LitriFlussometroProgramma(), 0.0);
     scheda.setPage("/status.xml", pagina(0, 3000, 700));
     ASSERT_TRUE(testpeers::attendi([&] { return LitriFlussometroProgramma() == 5.0 && s.Sezioni.SezioneAperta(2); }));
     EXPECT_FALSE(s.Sezioni.SezioneAperta(1));
@@ -658,6 +713,32 @@ TEST(BoxAttrezzo40Programma, RowFollowingEngagedByTheCommandTableDrivesTheBox)
         return out;
     };
     EXPECT_TRUE(comandi().empty()) << "nothing is driven while it is off";
+    // The automatic bar in the program's frame: the row following's three
+    // buttons in the panel that replaces the implement's bar; a touch on
+    // the middle one gives 6151 to the command table.
+    {
+        test::DisegnoInProva disegno(prova);
+        app.ViewPorta->FormVirtual = kPaginaMappa;
+        VKAbilitaBarraSottostante(*app.ViewPorta, prova.Hooks.DispositiviAttivi());
+        ASSERT_TRUE(disegno.Frame());
+        const TPannello& pannello = app.ViewPorta->Pannelli()->Pnl_DspAuto;
+        ASSERT_TRUE(pannello.Visibile);
+        EXPECT_FALSE(app.ViewPorta->Pannelli()->Pnl_IndTool.Visibile);
+        TButtons& tasti = app.ViewPorta->BtnsGraf;
+        TRect centro;
+        for (const std::int32_t c : {6151, 6152, 6153}) {
+            const int i = tasti.FindBtnIndexByCode(c);
+            ASSERT_GE(i, 0) << c;
+            const TVKBtn b = tasti.Copia()[static_cast<std::size_t>(i)];
+            EXPECT_EQ(b.Status, kBtnNormale) << c;
+            EXPECT_TRUE(pannello.Area.Contains((b.Area.Left + b.Area.Right) / 2, (b.Area.Top + b.Area.Bottom) / 2)) << c;
+            if (c == 6151)
+                centro = b.Area;
+        }
+        tasti.LastPressed.store(0);
+        ASSERT_GE(tasti.ClickButtonByArea((centro.Left + centro.Right) / 2, (centro.Top + centro.Bottom) / 2, true), 0);
+        ASSERT_EQ(tasti.LastPressed.load(), 6151);
+    }
     s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 6151, CicloCalcoli{});
     EXPECT_EQ(s.Industria40Auto->Automatico(), 1);
     ASSERT_TRUE(testpeers::attendi([&] { return !comandi().empty(); }));
@@ -1004,6 +1085,165 @@ TEST(CalibrazioneCanaliProgramma, TheWindowEditsTheCurrentToolOnSaveOnly)
     EXPECT_EQ(attrezzo.Corrente()->DspCaterpillarDev, prima.DspCaterpillarDev);
     // Any other type opens nothing.
     EXPECT_FALSE(F_SettaggiDspCalibrazione(attrezzo, 5));
+}
+
+// ---------------------------------------------------------------------------
+// The boards' settings window and the sensor range windows.
+
+TEST(FinIndustria40Programma, TheImplementSlotOpensTheWindowAndAnAddressChangeRestartsTheGroup)
+{
+    testpeers::HttpPeer scheda({{"/status.xml", pagina(0, 0, 0)}});
+    scheda.answerUnknown(true);
+    std::shared_ptr<ProfiloInProva> profilo;
+    test::OpzioniProva o;
+    o.Lettera = 'A';
+    o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
+        profilo = std::make_shared<ProfiloInProva>(s);
+        PassoSistema p;
+        p.Nome = "ProfiloInProva";
+        p.Posto = PassoCreazione::Industria40;
+        p.Crea = [&s, profilo](TApp&) {
+            s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
+        };
+        r.Registra(std::move(p));
+    };
+    test::ServiziInProva prova("fin_industria40", 4, iniScheda(scheda), attrezzoConScheda(), o);
+    ServiziProgramma& s = prova.S;
+    TAttrezzo& attrezzo = *prova.App->Attrezzo;
+    ASSERT_TRUE(profilo->ThreadAttivo());
+    int arresti = -1;
+
+    // The tool window's implement slot opens the window on side 0 (the
+    // tractor slot on side 1 would open it the same way).
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        visto = true;
+        EXPECT_EQ(w->objectName(), QStringLiteral("TFinIndustria40"));
+        EXPECT_EQ(testo(w, "LbPageTitle"), QStringLiteral("Mietitrebbia - Massey 1"));
+        // One board and the sensor page (the tilt's bubble, the sections'
+        // voltages).
+        EXPECT_EQ(testo(w, "LbPageNum"), QStringLiteral("1 / 2"));
+        EXPECT_FALSE(figlio<QPushButton>(w, "ImgSetIndustriaBolla")->isHidden());
+        EXPECT_FALSE(figlio<QPushButton>(w, "ImgSetIndustriaVoltaggio")->isHidden());
+        EXPECT_TRUE(figlio<QPushButton>(w, "ImgSetIndustriaPressostato")->isHidden());
+        // The board is Ethernet only: no COM/ETH choice, no port, no
+        // command; its address list.
+        EXPECT_TRUE(figlio<QPushButton>(w, "ImgCalcIndustriaPorta1")->isHidden());
+        EXPECT_TRUE(figlio<QComboBox>(w, "CbIndustriaPorta1")->isHidden());
+        EXPECT_TRUE(figlio<QLineEdit>(w, "EdIndustriaCmd1")->isHidden());
+        QComboBox* indirizzo = figlio<QComboBox>(w, "CbIndustriaIndirizzo1");
+        ASSERT_TRUE(indirizzo);
+        EXPECT_FALSE(indirizzo->isHidden());
+        ASSERT_EQ(indirizzo->count(), 5);
+        EXPECT_EQ(indirizzo->currentText(), QStringLiteral("192.168.1.201"));
+        // (Opening may already have restarted the group once: the stored
+        // serial port is not on this machine.)
+        arresti = profilo->richiesteArresto.load();
+        indirizzo->setCurrentIndex(2);
+        emit indirizzo->activated(2);
+        figlio<QPushButton>(w, "ImgOK")->click();
+    });
+    EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::Industria40Attrezzo, nullptr));
+    EXPECT_TRUE(visto);
+    // The change is in the current tool, and the group was stopped and
+    // started again around it, once.
+    EXPECT_EQ(attrezzo.Corrente()->Industria40Dev[0].Indirizzo1, "192.168.1.203");
+    EXPECT_EQ(profilo->richiesteArresto.load(), arresti + 1);
+    EXPECT_TRUE(profilo->ThreadAttivo());
+
+    // The tractor slot opens the window on the tractor box's side: no
+    // sensor of its own here, so only its board page.
+    visto = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        visto = true;
+        EXPECT_EQ(w->objectName(), QStringLiteral("TFinIndustria40"));
+        EXPECT_EQ(testo(w, "LbPageNum"), QStringLiteral("1 / 1"));
+        figlio<QPushButton>(w, "ImgOK")->click();
+    });
+    EXPECT_TRUE(s.Famiglie.ApriFinestra(FinestraDispositivo::Industria40Trattore, nullptr));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(attrezzo.Corrente()->Industria40Dev[0].Indirizzo1, "192.168.1.203");
+    EXPECT_TRUE(prova.Termina());
+}
+
+TEST(FinestreSensori40, SaveWritesTheSideAndCancelLeavesIt)
+{
+    std::vector<std::unique_ptr<TDatiAttrezzo>> v;
+    v.push_back(std::make_unique<TDatiAttrezzo>());
+    v[0]->Industria40Dev[1].ModComunicaz = 1;
+    v[0]->Industria40Dev[1].MinPressostato = {0, 100};
+    v[0]->Industria40Dev[1].MaxPressostato = {1000, 120};
+    test::ServiziInProva prova("sensori40", 4, "", std::move(v));
+    TAttrezzo& attrezzo = *prova.App->Attrezzo;
+    const TDatiAttrezzo prima = *attrezzo.Corrente();
+
+    // Raw pressure switches only: the raw limits, no bar part; a step up
+    // of the minimum stops under the maximum; Cancel drops it.
+    EXPECT_FALSE(suFinestra(
+        [](QWidget* w) {
+            EXPECT_EQ(w->objectName(), QStringLiteral("TFinSettaggiIndPressostato"));
+            EXPECT_LT(w->height(), 480) << "cut above the bar part";
+            EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("ImgConvBarClick")), nullptr);
+            EXPECT_TRUE(figlio<QWidget>(w, "FrmLimiteMinBar")->isHidden());
+            for (int i = 0; i < 3; ++i)
+                figlio<QPushButton>(w, "ImgLimiteMinPressSmallUp")->click();
+            EXPECT_EQ(testo(w, "LbLimiteMinPress"), QStringLiteral("110"));
+            figlio<QPushButton>(w, "ImgAnnulla")->click();
+        },
+        [&] { return F_SettaggiIndPressostato(attrezzo, 1, false); }));
+    EXPECT_EQ(*attrezzo.Corrente(), prima);
+
+    // Each window, one step and Save: the side's record takes it.
+    struct Caso {
+        const char* finestra;
+        const char* freccia;
+        const char* valore;
+        std::function<bool(TAttrezzo&)> apri;
+        std::function<bool(const TIndustria40Dev&)> scritto;
+    };
+    const Caso casi[] = {
+        {"TFinSettaggiIndPressostato", "ImgLimiteMinPressSmallUp", "110",
+         [](TAttrezzo& a) { return F_SettaggiIndPressostato(a, 1, true); },
+         [](const TIndustria40Dev& d) { return d.MinPressostato[1] == 110 && d.MinPressostato[0] == 0; }},
+        {"TFinSettaggiIndContatore", "ImgSecondiContatoreMediumDown", "50",
+         [](TAttrezzo& a) { return F_SettaggiIndContatore(a, 1); },
+         [](const TIndustria40Dev& d) { return d.SecondiContatore == 50; }},
+        {"TFinSettaggiIndInclinDouble", "ImgLimiteMaxInclBigUp", "90.0\u00B0",
+         [](TAttrezzo& a) { return F_SettaggiIndInclinDouble(a, 1); },
+         [](const TIndustria40Dev& d) { return d.MaxInclinDouble == 90.0; }},
+        {"TFinSettaggiIndInclinometro", "ImgLimiteMinInclSmallUp", "10010",
+         [](TAttrezzo& a) { return F_SettaggiIndInclinometro(a, 1); },
+         [](const TIndustria40Dev& d) { return d.MinInclinometro[1] == 10010; }},
+        {"TFinSettaggiIndProssimetro", "ImgLimiteMaxProssMediumDown", "49900",
+         [](TAttrezzo& a) { return F_SettaggiIndProssimetro(a, 1); },
+         [](const TIndustria40Dev& d) { return d.MaxProssimetro[1] == 49900; }},
+        {"TFinSettaggiIndVoltaggio", "ImgVoltAttivaMediumUp", "12",
+         [](TAttrezzo& a) { return F_SettaggiIndVoltaggio(a, 1); },
+         [](const TIndustria40Dev& d) { return d.VoltAttiva == 12; }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.finestra);
+        EXPECT_TRUE(suFinestra(
+            [&](QWidget* w) {
+                EXPECT_EQ(w->objectName(), QString::fromLatin1(c.finestra));
+                QPushButton* freccia = figlio<QPushButton>(w, c.freccia);
+                ASSERT_TRUE(freccia);
+                freccia->click();
+                const QString nome = QString::fromLatin1(c.freccia).mid(3);
+                const QString stem = nome.left(nome.indexOf(QRegularExpression(QStringLiteral("(Small|Medium|Big)"))));
+                EXPECT_EQ(figlio<QLabel>(w, ("Lb" + stem.toStdString()).c_str())->text(), QString::fromUtf8(c.valore));
+                figlio<QPushButton>(w, "ImgSalva")->click();
+            },
+            [&] { return c.apri(attrezzo); }));
+        EXPECT_TRUE(c.scritto(attrezzo.Corrente()->Industria40Dev[1]));
+        EXPECT_EQ(attrezzo.Corrente()->Industria40Dev[0], prima.Industria40Dev[0]);
+    }
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "core/chunked_list.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,79 @@ TEST(ChunkedListCrescita, TheChunkTableGrowsBySegments)
     l.Svuota();
     EXPECT_TRUE(l.push_back(5));
     EXPECT_EQ(l[0], 5);
+}
+
+} // namespace
+} // namespace velkor
+
+namespace velkor {
+namespace {
+
+// The first changed index: what a reader that kept data from a generation
+// must read again, however many changes it missed.
+TEST(ChunkedListCambiatoDa, TheLowestIndexChangedSinceTheReadersGeneration)
+{
+    using L = ChunkedList<std::string, 4, 8>;
+    L l;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(l.push_back("p" + std::to_string(i)));
+    const auto g0 = l.Generazione();
+    EXPECT_EQ(l.CambiatoDa(g0).Primo, L::kNessuno);
+    EXPECT_EQ(l.CambiatoDa(g0).Generazione, g0);
+    ASSERT_TRUE(l.push_back("p20"));
+    EXPECT_EQ(l.CambiatoDa(g0).Primo, L::kNessuno) << "appends change nothing";
+
+    // A stretch rewritten while nobody looks: one change, from its lowest
+    // item, whatever the order of the writes.
+    for (const std::size_t i : {15u, 12u, 17u})
+        l.Modifica(i) = "s";
+    const auto c1 = l.CambiatoDa(g0);
+    EXPECT_NE(c1.Generazione, g0);
+    EXPECT_EQ(c1.Primo, 12u);
+    EXPECT_EQ(l.Generazione(), c1.Generazione);
+
+    // A reader at g1 sees only what came after; one still at g0 the lowest
+    // of everything since.
+    const auto g1 = c1.Generazione;
+    l.Modifica(18) = "t";
+    const auto g2 = l.Generazione();
+    l.Tronca(16);
+    const auto g3 = l.Generazione();
+    EXPECT_EQ(l.CambiatoDa(g2).Primo, 16u);
+    EXPECT_EQ(l.CambiatoDa(g1).Primo, 16u);
+    EXPECT_EQ(l.CambiatoDa(g0).Primo, 12u);
+    EXPECT_EQ(l.CambiatoDa(g3).Primo, L::kNessuno);
+    l.Modifica(3) = "u";
+    EXPECT_EQ(l.CambiatoDa(g2).Primo, 3u);
+
+    // Unknown generations, another list's, and a list emptied: from 0.
+    L altra;
+    EXPECT_EQ(l.CambiatoDa(altra.Generazione()).Primo, 0u);
+    EXPECT_EQ(l.CambiatoDa(0).Primo, 0u);
+    const auto g4 = l.Generazione();
+    l.Svuota();
+    EXPECT_EQ(l.CambiatoDa(g4).Primo, 0u);
+    ASSERT_TRUE(l.push_back("v"));
+    const auto g5 = l.Generazione();
+    l.Modifica(0) = "w";
+    EXPECT_EQ(l.CambiatoDa(g5).Primo, 0u);
+
+    // The history is bounded: a reader far behind starts over, one a few
+    // changes behind still learns its lowest index exactly.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(l.push_back("x"));
+    const auto lontano = l.Generazione();
+    std::vector<std::uint64_t> viste;
+    for (int k = 0; k < 40; ++k) {
+        l.Modifica(1 + k % 10) = "y";
+        viste.push_back(l.Generazione());
+    }
+    EXPECT_EQ(l.CambiatoDa(viste[38]).Primo, 10u);
+    EXPECT_EQ(l.CambiatoDa(viste[35]).Primo, 7u);  // steps 36 to 39: items 7 to 10
+    const auto lontana = l.CambiatoDa(lontano).Primo;
+    EXPECT_TRUE(lontana == 0u || lontana == 1u) << lontana;  // forgotten (0) or merged into the oldest step
+    const auto mezzo = l.CambiatoDa(viste[5]).Primo;
+    EXPECT_LE(mezzo, 1u) << "a forgotten generation is answered from 0, never from too high";
 }
 
 } // namespace

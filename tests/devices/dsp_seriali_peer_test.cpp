@@ -1,4 +1,4 @@
-// labels: serial-devices threads
+// labels: serial-devices threads yield
 // The serial implement devices against their boards on pseudo-terminals of
 // the port pool: the seed-flow board's requests, alarms and sounds, the
 // laser meter's frames read whole however the line hands them on, two
@@ -21,6 +21,10 @@
 #include "devices/dsp_controllo_piombo.h"
 #include "devices/dsp_controllo_semi.h"
 #include "devices/dsp_distanziometro.h"
+#include "devices/dsp_mappe_resa.h"
+#include "devices/dsp_mappe_resa_umidita.h"
+#include "core/lavoro_corrente.h"
+#include "peers/modbus_peer.h"
 #include "devices/dsp_scanner_mietitrebbia.h"
 #include "devices/dsp_vendemmiatrice.h"
 #include "peers/dispositivi_seriali_peer.h"
@@ -581,6 +585,216 @@ TEST_F(DispositiviSeriali, GrapeBinLasersAnswerAtTheirAddresses)
     laser.DisattThread();
     EXPECT_FALSE(laser.ThreadAttivo());
     EXPECT_EQ(utenti(), 0);
+}
+
+// The grain humidity probe and the yield map's level boards: Modbus RTU
+// slaves on a pseudo-terminal of the port pool.
+class MappeDiResa : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("velkor_resa_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        env_ = std::make_unique<DeviceIoEnv>(imp_, dir_);
+        pool_ = std::make_unique<TPorteUsate>(*env_, platform::PortResolver({{{"COM2", pty_.slavePath()}}, {}}));
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    PtyPair pty_;
+    Impostazioni imp_;
+    std::filesystem::path dir_;
+    std::unique_ptr<DeviceIoEnv> env_;
+    std::unique_ptr<TPorteUsate> pool_;
+};
+
+TEST_F(MappeDiResa, HumidityProbeReadsItsRegistersAndRefusesOtherReplies)
+{
+    testpeers::ModbusPeer probe(pty_, 1);
+    probe.ImpostaRegistro(6, 2500);
+    probe.ImpostaRegistro(7, 6000);
+    std::mutex m;
+    TDspMappeDiResaSensoreUmiditaDev dev;
+    TDspMappeDiResaSensoreUmidita::Dipendenze d;
+    d.Base.Porte = pool_.get();
+    d.Base.Montato = [](std::string_view m) { return m == TDspMappeDiResaSensoreUmidita::kModello; };
+    d.Base.Periodo = kPeriodo;
+    d.Impostazioni = [&] {
+        std::lock_guard l(m);
+        return std::optional(dev);
+    };
+    TDspMappeDiResaSensoreUmidita sonda(std::move(d));
+    sonda.AttivaThread();
+    sonda.AttivaThread(); // one worker only
+    ASSERT_TRUE(attendi([&] { return sonda.Umidita() == 60.0; }));
+    EXPECT_DOUBLE_EQ(sonda.Temperatura(), 25.0);
+    ASSERT_FALSE(probe.Richieste().empty());
+    EXPECT_EQ(probe.Richieste().front(), (std::vector<std::uint8_t>{0x01, 0x03, 0x00, 0x06, 0x00, 0x02, 0x24, 0x0A}));
+    EXPECT_EQ(probe.Rifiutate(), 0);
+    {
+        std::lock_guard l(m);
+        dev.FattMolt = 3;
+    }
+    ASSERT_TRUE(attendi([&] { return sonda.Umidita() == 156.0; }));
+
+    // Replies of 8 and 10 bytes, and one of two registers: both values 0;
+    // the right reply again gives them back.
+    using R = std::vector<std::uint8_t>;
+    const R buona = testpeers::ModbusPeer::ConCrc({0x01, 0x03, 0x04, 0x09, 0xC4, 0x17, 0x70});
+    for (const R& risposta : {R(buona.begin(), buona.end() - 1), [&] { R r = buona; r.push_back(0); return r; }(),
+                              testpeers::ModbusPeer::ConCrc({0x01, 0x03, 0x02, 0x09, 0xC4})}) {
+        probe.ImpostaRisposta([risposta](const R&) { return risposta; });
+        ASSERT_TRUE(attendi([&] { return sonda.Umidita() == 0.0 && sonda.Temperatura() == 0.0; }))
+            << risposta.size();
+        probe.ImpostaRisposta({});
+        ASSERT_TRUE(attendi([&] { return sonda.Umidita() == 156.0; }));
+    }
+    // The reply handed on in pieces is read whole (the read ends only at a
+    // silence longer than the line's pauses).
+    struct Pezzi {
+        std::size_t byte;
+        std::chrono::milliseconds pausa;
+    } pezzi[] = {{1, 2ms}, {3, 8ms}, {5, 6ms}};
+    const R altra = testpeers::ModbusPeer::ConCrc({0x01, 0x03, 0x04, 0x0A, 0x28, 0x13, 0x88});
+    for (const Pezzi& p : pezzi) {
+        probe.ImpostaPezzi(p.byte, p.pausa);
+        probe.ImpostaRisposta([altra](const R&) { return altra; });
+        ASSERT_TRUE(attendi([&] { return sonda.Temperatura() == 26.0; })) << p.byte;
+        const std::uint64_t cicli = sonda.Cicli();
+        ASSERT_TRUE(attendi([&] { return sonda.Cicli() >= cicli + 3; }));
+        EXPECT_DOUBLE_EQ(sonda.Temperatura(), 26.0) << p.byte << ": never cut short";
+        probe.ImpostaRisposta({});
+        ASSERT_TRUE(attendi([&] { return sonda.Temperatura() == 25.0; }));
+    }
+    probe.ImpostaPezzi(0, 0ms);
+
+    sonda.DisattThread();
+    EXPECT_FALSE(sonda.ThreadAttivo());
+    EXPECT_FALSE(pool_->Slot("COM2").has_value());
+    sonda.DisattThread(); // stopped: nothing to do
+}
+
+// A harvest replayed point by point: four level sensors on two boards,
+// calibrated at 1000 .. 4000 m2, a tank of 40 q. Each rise of the grain to a
+// further sensor writes the stretch since the previous mark, notes and
+// colours in one exclusive hold; polls in between write nothing.
+TEST_F(MappeDiResa, YieldStretchesGoIntoTheJobsPoints)
+{
+    testpeers::ModbusPeer schede(pty_, std::vector<int>{1, 2});
+    TDspMappeDiResaMietitrebbiaDev dev;
+    dev.ListaSensori.assign(4, {});
+    for (int i = 0; i < 4; ++i) {
+        auto& s = dev.ListaSensori[static_cast<std::size_t>(i)];
+        s.Indirizzo = 1 + i / 2;
+        s.Numero = 1 + i % 2;
+        s.AreaTot[0] = 1000.0 * (i + 1);
+    }
+    dev.NumSensori = 4;
+    dev.TotQuintals = 40;
+    LavoroCorrente lavoro;
+    lavoro.Sostituisci(std::make_shared<TWork>());
+    TDspMappeDiResaMietitrebbia::Dipendenze d;
+    d.Base.Porte = pool_.get();
+    d.Impostazioni = [&] { return std::optional(dev); };
+    d.Lavoro = &lavoro;
+    d.FaseLavorazione = [] { return true; };
+    d.UnitaArea = [] { return 10000.0; };
+    TDspMappeDiResaMietitrebbia mappa(std::move(d));
+    mappa.PreparaGiri();
+    pool_->ApriPorta("COM2", 9600);
+
+    const auto livello = [&](int sensori) {
+        for (int i = 0; i < 4; ++i)
+            schede.ImpostaRegistro(1 + i / 2, static_cast<std::uint16_t>(0x81 + i % 2), i < sensori ? 1 : 0);
+    };
+    const auto punti = [&](int n, double area) {
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(lavoro.AccodaPunto(TPunti{}));
+        auto w = lavoro.Scrivi();
+        w->AreaFatta.store(area);
+    };
+    const auto note = [&] {
+        std::vector<std::string> v;
+        auto l = lavoro.Leggi();
+        for (std::size_t k = 0; k < l->LPunti.size(); ++k)
+            v.push_back(l->LPunti[k].Nota.str());
+        return v;
+    };
+    const auto generazione = [&] { return lavoro.Leggi()->LPunti.Generazione(); };
+    // Rounds until sensor `s` has been read (the cursor walks 0..3).
+    const auto giri = [&](int n) {
+        for (int k = 0; k < n; ++k)
+            mappa.Giro("COM2");
+    };
+
+    livello(0);
+    punti(4, 5000.0);
+    giri(1); // first mark of the job: no earlier note
+    EXPECT_EQ(note(), std::vector<std::string>(4, "MappeDiResa_5000.00_0.00_0"));
+    const std::uint64_t g0 = generazione();
+    giri(4);
+    EXPECT_EQ(generazione(), g0) << "polls without a rise write nothing";
+
+    // A save takes the points now; the grain reaches sensor 0 at 7500 m2:
+    // 10 q over 0.25 ha.
+    const auto salvataggio = lavoro.Leggi()->LPunti.Condividi();
+    punti(3, 7500.0);
+    livello(1);
+    giri(4);
+    auto v = note();
+    ASSERT_EQ(v.size(), 7u);
+    for (std::size_t k = 4; k < 7; ++k)
+        EXPECT_EQ(v[k], "MappeDiResa_7500.00_10.00_40") << k;
+    EXPECT_DOUBLE_EQ(mappa.QuintaliRiempiti(), 10.0);
+    EXPECT_DOUBLE_EQ(mappa.QuintaliEttaro(), 40.0);
+    {
+        auto l = lavoro.Leggi();
+        const auto giallo = static_cast<std::int32_t>(ColoreResa(0.0, 100.0, 1000.0));
+        const auto colore = static_cast<std::int32_t>(ColoreResa(40.0, 100.0, 1000.0));
+        EXPECT_EQ(l->LPunti[0].RunningColor, giallo);
+        EXPECT_EQ(l->LPunti[6].RunningColor, colore);
+        EXPECT_EQ(l->LPunti[6].FinalColor, colore);
+    }
+    EXPECT_EQ(salvataggio.N, 4u);
+    EXPECT_EQ(salvataggio.Pezzi[0][3].Nota.str(), "MappeDiResa_5000.00_0.00_0") << "the save keeps what it took";
+    {
+        // The stretch's notes and colours are one change of the track, from
+        // its first point: readers of the track (the coverage and its
+        // tiles) read only that tail again.
+        auto l = lavoro.Leggi();
+        const auto cambio = l->LPunti.CambiatoDa(g0);
+        EXPECT_EQ(cambio.Primo, 4u);
+        EXPECT_EQ(cambio.Generazione, l->LPunti.Generazione());
+    }
+
+    // Up to sensor 1 (20 q) at 8000 m2, then the tank is emptied and the
+    // grain reaches sensor 0 again at 12000 m2: that stretch keeps the last
+    // yield (no false 0).
+    punti(2, 8000.0);
+    livello(2);
+    giri(4);
+    v = note();
+    EXPECT_EQ(v.back(), "MappeDiResa_8000.00_20.00_200");
+    livello(0);
+    punti(2, 10000.0);
+    giri(6);
+    EXPECT_EQ(note().back(), "") << "no rise, no note";
+    punti(2, 12000.0);
+    livello(1);
+    giri(6);
+    v = note();
+    EXPECT_EQ(v.back(), "MappeDiResa_12000.00_10.00_200");
+    EXPECT_EQ(v[v.size() - 4], "MappeDiResa_12000.00_10.00_200");
+    EXPECT_EQ(schede.Rifiutate(), 0);
+    // Both boards were asked, each for its own inputs.
+    bool uno = false, due = false;
+    for (const auto& q : schede.Richieste()) {
+        uno = uno || (q[0] == 1 && q[3] == 0x82);
+        due = due || (q[0] == 2 && q[3] == 0x81);
+    }
+    EXPECT_TRUE(uno && due);
+    pool_->ChiudiPorta("COM2");
 }
 
 } // namespace

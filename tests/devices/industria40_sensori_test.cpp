@@ -1,4 +1,4 @@
-// labels: industry40
+// labels: industry40 panels i40windows
 // The sensors of the Industry 4.0 boards: declaration with visibility masks
 // and sensor maps from the program settings, the conversions of the
 // thirteen kinds, their colours and cell texts, and the flow meter's total.
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/attrezzo.h"
+#include "devices/barra_industria40.h"
 #include "devices/industria40.h"
+#include "devices/settaggi_sensori_industria40.h"
 
 namespace velkor {
 namespace {
@@ -376,6 +378,203 @@ TEST(ColoriIndustria40, RampsByHand)
     EXPECT_EQ(TIndustria40::TemperaturaToColore(60, 0, 90), 0x00FFFF);
     EXPECT_EQ(TIndustria40::TemperaturaToColore(15, 0, 90), 0x80FF00);
     EXPECT_EQ(TIndustria40::TemperaturaToColore(120, 0, 90), 0x0000FF);
+}
+
+TEST(BarraIndustria40, CellsOfTheBoardsAndTheProfiles)
+{
+    // Two implement boards showing 3 and 5 values, a tractor box on slot 3
+    // with one; the flow meter on board 1.
+    ListeSensori l;
+    l.ValoriUsati = {0, 3, 5, 1, 0};
+    const auto sensore = [](TipoSensore t, const char* porta, int pos, std::int32_t colore) {
+        SensoreIndustria40 s;
+        s.Tipo = t;
+        s.Porta = porta;
+        s.Posizione = pos;
+        s.Colore = colore;
+        s.Attivo = true;
+        return s;
+    };
+    l.Voltaggio = {{}, sensore(TipoSensore::Voltaggio, "A", 1, kColoreVerde),
+                   sensore(TipoSensore::Voltaggio, "B", 5, kColoreRosso)};
+    l.Inclinometro = {{}, sensore(TipoSensore::Inclinometro, "T", 1, kColoreGiallo)};
+    l.Flussometro = sensore(TipoSensore::Flussometro, "A", 3, kColoreGrigio);
+    l.InclinazioneDX = sensore(TipoSensore::InclinazioneDX, "A", 2, kColoreGrigio);
+    l.InclinazioneDX.Attivo = false; // not a real one: no cell
+    const auto porta = [](std::string_view p) { return p == "A" ? 1 : p == "B" ? 2 : p == "T" ? 3 : 0; };
+    const auto vista = [](const SensoreIndustria40& s) { return TestiCella{std::string(NomeTipoSensore(s.Tipo)), "n"}; };
+
+    DatiBarraIndustria d = CelleBarraIndustria(l, 2, 1, porta, vista, {});
+    EXPECT_TRUE(d.Attivo);
+    EXPECT_EQ(d.Colonne, 5);
+    EXPECT_EQ(d.RigheAttrezzo, 2);
+    EXPECT_EQ(d.RigheTrattore, 1);
+    struct Attesa {
+        int riga, colonna;
+        std::string valore;
+        std::int32_t codice;
+    };
+    // Kind order: voltages, inclinometers, then the flow meter.
+    const Attesa attese[] = {
+        {1, 1, "Voltaggio", 0}, {2, 5, "Voltaggio", 0}, {3, 1, "Inclinometro", 0}, {1, 3, "Flussometro", 6101}};
+    ASSERT_EQ(d.Celle.size(), std::size(attese));
+    for (std::size_t i = 0; i < d.Celle.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.Celle[i].Riga, attese[i].riga);
+        EXPECT_EQ(d.Celle[i].Colonna, attese[i].colonna);
+        EXPECT_EQ(d.Celle[i].Valore, attese[i].valore);
+        EXPECT_EQ(d.Celle[i].Codice, attese[i].codice);
+    }
+
+    // The fruit picker adds two columns: its cells are the last two of row 1.
+    ProfiliBarraIndustria p;
+    p.Velocita = VelocitaRaccogliFrutta{};
+    p.Velocita->Speed = 4.26;
+    p.Carrello = CarrelloRaccogliFrutta{};
+    p.Carrello->Testo = {"350", "Kg"};
+    d = CelleBarraIndustria(l, 2, 1, porta, vista, p);
+    EXPECT_EQ(d.Colonne, 7);
+    ASSERT_GE(d.Celle.size(), 2u);
+    EXPECT_EQ(d.Celle[0].Colonna, 6);
+    EXPECT_EQ(d.Celle[0].Valore, "4.3");
+    EXPECT_EQ(d.Celle[1].Colonna, 7);
+    EXPECT_EQ(d.Celle[1].Nota, "Kg");
+    EXPECT_EQ(d.Celle[1].Riga, 1);
+
+    // A planter running after it sets the count (the last one wins); a
+    // grape harvester without inclinometers shows no side cells.
+    p.Pianta = PiantaPiantatrice{};
+    d = CelleBarraIndustria(l, 2, 1, porta, vista, p);
+    EXPECT_EQ(d.Colonne, 6);
+    ProfiliBarraIndustria uva;
+    uva.Pallini = std::array<PallinoVendemmiatrice, 2>{};
+    ListeSensori senza = l;
+    senza.Inclinometro.resize(1);
+    d = CelleBarraIndustria(senza, 2, 1, porta, vista, uva);
+    EXPECT_EQ(d.Colonne, 5);
+    EXPECT_EQ(d.Celle.size(), 3u);
+    d = CelleBarraIndustria(l, 2, 1, porta, vista, uva);
+    EXPECT_EQ(d.Colonne, 7);
+    EXPECT_EQ(d.Celle.size(), 6u);
+}
+
+TEST(SettaggiSensori40, PairRule)
+{
+    struct Caso {
+        const char* nome;
+        CoppiaLimiti c;
+        bool minimo;
+        double s, base;
+        std::optional<double> limite;
+        CoppiaLimiti atteso;
+    };
+    const Caso casi[] = {
+        {"minimum up one step", {100, 120}, true, 10, 10, std::nullopt, {110, 120}},
+        {"minimum stops a step under the maximum", {110, 120}, true, 10, 10, std::nullopt, {110, 120}},
+        {"maximum stays a step over the minimum", {110, 120}, false, -10, 10, std::nullopt, {110, 120}},
+        {"maximum down", {100, 150}, false, -10, 10, std::nullopt, {100, 140}},
+        {"minimum never below 0", {5, 120}, true, -10, 10, std::nullopt, {0, 120}},
+        {"upper limit of the degrees", {10, 89.5}, false, 1, 0.1, 90.0, {10, 90}},
+        {"upper limit of the bar", {1, 995}, false, 10, 0.1, 1000.0, {1, 1000}},
+        {"opening: a stored minimum over the maximum", {130, 120}, true, 0, 10, std::nullopt, {120, 120}},
+        {"opening: a stored maximum over the limit", {10, 95}, false, 0, 0.1, 90.0, {10, 90}},
+        // A step wider than the gap stops at the other value less a small
+        // step instead of throwing the value back past it.
+        {"big step on the minimum", {100, 120}, true, 1000, 10, std::nullopt, {110, 120}},
+        {"big step down on the maximum", {100, 120}, false, -1000, 10, std::nullopt, {100, 110}},
+        {"big step down on the minimum", {100, 120}, true, -1000, 10, std::nullopt, {0, 120}},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        const CoppiaLimiti r = RegolaCoppia(k.c, k.minimo, k.s, k.base, k.limite);
+        EXPECT_DOUBLE_EQ(r.Min, k.atteso.Min);
+        EXPECT_DOUBLE_EQ(r.Max, k.atteso.Max);
+    }
+    EXPECT_EQ(PassoFreccia("ImgLimiteMinPressSmallUp", 10), 10);
+    EXPECT_EQ(PassoFreccia("ImgLimiteMinPressMediumDown", 10), -100);
+    EXPECT_EQ(PassoFreccia("ImgLimiteMinPressBigUp", 0.1), 10);
+}
+
+TEST(SettaggiSensori40, WindowsEditTheirModesValuesAndBounds)
+{
+    TIndustria40Dev dev;
+    dev.ModComunicaz = 1; // Ethernet boards: element [1]
+    dev.MinPressostato = {0, 100};
+    dev.MaxPressostato = {1000, 120};
+    dev.TensioneSuVolt = {250, 7};
+    dev.SecondiContatore = 895;
+    dev.MaxInclinDouble = 89.8;
+    dev.PressostatoInBar = true;
+
+    TFinSettaggiSensori40 p(FinestraSensori40::Pressostato, dev, true);
+    ASSERT_EQ(p.Campi().size(), 4u);
+    EXPECT_TRUE(p.Campi()[2].Visibile);
+    for (int i = 0; i < 3; ++i)
+        p.Passo(0, PassoFreccia("ImgLimiteMinPressSmallUp", p.Campi()[0].Base));
+    p.Passo(1, PassoFreccia("ImgLimiteMaxPressSmallDown", p.Campi()[1].Base));
+    EXPECT_EQ(p.Testo(0), "110");
+    EXPECT_EQ(p.Testo(1), "120");
+    p.Passo(3, 2000);
+    EXPECT_EQ(p.Testo(3), "1000.0 bar");
+    TIndustria40Dev scritto = dev;
+    p.Scrivi(scritto);
+    EXPECT_EQ(scritto.MinPressostato, (TIndustria40Dev::Coppia{0, 110})) << "only the current mode's element";
+    EXPECT_EQ(scritto.MaxBarPress, 1000.0);
+
+    // Only raw switches on the side: the bar part is not offered and Save
+    // writes the conversion off.
+    TFinSettaggiSensori40 grezzo(FinestraSensori40::Pressostato, dev, false);
+    EXPECT_FALSE(grezzo.Campi()[2].Visibile);
+    EXPECT_FALSE(grezzo.Campi()[3].Visibile);
+    grezzo.CommutaInterruttore();
+    EXPECT_FALSE(grezzo.Interruttore());
+    grezzo.Scrivi(scritto);
+    EXPECT_FALSE(scritto.PressostatoInBar);
+
+    // Counter seconds within 0..900, shown only while counting as a rate.
+    TFinSettaggiSensori40 c(FinestraSensori40::Contatore, dev);
+    c.Passo(0, 100);
+    EXPECT_EQ(c.Testo(0), "900");
+    c.Passo(0, -1000);
+    EXPECT_EQ(c.Testo(0), "0");
+    c.CommutaInterruttore();
+    EXPECT_FALSE(c.Campi()[0].Visibile);
+
+    // "Tens / Volt" never under 5; "Volt OK" never under 0.
+    TFinSettaggiSensori40 v(FinestraSensori40::Voltaggio, dev);
+    v.Passo(0, -5);
+    EXPECT_EQ(v.Testo(0), "5");
+    v.Passo(1, -100);
+    EXPECT_EQ(v.Testo(1), "0");
+    EXPECT_TRUE(v.Campi()[1].SoloMedie);
+    EXPECT_EQ(v.PassoCampo(1, "ImgVoltAttivaMediumUp"), 1.0) << "its medium arrows move it by 1";
+    EXPECT_EQ(v.PassoCampo(0, "ImgTensioneSuVoltMediumDown"), -50.0);
+
+    // Degrees: one decimal, at most 90.
+    TFinSettaggiSensori40 g(FinestraSensori40::InclinDouble, dev);
+    g.Passo(1, 0.1);
+    g.Passo(1, 0.1);
+    g.Passo(1, 0.1);
+    EXPECT_EQ(g.Testo(1), "90.0\u00B0");
+}
+
+TEST(SettaggiSensori40, SaveWritesTheSideOfTheCurrentToolAndCancelNothing)
+{
+    TAttrezzo attrezzo;
+    attrezzo.Aggiungi(std::make_unique<TDatiAttrezzo>());
+    const auto prima = *attrezzo.Corrente();
+    auto m = TFinSettaggiSensori40::DaAttrezzo(FinestraSensori40::Prossimetro, attrezzo, 1);
+    ASSERT_TRUE(m);
+    m->Passo(0, 100);
+    // Cancel: the window drops its copy.
+    m.reset();
+    EXPECT_EQ(*attrezzo.Corrente(), prima);
+    m = TFinSettaggiSensori40::DaAttrezzo(FinestraSensori40::Prossimetro, attrezzo, 1);
+    m->Passo(0, 100);
+    ASSERT_TRUE(m->Salva(attrezzo, 1));
+    EXPECT_EQ(attrezzo.Corrente()->Industria40Dev[1].MinProssimetro[0], prima.Industria40Dev[1].MinProssimetro[0] + 100);
+    EXPECT_EQ(attrezzo.Corrente()->Industria40Dev[0], prima.Industria40Dev[0]);
+    EXPECT_FALSE(TFinSettaggiSensori40::DaAttrezzo(FinestraSensori40::Prossimetro, attrezzo, 2));
 }
 
 } // namespace

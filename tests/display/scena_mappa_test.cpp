@@ -301,6 +301,26 @@ TEST(Extent, TheTrackIsWalkedOnlyForItsNewPoints)
     EXPECT_FALSE(cache.Estensione(punti));
     punti.push_back(punto(1.0, 1.0));
     EXPECT_EQ(*cache.Estensione(punti), Extent::Punto(1.0, 1.0));
+
+    // A long track: a point rewritten near its end is counted again from
+    // the last mark before it (every 4,096 points), and gives the extent a
+    // fresh count gives.
+    for (int i = 1; i < 10000; ++i)
+        punti.push_back(punto(i % 700, i / 10));
+    const Extent lunga = *cache.Estensione(punti);
+    const std::size_t letti = cache.PuntiLetti();
+    punti.Modifica(9000).Nord = 5000.0;
+    punti.Modifica(9500).Est = -4.0;
+    Extent atteso = lunga;
+    atteso.Allarga(-4.0, 5000.0);
+    EXPECT_EQ(*cache.Estensione(punti), atteso);
+    EXPECT_EQ(cache.PuntiLetti(), letti + 10000 - 8192);
+    // Put back: the extent shrinks again.
+    punti.Modifica(9000).Nord = 900.0;
+    punti.Modifica(9500).Est = 9500 % 700;
+    EXPECT_EQ(*cache.Estensione(punti), lunga);
+    TrackExtentCache fresca;
+    EXPECT_EQ(*fresca.Estensione(punti), lunga);
 }
 
 // ---------------------------------------------------------------------------

@@ -212,6 +212,19 @@ TEST_F(InternoBianco, NotFilledWhenWhollyOutsideAndFollowsTheTrack)
     w.LPunti.push_back(punto(0.0, 0.0, 0.0, -1));
     ASSERT_EQ(Riempiti().size(), 1u);
     EXPECT_EQ(interno.Vertici().size(), 10u);
+    // Points rewritten: the polygon and its box are those read afresh (a
+    // pass point turned contour, two contour vertices moved far east).
+    w.LPunti.Modifica(4).Fila = -1;
+    w.LPunti.Modifica(2).Est += 5000.0;
+    w.LPunti.Modifica(3).Est += 5000.0;
+    const std::size_t riempiti = Riempiti().size();
+    InternoContorno fresco;
+    fresco.VKModFreeContDisegnaInternoBianco(*b.s, b.c);
+    EXPECT_EQ(interno.Vertici(), fresco.Vertici());
+    EXPECT_EQ(interno.Vertici().size(), 12u);
+    b.rec->clear();
+    fresco.VKModFreeContDisegnaInternoBianco(*b.s, b.c);
+    EXPECT_EQ(riempiti, b.Di("polygon").size());
 }
 
 TEST_F(Sovrapposizioni, ContourBordersNeedThreePointsAndTakeTheirColour)

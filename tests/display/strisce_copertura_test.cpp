@@ -495,10 +495,22 @@ TEST_F(Copertura, CacheAndCullingDrawWhatThePlainWalkDraws)
     EXPECT_EQ(nostre(), camminoSemplice(w, imp, vp));
     EXPECT_EQ(strisce.UltimoDisegno().Ricostruzioni, ricostruzioni);
 
-    // A point changed in place is seen: the cache starts over.
+    // A point changed in place is seen: the cache reads the tail from it
+    // again, without starting over; so too a point well back in the track.
+    const std::size_t code = strisce.UltimoDisegno().Code;
     w.LPunti.Modifica(w.LPunti.size() - 1).Est += 40;
     EXPECT_EQ(nostre(), camminoSemplice(w, imp, vp));
-    EXPECT_EQ(strisce.UltimoDisegno().Ricostruzioni, ricostruzioni + 1);
+    w.LPunti.Modifica(w.LPunti.size() / 3).Nord -= 25;
+    w.LPunti.Modifica(w.LPunti.size() / 2).LargAttStr = "-3.000;-1.000#0.000;3.000";
+    EXPECT_EQ(nostre(), camminoSemplice(w, imp, vp));
+    EXPECT_EQ(strisce.UltimoDisegno().Ricostruzioni, ricostruzioni);
+    EXPECT_EQ(strisce.UltimoDisegno().Code, code + 2);
+    // Points cut off and others appended in their place.
+    w.LPunti.Tronca(w.LPunti.size() - 150);
+    for (int i = 0; i < 20; ++i)
+        punto(100 + i * 3, 280, 100, 42, "-3.000;3.000");
+    EXPECT_EQ(nostre(), camminoSemplice(w, imp, vp));
+    EXPECT_EQ(strisce.UltimoDisegno().Ricostruzioni, ricostruzioni);
 
     // Another view.
     TParamGraf pg = vp.PG_Disegno();

@@ -1,4 +1,4 @@
-// labels: map
+// labels: map yield
 //
 // The coverage drawn from its cached tiles against the coverage drawn
 // straight, on the benchmark's job (fewer passes): the frames of the map
@@ -11,10 +11,12 @@
 //
 // Then what must leave the cached picture: the faces of a dropped hook
 // attempt (the track cut back), of the pass being hooked (left to the
-// current-pass layer), and of a job that was replaced.
+// current-pass layer), and of a job that was replaced; and a stretch of
+// points rewritten (the yield map), for which only its tiles are redone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -317,6 +319,83 @@ INSTANTIATE_TEST_SUITE_P(Cambi, TessereInvalidazione,
                                            CasoCambio{"Aggancio", Cambio::Aggancio},
                                            CasoCambio{"NuovoLavoro", Cambio::NuovoLavoro}),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+// A yield stretch written into the job's points (its notes and colours, as
+// the yield map writes them under one exclusive hold): one change of the
+// list, from the stretch's first point; the coverage cache reads only the
+// tail from there and the tiles that the stretch touched are drawn again,
+// the others kept, and the frame is the frame of tiles made anew. A save
+// that took the points before keeps them as they were.
+TEST(TessereTrattoRiscritto, OnlyTheTailAndItsTilesAreRedone)
+{
+    auto w = LavoroBanco(10, 200);  // passes of 200 points, 2.5 m apart
+    Quadro cache(w.get(), TipoVista::Lavoro, true);
+    cache.imp.ColoriDaPunti = true;  // the yield map's colours show
+    cache.copertura.Tessere()->ImpostaFetta(std::chrono::seconds(10));
+    cache.macchina(kBancoE0, kBancoN0);
+    cache.completo();
+    ASSERT_TRUE(cache.copertura.Completo());
+    const std::size_t mostrate = cache.copertura.Tessere()->UltimoDisegno().TessereMostrate;
+    const auto prima = cache.copertura.UltimoDisegno();
+    const std::uint64_t g0 = w->LPunti.Generazione();
+    const auto salvataggio = w->LPunti.Condividi();
+
+    // Pass 8 from 125 m north on, and the first points of pass 9 (the pass
+    // still outside the tiles): red, with the stretch's note.
+    constexpr std::size_t kDa = 8 * 200 + 50;
+    constexpr std::size_t kA = 9 * 200 + 40;
+    constexpr std::int32_t kRosso = 0x0000FF;  // BGR
+    const InternedText nota("MappeDiResa_22500.00_40.00_60");
+    for (std::size_t i = kDa; i < kA; ++i) {
+        TPunti& p = w->LPunti.Modifica(i);
+        p.Nota = nota;
+        p.RunningColor = p.FinalColor = kRosso;
+    }
+    const auto cambio = w->LPunti.CambiatoDa(g0);
+    EXPECT_EQ(cambio.Primo, kDa) << "one change, from the stretch's first point";
+    for (std::size_t i = kDa; i < kA; ++i)
+        ASSERT_TRUE(w->LPunti[i].Nota == nota && w->LPunti[i].FinalColor == kRosso) << i;
+
+    std::size_t scartate = 0;
+    std::size_t disegnate = 0;
+    cache.frame();
+    for (int i = 0; i < 50; ++i) {
+        scartate += cache.copertura.Tessere()->UltimoDisegno().TessereScartate;
+        disegnate += cache.copertura.Tessere()->UltimoDisegno().TessereDisegnate;
+        if (cache.copertura.Completo())
+            break;
+        cache.frame();
+    }
+    ASSERT_TRUE(cache.copertura.Completo());
+    EXPECT_EQ(cache.copertura.UltimoDisegno().Ricostruzioni, prima.Ricostruzioni) << "the cache did not start over";
+    EXPECT_EQ(cache.copertura.UltimoDisegno().Code, prima.Code + 1);
+    EXPECT_GT(scartate, 0u);
+    EXPECT_EQ(disegnate, scartate) << "the tiles the stretch touched, and only those, are drawn again";
+    EXPECT_LT(disegnate, mostrate);
+
+    // Red where the stretch is, exactly the frame of tiles made anew.
+    const TVista v = cache.vp.Vista();
+    const std::uint32_t px =
+        cache.s->BmpXVG().pixel(v.RXPixel(kBancoE0 + kBancoPasso * 8 + 3.0), v.RYPixel(kBancoN0 + 300.0));
+    EXPECT_TRUE(((px >> 16) & 0xFF) > ((px >> 8) & 0xFF) + 30) << std::hex << px;
+    Quadro nuovo(w.get(), TipoVista::Lavoro, true);
+    nuovo.imp.ColoriDaPunti = true;
+    nuovo.macchina(kBancoE0, kBancoN0);
+    const Image32& b = nuovo.completo();
+    ASSERT_EQ(cache.vp.PG_Disegno(), nuovo.vp.PG_Disegno());
+    EXPECT_EQ(pixelDiversi(cache.s->BmpXVG(), b, 0), 0);
+
+    // The save's points are those it took.
+    ASSERT_EQ(salvataggio.N, w->LPunti.size());
+    std::size_t i = 0;
+    salvataggio.PerOgni([&](const TPunti& p) {
+        if (i >= kDa && i < kA) {
+            EXPECT_TRUE(p.Nota.view().empty()) << i;
+            EXPECT_NE(p.FinalColor, kRosso) << i;
+        }
+        ++i;
+    });
+}
 
 // Laying a tile gives the frame drawn straight: a translucent face over a
 // coloured frame, once drawn on it and once drawn on a clear tile that is

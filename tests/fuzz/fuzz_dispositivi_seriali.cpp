@@ -7,7 +7,11 @@
 // reading is accepted only as a 13-byte frame of its own address, and its
 // distance is finite and within the frame's range; a button reads -1, 0 or
 // 1; the scanner's mean stays within the readings' range of a 32-bit value
-// and its humidity values are finite.
+// and its humidity values are finite. The grain humidity probe and the
+// yield map's level boards: a reading comes only from a 9-byte (7-byte)
+// reply of the polled slave with its CRC; the sensor bar file gives at most
+// the settings' limit of sensors, and leaves them alone when it names none;
+// a yield note reads back finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +24,8 @@
 
 #include "devices/caterpillar_regole.h"
 #include "devices/dsp_controllo_semi.h"
+#include "devices/dsp_mappe_resa.h"
+#include "devices/dsp_mappe_resa_umidita.h"
 #include "devices/dsp_scanner_mietitrebbia.h"
 #include "devices/gestione_distanza.h"
 
@@ -106,5 +112,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!m.OK && m.Dist != 0.0)
             std::abort();
     }
+
+    for (std::int32_t fatt : {1, 3}) {
+        const LetturaUmidita u = DecodificaUmidita(bytes, fatt);
+        if (!std::isfinite(u.Temperatura) || !std::isfinite(u.Umidita) || u.Temperatura < 0.0 || u.Umidita < 0.0)
+            std::abort();
+        if ((u.Temperatura != 0.0 || u.Umidita != 0.0) && (size != 9 || data[0] != 1 || data[1] != 3 || data[2] != 4))
+            std::abort();
+    }
+    for (bool inverti : {false, true}) {
+        RMappeDiResaMietitrebbiaSensore s;
+        s.Indirizzo = 2;
+        s.Numero = 1;
+        s.Inverti = inverti;
+        if (DecodificaSensore(bytes, s) && (size != 7 || data[0] != 2 || data[1] != 3))
+            std::abort();
+    }
+    TDspMappeDiResaMietitrebbiaDev dev;
+    const auto prima = dev;
+    if (LeggiBarraSensori(testo, dev)) {
+        if (dev.NumSensori < 1 || dev.NumSensori > 1000 || dev.ListaSensori.size() != static_cast<std::size_t>(dev.NumSensori))
+            std::abort();
+    } else if (!(dev == prima)) {
+        std::abort();
+    }
+    if (const auto n = LeggiNotaResa(testo))
+        if (!std::isfinite(n->Area) || !std::isfinite(n->Quintali) || !std::isfinite(n->Resa))
+            std::abort();
     return 0;
 }
