@@ -4,6 +4,7 @@
 #include "core/ini_file.h"
 #include "core/log_errori.h"
 #include "core/program_state.h"
+#include "core/traduzioni.h"
 #include "core/view_porta.h"
 #include "devices/qt/webcam_qt.h"
 #include "display/draw_thread.h"
@@ -61,6 +62,11 @@ void CollegaDisegnoWebcam(TLivelliDisegno& l, ServiziProgramma& s)
     };
 }
 
+void Trad_LoadWebcam(Traduzioni& t)
+{
+    t.Trad_AddVoice("StrWebcamAssente", "Webcam: no camera found");
+}
+
 void RegistraWebcam(RegistroSistema& r, ServiziProgramma& s)
 {
     PassoSistema passo;
@@ -80,6 +86,11 @@ void RegistraWebcam(RegistroSistema& r, ServiziProgramma& s)
             return {p->Pnl_Info.Area.Left, p->Pnl_Buttons.Area.Top};
         };
         s.Webcam.Webcam = std::make_unique<TWebcam>(s.Webcam.Sorgente, std::move(area), abilitato);
+        // The view button with no camera plugged in says so on the map.
+        s.Webcam.Webcam->NessunaCamera = [vp] {
+            if (vp)
+                vp->FlashMsg(Trad_Fai("StrWebcamAssente"), 0, 3);
+        };
         s.Webcam.Inoltro.Webcam = s.Webcam.Webcam.get();
         s.DispositiviComandi.Webcam = [&s] { RichiediWebcam(s); };
     };

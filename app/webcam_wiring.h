@@ -16,6 +16,7 @@ namespace velkor {
 
 struct ServiziProgramma;
 struct TLivelliDisegno;
+class Traduzioni;
 
 // Forwards the touches to the view once it exists (the shell's hooks are
 // set before the start-up makes it).
@@ -56,6 +57,9 @@ int FaseWebcamProgramma(const ServiziProgramma& s);
 void RichiediWebcam(ServiziProgramma& s);
 // The map's webcam slots.
 void CollegaDisegnoWebcam(TLivelliDisegno& l, ServiziProgramma& s);
+
+// The view's message on the map.
+void Trad_LoadWebcam(Traduzioni& t);
 
 // The step "WebCam".
 void RegistraWebcam(RegistroSistema& r, ServiziProgramma& s);

@@ -126,6 +126,13 @@ std::optional<TWebcam::Quadro> TWebcam::Prendi(int slot)
 
 void TWebcam::Passo()
 {
+    // Said outside the lock: the message goes to the screen's mailbox.
+    if (passo() && NessunaCamera)
+        NessunaCamera();
+}
+
+bool TWebcam::passo()
+{
     std::lock_guard l(m_);
     const int v0 = fase_.load();
     const int vista = std::abs(v0);
@@ -176,8 +183,11 @@ void TWebcam::Passo()
     }
     // A touch that came during the tick wins over the tick's result.
     int atteso = v0;
-    if (fase_.compare_exchange_strong(atteso, massimo) && massimo == 0)
+    if (fase_.compare_exchange_strong(atteso, massimo) && massimo == 0) {
         subFase_.store(0);
+        return v0 < 0; // a requested view found no camera to show
+    }
+    return false;
 }
 
 void TWebcam::FermaCamere()

@@ -102,6 +102,9 @@ public:
 
     // One tick of the timer.
     void Passo();
+    // Called by the tick that finds no camera for a requested view (set
+    // before Avvia).
+    std::function<void()> NessunaCamera;
 
     // For the drawing thread: the frame waiting in slot `i` and its place;
     // taking it lets the next frame in. nullopt when none waits or the
@@ -131,6 +134,7 @@ private:
         std::shared_ptr<const FotogrammaWebcam> Ultimo;
         bool InEsecuzione = false;
     };
+    bool passo();
     void reimposta(int i, bool inizializzato);
     void fotogramma(int i, const FotogrammaWebcam& f);
     void ciclo(std::stop_token stop);

@@ -47,6 +47,7 @@
 #include "app/industria40_wiring.h"
 #include "app/info_su_server_wiring.h"
 #include "app/webcam_wiring.h"
+#include "core/traduzioni.h"
 #include "app/pulsanti_wiring.h"
 #include "app/support/qt_app.h"
 #include "app/support/lancio_programma.h"
@@ -544,6 +545,24 @@ TEST(WebcamProgramma, ButtonTouchAndLargeViewThenTheRowStopsTheCamera)
         return disegnata;
     }));
     EXPECT_FALSE(bottone1111()) << "the view's button hides while it shows";
+
+    // A touch elsewhere ends the view; asked for again with the camera
+    // unplugged, the map says there is none.
+    prova.Hooks.Webcam->ImpostaFase(0);
+    s.Webcam.Webcam->Passo();
+    EXPECT_EQ(stato->Attive.load(), 0);
+    {
+        std::lock_guard l(stato->m);
+        stato->Nomi = {"HD capture"};
+    }
+    Trad_LoadWebcam(ListaTraduzioni()); // the program's start loads its texts
+    (void)vp.PrendiFlash();
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 1111, CicloCalcoli{});
+    s.Webcam.Webcam->Passo();
+    EXPECT_EQ(prova.Hooks.Webcam->Fase(), 0);
+    const std::optional<RichiestaFlash> avviso = vp.PrendiFlash();
+    ASSERT_TRUE(avviso.has_value());
+    EXPECT_EQ(avviso->Testo, "Webcam: no camera found");
 
     // The settings row switched off: no view, no camera running.
     AbilitaWebcam(s, false);

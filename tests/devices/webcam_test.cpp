@@ -1,8 +1,8 @@
 // labels: webcam threads
 // The webcam view with a fake capture kit: which devices are the cameras,
 // the layouts of the two views and their sizes, the state machine's
-// requests, unplugging and switching off, and whole frames only while a
-// camera sends and the drawing takes them.
+// requests (one asked for with no camera is said), unplugging and switching
+// off, and whole frames only while a camera sends and the drawing takes them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,6 +52,8 @@ TEST_F(WebcamFinta, ViewsLayOutTheirCamerasAndStopThem)
 {
     // One camera, after another capture device: view 1 at the left of the
     // centred pair.
+    int avvisi = 0;
+    w_->NessunaCamera = [&avvisi] { ++avvisi; };
     nomi({"HD capture", "Integrated Webcam"});
     w_->Passo();
     EXPECT_EQ(w_->Fase(), 0) << "nothing requested";
@@ -76,6 +78,13 @@ TEST_F(WebcamFinta, ViewsLayOutTheirCamerasAndStopThem)
     w_->Passo();
     EXPECT_EQ(w_->Fase(), 0);
     EXPECT_EQ(stato_->Attive.load(), 0);
+    EXPECT_EQ(avvisi, 0) << "a view that ends is no request without a camera";
+    // The view asked for with no camera: nothing shown, said once.
+    w_->Richiedi();
+    w_->Passo();
+    w_->Passo();
+    EXPECT_EQ(w_->Fase(), 0);
+    EXPECT_EQ(avvisi, 1);
 
     // Two cameras, no size as large as the map: the large view shows the
     // touched camera at its own size at the top-left corner, only it runs.
