@@ -24,7 +24,8 @@ TFinInfoSuServerFinestraDialog::TFinInfoSuServerFinestraDialog(TFinInfoSuServerF
 {
     setObjectName("TFinInfoSuServerFinestra");
     setFixedSize(624, 368);
-    setStyleSheet("QDialog { background: grey; } QLabel, QLineEdit, QPushButton { font-weight: bold; font-size: 18px; }"
+    // The terminal's large bold font, as its other windows.
+    setStyleSheet("QDialog { background: grey; } QLabel, QLineEdit, QPushButton { font: bold 22px; }"
                   " QLabel { color: white; }");
     auto* g = new QGridLayout(this);
     auto etichetta = [this](const std::string& t) { return new QLabel(qsInfo(t), this); };
@@ -81,8 +82,10 @@ TFinInfoSuServerFinestraDialog::TFinInfoSuServerFinestraDialog(TFinInfoSuServerF
     annulla->setObjectName("Img_Cancel");
     auto* salvaBtn = new QPushButton("Save", this);
     salvaBtn->setObjectName("Img_Save");
-    g->addWidget(annulla, 7, 0);
-    g->addWidget(salvaBtn, 7, 3);
+    // The fields stay together at the top, the two buttons at the bottom.
+    g->setRowStretch(7, 1);
+    g->addWidget(annulla, 8, 0, Qt::AlignLeft | Qt::AlignBottom);
+    g->addWidget(salvaBtn, 8, 3, Qt::AlignRight | Qt::AlignBottom);
 
     connect(EdNome, &QLineEdit::textEdited, this, [this](const QString& t) { modello_.EdNome = t.toStdString(); });
     connect(EdUtente2, &QLineEdit::textEdited, this, [this](const QString& t) {
