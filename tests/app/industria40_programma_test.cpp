@@ -181,6 +181,25 @@ std::string pagina(int sez1, int sez2, int flusso)
            std::to_string(flusso) + "</flu1><ix>2.5</ix></response>";
 }
 
+// A step at the Industry 4.0 place that puts the test profile into the
+// published device set.
+void registraProfilo(RegistroSistema& r, ServiziProgramma& s, std::shared_ptr<ProfiloInProva>& profilo)
+{
+    profilo = std::make_shared<ProfiloInProva>(s);
+    PassoSistema p;
+    p.Nome = "ProfiloInProva";
+    p.Posto = PassoCreazione::Industria40;
+    p.Crea = [&s, profilo](TApp&) {
+        s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
+    };
+    r.Registra(std::move(p));
+}
+
+std::string iniScheda(const testpeers::HttpPeer& scheda)
+{
+    return "[LanBoards]\r\n192.168.1.201=" + scheda.address() + "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n";
+}
+
 TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile)
 {
     testpeers::HttpPeer scheda({{"/status.xml", pagina(3000, 0, 0)}});
@@ -189,17 +208,9 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
     test::OpzioniProva o;
     o.Lettera = 'A';
     o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
-        profilo = std::make_shared<ProfiloInProva>(s);
-        PassoSistema p;
-        p.Nome = "ProfiloInProva";
-        p.Posto = PassoCreazione::Industria40;
-        p.Crea = [&s, profilo](TApp&) {
-            s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
-        };
-        r.Registra(std::move(p));
+        registraProfilo(r, s, profilo);
     };
-    const std::string ini = "[LanBoards]\r\n192.168.1.201=" + scheda.address() +
-                            "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n";
+    const std::string ini = iniScheda(scheda);
     // Free passes: the implement's defaults apply to them.
     test::ServiziInProva prova("industria40", 4, ini, attrezzoConScheda(), o);
     TApp& app = *prova.App;
@@ -339,14 +350,7 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
     std::shared_ptr<ProfiloInProva> profilo;
     test::OpzioniProva o;
     o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
-        profilo = std::make_shared<ProfiloInProva>(s);
-        PassoSistema p;
-        p.Nome = "ProfiloInProva";
-        p.Posto = PassoCreazione::Industria40;
-        p.Crea = [&s, profilo](TApp&) {
-            s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
-        };
-        r.Registra(std::move(p));
+        registraProfilo(r, s, profilo);
         // The picture the program would take from the drawing.
         s.Telemetria.Schermo = [] {
             SchermoTelemetria i;
@@ -356,8 +360,7 @@ TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
             return i;
         };
     };
-    const std::string ini = "[LanBoards]\r\n192.168.1.201=" + scheda.address() +
-                            "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n"
+    const std::string ini = iniScheda(scheda) +
                             "[InfoSuServer]\r\nHost=127.0.0.1\r\nPorta=" + std::to_string(ftp.port()) +
                             "\r\nUtenteFtp=" + fo.user + "\r\nPasswordFtp=" + fo.password +
                             "\r\nRichiediTLS=1\r\nFileCA=" + ftp.caFile().string() +
@@ -617,11 +620,6 @@ std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzoBox(const std::string& attre
     a.LimiteTimerValPos = 50;
     v.push_back(std::move(t));
     return v;
-}
-
-std::string iniScheda(const testpeers::HttpPeer& scheda)
-{
-    return "[LanBoards]\r\n192.168.1.201=" + scheda.address() + "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n";
 }
 
 // A step of the test, early in the start-up: the model's picture in the
@@ -1117,14 +1115,7 @@ TEST(FinIndustria40Programma, TheImplementSlotOpensTheWindowAndAnAddressChangeRe
     test::OpzioniProva o;
     o.Lettera = 'A';
     o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
-        profilo = std::make_shared<ProfiloInProva>(s);
-        PassoSistema p;
-        p.Nome = "ProfiloInProva";
-        p.Posto = PassoCreazione::Industria40;
-        p.Crea = [&s, profilo](TApp&) {
-            s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
-        };
-        r.Registra(std::move(p));
+        registraProfilo(r, s, profilo);
     };
     test::ServiziInProva prova("fin_industria40", 4, iniScheda(scheda), attrezzoConScheda(), o);
     ServiziProgramma& s = prova.S;
