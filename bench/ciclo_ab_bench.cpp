@@ -20,6 +20,7 @@
 #include "core/view_porta.h"
 #include "guidance/crea_sezioni.h"
 #include "platform/clock.h"
+#include "bench/mediane.h"
 
 namespace {
 
@@ -139,38 +140,19 @@ void BM_CicloAB(benchmark::State& state)
 // SetOverlap 0 (the mean point of each section) and 1 (three points).
 BENCHMARK(BM_CicloAB)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-class Riepilogo : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                secondi_[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& secondi() const { return secondi_; }
-
-private:
-    std::map<std::string, double> secondi_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const auto mediane = velkor::bench::EseguiMediane(argc, argv);
+    if (!mediane)
         return 1;
-    Riepilogo r;
-    benchmark::RunSpecifiedBenchmarks(&r);
-    benchmark::Shutdown();
-    std::printf("\nStraight AB cycle, %d passes, %d recorded points, against the %.0f ms cycle:\n",
+    std::printf("\nStraight AB cycle, %d passes, %d recorded points, medians against the %.0f ms cycle:\n",
                 2 * kPassatePerLato + 1, kPunti, kCiclo * 1000);
     for (const auto& [nome, testo] : std::map<std::string, std::string>{{"BM_CicloAB/0", "one test per section   "},
                                                                        {"BM_CicloAB/1", "three tests per section"}}) {
-        const auto it = r.secondi().find(nome);
-        if (it != r.secondi().end())
+        const auto it = mediane->find(nome);
+        if (it != mediane->end())
             std::printf("  %s %10.1f us  ratio %.4f (%.2f %% of the cycle)\n", testo.c_str(), it->second * 1e6,
                         it->second / kCiclo, it->second / kCiclo * 100);
     }

@@ -25,6 +25,7 @@
 #include "core/lavoro_corrente.h"
 #include "guidance/contorno_campo.h"
 #include "guidance/crea_sezioni.h"
+#include "bench/mediane.h"
 
 namespace {
 
@@ -200,35 +201,13 @@ void BM_FilaVicina(benchmark::State& state)
 }
 BENCHMARK(BM_FilaVicina)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class Mediane : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            {
-                std::string nome = run.run_name.str();
-                nome = nome.substr(0, nome.find("/repeats:"));
-                secondi_[nome] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& secondi() const { return secondi_; }
-
-private:
-    std::map<std::string, double> secondi_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const auto mediane = velkor::bench::EseguiMediane(argc, argv);
+    if (!mediane)
         return 1;
-    Mediane r;
-    benchmark::RunSpecifiedBenchmarks(&r);
-    benchmark::Shutdown();
     std::printf("\nMedians against the %.0f ms computation cycle:\n", kCicloCont * 1000);
     for (const auto& [nome, testo] : std::map<std::string, std::string>{
              {"BM_PosaPassate/60/0", "passes, 500 m field, 6 m, plain implement  "},
@@ -238,8 +217,8 @@ int main(int argc, char** argv)
              {"BM_Controllo36Sezioni/1", "section check, 36 sections, indexed ring  "},
              {"BM_Controllo36Sezioni/0", "section check, 36 sections, plain ring    "},
              {"BM_FilaVicina", "nearest pass among the 0.5 m set          "}}) {
-        const auto it = r.secondi().find(nome);
-        if (it != r.secondi().end())
+        const auto it = mediane->find(nome);
+        if (it != mediane->end())
             std::printf("  %s %12.1f us  ratio to the cycle %8.3f\n", testo.c_str(), it->second * 1e6,
                         it->second / kCicloCont);
     }

@@ -5,6 +5,7 @@
 // with the plain scan over every segment, reported as medians of
 // repetitions against the 5 ms cycle.
 #include "guidance/passate_curve.h"
+#include "bench/mediane.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,40 +70,21 @@ void BM_FilaVicinaScansione(benchmark::State& state) { cerca(state, false); }
 BENCHMARK(BM_FilaVicinaIndice)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FilaVicinaScansione)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class Riepilogo : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                secondi_[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& secondi() const { return secondi_; }
-
-private:
-    std::map<std::string, double> secondi_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const auto mediane = velkor::bench::EseguiMediane(argc, argv);
+    if (!mediane)
         return 1;
-    Riepilogo r;
-    benchmark::RunSpecifiedBenchmarks(&r);
-    benchmark::Shutdown();
     std::printf("\nCurved nearest-pass search, 1 km passes at 1 m, median against the %.0f ms cycle:\n", kCiclo * 1000);
     for (const auto& [nome, testo] : std::map<std::string, std::string>{
              {"BM_FilaVicinaIndice/10", " 10 passes, box index"},
              {"BM_FilaVicinaIndice/100", "100 passes, box index"},
              {"BM_FilaVicinaScansione/10", " 10 passes, full scan"},
              {"BM_FilaVicinaScansione/100", "100 passes, full scan"}}) {
-        const auto it = r.secondi().find(nome);
-        if (it != r.secondi().end())
+        const auto it = mediane->find(nome);
+        if (it != mediane->end())
             std::printf("  %s %10.2f us  ratio %.5f (%.3f %% of the cycle)\n", testo.c_str(), it->second * 1e6,
                         it->second / kCiclo, it->second / kCiclo * 100);
     }

@@ -19,11 +19,13 @@
 // a stretch against a save without one, and the stretch written while a
 // save holds the points (its chunks are copied first). Finally the steady
 // map frame of that job with the yield map running, against the budget.
-// Run with --benchmark_repetitions and read the medians.
+// Runs five repetitions unless told otherwise and prints the medians side
+// by side, with their ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +41,7 @@
 #include "display/strisce_copertura.h"
 #include "jobs/salva_lavoro.h"
 #include "tests/display/support/lavoro_banco.h"
+#include "bench/mediane.h"
 
 namespace {
 
@@ -55,6 +58,20 @@ TDspMappeDiResaMietitrebbiaDev impostazioni()
     return dev;
 }
 
+// The yield map over the job, its first round done: every point noted.
+std::unique_ptr<TDspMappeDiResaMietitrebbia> mappaResa(LavoroCorrente& lavoro)
+{
+    TDspMappeDiResaMietitrebbia::Dipendenze d;
+    d.Impostazioni = [] { return std::optional(impostazioni()); };
+    d.Lavoro = &lavoro;
+    d.FaseLavorazione = [] { return true; };
+    d.UnitaArea = [] { return 10000.0; };
+    auto mappa = std::make_unique<TDspMappeDiResaMietitrebbia>(std::move(d));
+    mappa->PreparaGiri();
+    mappa->Giro("COM9");
+    return mappa;
+}
+
 struct Banco {
     LavoroCorrente lavoro;
     std::unique_ptr<TDspMappeDiResaMietitrebbia> mappa;
@@ -69,14 +86,7 @@ struct Banco {
             w->LPunti.push_back(p);
         }
         lavoro.Sostituisci(w);
-        TDspMappeDiResaMietitrebbia::Dipendenze d;
-        d.Impostazioni = [] { return std::optional(impostazioni()); };
-        d.Lavoro = &lavoro;
-        d.FaseLavorazione = [] { return true; };
-        d.UnitaArea = [] { return 10000.0; };
-        mappa = std::make_unique<TDspMappeDiResaMietitrebbia>(std::move(d));
-        mappa->PreparaGiri();
-        mappa->Giro("COM9"); // the first mark: every point noted
+        mappa = mappaResa(lavoro);
     }
     void accoda()
     {
@@ -157,14 +167,7 @@ struct Campo {
         std::shared_ptr<TWork> w = test::LavoroBanco(100);  // 100,000 points
         w->Nome = "resa100k";
         lavoro.Sostituisci(w);
-        TDspMappeDiResaMietitrebbia::Dipendenze d;
-        d.Impostazioni = [] { return std::optional(impostazioni()); };
-        d.Lavoro = &lavoro;
-        d.FaseLavorazione = [] { return true; };
-        d.UnitaArea = [] { return 10000.0; };
-        mappa = std::make_unique<TDspMappeDiResaMietitrebbia>(std::move(d));
-        mappa->PreparaGiri();
-        mappa->Giro("COM9");  // the first mark: every point noted
+        mappa = mappaResa(lavoro);
 
         vp.ImpostaDimensioniClient(kW, kH);
         vp.Zoom_Type = ZT_Job;
@@ -373,6 +376,46 @@ void BM_MapFrameYield100k(benchmark::State& state)
 }
 BENCHMARK(BM_MapFrameYield100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100)->ReportAggregatesOnly(true);
 
+
+constexpr double kBudgetFrame = 1.0 / 60.0;
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const auto mediane = velkor::bench::EseguiMediane(argc, argv);
+    if (!mediane)
+        return 1;
+    const auto& m = *mediane;
+    const auto riga = [&](const char* testo, const char* a, const char* b, double rif, const char* nomeRif) {
+        const auto ia = m.find(a);
+        if (ia == m.end())
+            return;
+        double d = rif;
+        if (b != nullptr) {
+            const auto ib = m.find(b);
+            if (ib == m.end())
+                return;
+            d = ib->second;
+        }
+        std::printf("  %-58s %10.3f ms  ratio to %-28s %7.2f\n", testo, ia->second * 1e3, nomeRif, ia->second / d);
+    };
+    std::printf("\nMedians of the repetitions:\n");
+    riga("steady map frame, yield map running (yield texts)", "BM_MapFrameYield100k/1", nullptr, kBudgetFrame,
+         "the 16.7 ms frame budget");
+    riga("steady map frame, yield map not running", "BM_MapFrameYield100k/0", nullptr, kBudgetFrame,
+         "the 16.7 ms frame budget");
+    riga("frames after a stretch (coverage, tiles)", "BM_FramesAfterStretch100k/1/0",
+         "BM_FramesAfterStretch100k/0/0", 0.0, "the frames without a change");
+    riga("frames after a stretch, with the yield texts", "BM_FramesAfterStretch100k/1/1",
+         "BM_FramesAfterStretch100k/0/1", 0.0, "the frames without a change");
+    riga("frames of a coverage that starts over", "BM_FramesCoverageStartsOver100k",
+         "BM_FramesAfterStretch100k/1/0", 0.0, "the frames after a stretch");
+    riga("job save after a stretch", "BM_SaveAfterStretch100k/1", "BM_SaveAfterStretch100k/0", 0.0,
+         "the save without a change");
+    riga("stretch written while a save holds the points", "BM_YieldStretchDuringSave100k", "BM_YieldStretch100k",
+         0.0, "the plain stretch write");
+    riga("yield step looking at the whole track again", "BM_YieldRescan100k", "BM_YieldStretch100k", 0.0,
+         "the plain stretch write");
+    return 0;
+}

@@ -30,12 +30,7 @@ std::string maiuscoloSenzaSpazi(std::string s)
 
 TIndBoxAttrezzo40::TIndBoxAttrezzo40(Dipendenze d) : d_(std::move(d)) {}
 
-TIndBoxAttrezzo40::~TIndBoxAttrezzo40()
-{
-    SegnalaArresto();
-    if (thread_.joinable())
-        thread_.join();
-}
+TIndBoxAttrezzo40::~TIndBoxAttrezzo40() { lav_.Ferma(); }
 
 FlagModelli TIndBoxAttrezzo40::Flag() const
 {
@@ -113,10 +108,8 @@ std::string TIndBoxAttrezzo40::SettaggioImmagine(const FlagModelli& f) const
 
 void TIndBoxAttrezzo40::AttivaThread()
 {
-    if (attivo_.load() || !d_.Ind)
+    if (lav_.Attivo() || !d_.Ind)
         return;
-    if (thread_.joinable())
-        thread_.join(); // a worker that missed an earlier deadline
     FlagModelli f{};
     for (const ModelloCatalogo& m : CatalogoBox())
         f[static_cast<std::size_t>(m.Id)] = d_.Montato && d_.Montato(m.Nome);
@@ -136,13 +129,26 @@ void TIndBoxAttrezzo40::AttivaThread()
     SettaggioImmagine(f);
     ind.SettaggioDefault();
     ind.ApriPorte({p1, p2});
-    {
-        std::lock_guard lock(m_);
-        porta1_ = p1;
-        porta2_ = p2;
-    }
-    attivo_ = true;
-    thread_ = std::jthread([this](std::stop_token st) { ciclo(st); });
+    LavoratoreProfilo40::Passi p;
+    p.Ciclo = [this, p1, p2](std::stop_token st) {
+        riceviValori(p1, st);
+        riceviValori(p2, st);
+        if (d_.Auto && d_.Auto->AutomaticoAttivo() && !st.stop_requested())
+            d_.Auto->GestioneAutomatico(p1);
+        return true;
+    };
+    // A cycle abandoned on an error: its outputs go neutral and the next one
+    // starts afresh.
+    p.Abbandona = [this, p1] {
+        if (d_.Auto)
+            d_.Auto->Neutro(p1);
+    };
+    p.Fine = [this, p1] {
+        if (d_.Auto && d_.Auto->AutomaticoAttivo())
+            d_.Auto->Neutro(p1);
+    };
+    p.ChiudiPorte = [this, p1, p2] { d_.Ind->ChiudiPorte({p1, p2}); };
+    lav_.Avvia(std::move(p), d_.Pausa);
 }
 
 void TIndBoxAttrezzo40::riceviValori(std::string_view porta, std::stop_token st)
@@ -153,62 +159,13 @@ void TIndBoxAttrezzo40::riceviValori(std::string_view porta, std::stop_token st)
     ind.SetParametri(ind.RicezioneStatus(porta, st), porta);
 }
 
-void TIndBoxAttrezzo40::ciclo(std::stop_token st)
-{
-    std::string p1, p2;
-    {
-        std::lock_guard lock(m_);
-        p1 = porta1_;
-        p2 = porta2_;
-    }
-    while (!st.stop_requested()) {
-        try {
-            riceviValori(p1, st);
-            riceviValori(p2, st);
-            if (d_.Auto && d_.Auto->AutomaticoAttivo() && !st.stop_requested())
-                d_.Auto->GestioneAutomatico(p1);
-        } catch (...) {
-            // The cycle is abandoned; its outputs go neutral and the next
-            // one starts afresh.
-            if (d_.Auto)
-                d_.Auto->Neutro(p1);
-        }
-        std::unique_lock lock(m_);
-        fine_.wait_for(lock, d_.Pausa, [&st] { return st.stop_requested(); });
-    }
-    if (d_.Auto && d_.Auto->AutomaticoAttivo())
-        d_.Auto->Neutro(p1);
-    d_.Ind->ChiudiPorte({p1, p2});
-    std::lock_guard lock(m_);
-    attivo_ = false;
-    fine_.notify_all();
-}
-
-void TIndBoxAttrezzo40::SegnalaArresto()
-{
-    thread_.request_stop();
-    std::lock_guard lock(m_);
-    fine_.notify_all();
-}
+void TIndBoxAttrezzo40::SegnalaArresto() { lav_.SegnalaArresto(); }
 
 bool TIndBoxAttrezzo40::AttendiArresto(std::chrono::steady_clock::time_point scadenza)
 {
-    {
-        std::unique_lock lock(m_);
-        if (!fine_.wait_until(lock, scadenza, [this] { return !attivo_.load(); }))
-            return false;
-    }
-    if (thread_.joinable())
-        thread_.join();
-    return true;
+    return lav_.AttendiArresto(scadenza);
 }
 
-void TIndBoxAttrezzo40::DisattThread()
-{
-    if (!attivo_.load())
-        return;
-    SegnalaArresto();
-    AttendiArresto(std::chrono::steady_clock::now() + std::chrono::milliseconds(2000));
-}
+void TIndBoxAttrezzo40::DisattThread() { DisattivaLavoratore(lav_); }
 
 } // namespace velkor

@@ -30,6 +30,7 @@
 
 #include "core/servizi_dispositivi.h"
 #include "devices/industria40.h"
+#include "devices/lavoratore_profilo40.h"
 
 namespace velkor {
 
@@ -135,7 +136,7 @@ public:
     explicit TIndBoxAttrezzo40(Dipendenze d);
     ~TIndBoxAttrezzo40() override;
 
-    bool ThreadAttivo() const override { return attivo_.load(); }
+    bool ThreadAttivo() const override { return lav_.Attivo(); }
     void AttivaThread() override;
     void DisattThread() override;
     void SegnalaArresto() override;
@@ -151,16 +152,12 @@ public:
     std::string SettaggioImmagine(const FlagModelli& f) const;
 
 private:
-    void ciclo(std::stop_token st);
     void riceviValori(std::string_view porta, std::stop_token st);
 
     Dipendenze d_;
     mutable std::mutex m_;
     FlagModelli flag_{};
-    std::string porta1_, porta2_;
-    std::atomic<bool> attivo_{false};
-    std::condition_variable fine_;
-    std::jthread thread_;
+    LavoratoreProfilo40 lav_;
 };
 
 } // namespace velkor

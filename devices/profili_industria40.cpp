@@ -128,6 +128,30 @@ const SensoreIndustria40* SensoreScheda1(const TIndustria40& ind, const std::vec
     return ind.NumeroPorta(s.Porta) == 1 ? &s : nullptr;
 }
 
+namespace {
+
+// The worker of a profile on one board port: each cycle reads the board's
+// values (the time of day taken before the read) and, when some came, hands
+// them on; the port closes when the loop ends.
+void AvviaSuUnaPorta(LavoratoreProfilo40& lav, const DipendenzeProfilo40& d, const std::string& p1,
+                     std::function<void(std::uint32_t)> suiValori)
+{
+    LavoratoreProfilo40::Passi p;
+    p.Ciclo = [&d, p1, suiValori = std::move(suiValori)](std::stop_token st) {
+        const std::uint32_t ms = ora(d);
+        const auto r = RiceviValoriProfilo(*d.Ind, p1, st);
+        if (r == std::optional<bool>(false))
+            return false;
+        if (r)
+            suiValori(ms);
+        return true;
+    };
+    p.ChiudiPorte = [&d, p1] { d.Ind->ChiudiPorte({p1}); };
+    lav.Avvia(std::move(p), d.Pausa);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // IndiceMarchi
 
@@ -188,88 +212,11 @@ bool IndiceMarchi::Vicino(const std::string& gruppo, double x, double y, double 
 }
 
 // ---------------------------------------------------------------------------
-// LavoratoreProfilo40
-
-void LavoratoreProfilo40::Avvia(Passi p, std::chrono::milliseconds pausa)
-{
-    if (thread_.joinable())
-        thread_.join(); // a worker that missed an earlier deadline
-    attivo_ = true;
-    thread_ = std::jthread([this, p = std::move(p), pausa](std::stop_token st) { ciclo(st, p, pausa); });
-}
-
-void LavoratoreProfilo40::ciclo(std::stop_token st, Passi p, std::chrono::milliseconds pausa)
-{
-    while (!st.stop_requested()) {
-        bool riuscito = false;
-        try {
-            riuscito = p.Ciclo(st);
-        } catch (...) {
-            riuscito = false;
-        }
-        if (!riuscito && p.Abbandona) {
-            try {
-                p.Abbandona();
-            } catch (...) {
-            }
-        }
-        std::unique_lock lock(m_);
-        fine_.wait_for(lock, pausa, [&st] { return st.stop_requested(); });
-    }
-    try {
-        if (p.Fine)
-            p.Fine();
-    } catch (...) {
-    }
-    if (p.ChiudiPorte)
-        p.ChiudiPorte();
-    std::lock_guard lock(m_);
-    attivo_ = false;
-    fine_.notify_all();
-}
-
-void LavoratoreProfilo40::SegnalaArresto()
-{
-    thread_.request_stop();
-    std::lock_guard lock(m_);
-    fine_.notify_all();
-}
-
-bool LavoratoreProfilo40::AttendiArresto(std::chrono::steady_clock::time_point scadenza)
-{
-    {
-        std::unique_lock lock(m_);
-        if (!fine_.wait_until(lock, scadenza, [this] { return !attivo_.load(); }))
-            return false;
-    }
-    if (thread_.joinable())
-        thread_.join();
-    return true;
-}
-
-void LavoratoreProfilo40::Ferma()
-{
-    SegnalaArresto();
-    if (thread_.joinable())
-        thread_.join();
-}
-
-namespace {
-void disattiva(LavoratoreProfilo40& lav)
-{
-    if (!lav.Attivo())
-        return;
-    lav.SegnalaArresto();
-    lav.AttendiArresto(std::chrono::steady_clock::now() + std::chrono::milliseconds(2000));
-}
-} // namespace
-
-// ---------------------------------------------------------------------------
 // Tractor box
 
 TIndBoxTrattore40::TIndBoxTrattore40(DipendenzeProfilo40 d) : d_(std::move(d)) {}
 TIndBoxTrattore40::~TIndBoxTrattore40() { lav_.Ferma(); }
-void TIndBoxTrattore40::DisattThread() { disattiva(lav_); }
+void TIndBoxTrattore40::DisattThread() { DisattivaLavoratore(lav_); }
 
 std::pair<std::string, std::string> TIndBoxTrattore40::Porte() const
 {
@@ -361,7 +308,7 @@ std::optional<LetturaPistone> FlagsDaContatori(const TIndustria40& ind, const Li
 
 TIndSchedaPistone::TIndSchedaPistone(DipendenzeProfilo40 d) : d_(std::move(d)) {}
 TIndSchedaPistone::~TIndSchedaPistone() { lav_.Ferma(); }
-void TIndSchedaPistone::DisattThread() { disattiva(lav_); }
+void TIndSchedaPistone::DisattThread() { DisattivaLavoratore(lav_); }
 
 std::optional<LetturaPistone> TIndSchedaPistone::FlagsPistone() const
 {
@@ -400,20 +347,11 @@ void TIndSchedaPistone::AttivaThread()
         if (flag_)
             *flag_ = LetturaPistone{};
     }
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (r) {
-            const auto f = FlagsDaContatori(*d_.Ind, *d_.Ind->Sensori());
-            std::lock_guard lock(m_);
-            flag_ = f;
-        }
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t) {
+        const auto f = FlagsDaContatori(*d_.Ind, *d_.Ind->Sensori());
+        std::lock_guard lock(m_);
+        flag_ = f;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -432,7 +370,7 @@ void GestioneAggancioFresa(AggancioFresa& r, std::int64_t a, bool azzeratoDaSche
 
 TIndFresa::TIndFresa(DipendenzeProfilo40 d) : d_(std::move(d)) {}
 TIndFresa::~TIndFresa() { lav_.Ferma(); }
-void TIndFresa::DisattThread() { disattiva(lav_); }
+void TIndFresa::DisattThread() { DisattivaLavoratore(lav_); }
 
 bool TIndFresa::AggancioAttivo() const
 {
@@ -472,14 +410,7 @@ void TIndFresa::AttivaThread()
         ind.ImpostaPictures("MASCHIO 050-186");
     ind.SettaggioDefault();
     ind.ApriPorte({p1});
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const std::uint32_t ms = ora(d_);
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (!r)
-            return true;
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t ms) {
         const auto l = d_.Ind->Sensori();
         const SensoreIndustria40* c = SensoreScheda1(*d_.Ind, l->Contatore, 1);
         const std::int64_t a = c ? LVal(c->Valore) : 0;
@@ -488,10 +419,7 @@ void TIndFresa::AttivaThread()
         const double sec = t ? t->IndFresaDev.SecAttesa : TIndFresaDev{}.SecAttesa;
         std::lock_guard lock(m_);
         GestioneAggancioFresa(aggancio_, a, azzerato, ms, sec);
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -555,7 +483,7 @@ TIndPiantatrice::TIndPiantatrice(DipendenzeProfilo40 d, Extra e)
 {
 }
 TIndPiantatrice::~TIndPiantatrice() { lav_.Ferma(); }
-void TIndPiantatrice::DisattThread() { disattiva(lav_); }
+void TIndPiantatrice::DisattThread() { DisattivaLavoratore(lav_); }
 
 PiantaPiantatrice TIndPiantatrice::Pianta() const
 {
@@ -793,7 +721,7 @@ void GestioneCarrelloPasso(CarrelloRaccogliFrutta& c, std::uint32_t& timer, std:
 
 TIndRaccogliFrutta::TIndRaccogliFrutta(DipendenzeProfilo40 d, Extra e) : d_(std::move(d)), e_(std::move(e)) {}
 TIndRaccogliFrutta::~TIndRaccogliFrutta() { lav_.Ferma(); }
-void TIndRaccogliFrutta::DisattThread() { disattiva(lav_); }
+void TIndRaccogliFrutta::DisattThread() { DisattivaLavoratore(lav_); }
 
 VelocitaRaccogliFrutta TIndRaccogliFrutta::Velocita() const
 {
@@ -872,20 +800,11 @@ void TIndRaccogliFrutta::AttivaThread()
     ind.SettaggioDefault();
     ind.ApriPorte({p1});
     finestraPuntiSuKili_ = false;
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (r) {
-            GestioneVelocita();
-            GestioneCarrello();
-            GestioneWarning();
-        }
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t) {
+        GestioneVelocita();
+        GestioneCarrello();
+        GestioneWarning();
+    });
 }
 
 void TIndRaccogliFrutta::GestioneVelocita()
@@ -1004,7 +923,7 @@ TIndRotopressa::TIndRotopressa(DipendenzeProfilo40 d)
 {
 }
 TIndRotopressa::~TIndRotopressa() { lav_.Ferma(); }
-void TIndRotopressa::DisattThread() { disattiva(lav_); }
+void TIndRotopressa::DisattThread() { DisattivaLavoratore(lav_); }
 
 BallaRotopressa TIndRotopressa::Balla() const
 {
@@ -1107,18 +1026,7 @@ void TIndRotopressa::AttivaThread()
     SettaggioImmagine(f);
     ind.SettaggioDefault();
     ind.ApriPorte({p1});
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const std::uint32_t ms = ora(d_);
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (r)
-            Passo(ms);
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t ms) { Passo(ms); });
 }
 
 void TIndRotopressa::Passo(std::uint32_t ms)
@@ -1206,7 +1114,7 @@ TIndVendemmiatrice::TIndVendemmiatrice(DipendenzeProfilo40 d, Extra e)
     pallino_[1].Nota = "Dx";
 }
 TIndVendemmiatrice::~TIndVendemmiatrice() { lav_.Ferma(); }
-void TIndVendemmiatrice::DisattThread() { disattiva(lav_); }
+void TIndVendemmiatrice::DisattThread() { DisattivaLavoratore(lav_); }
 
 PallinoVendemmiatrice TIndVendemmiatrice::Pallino(int n) const
 {
@@ -1269,18 +1177,7 @@ void TIndVendemmiatrice::AttivaThread()
         ind.ImpostaPictures("PELLENC");
     ind.SettaggioDefault();
     ind.ApriPorte({p1});
-    LavoratoreProfilo40::Passi p;
-    p.Ciclo = [this, p1](std::stop_token st) {
-        const std::uint32_t ms = ora(d_);
-        const auto r = RiceviValoriProfilo(*d_.Ind, p1, st);
-        if (r == std::optional<bool>(false))
-            return false;
-        if (r)
-            Passo(ms);
-        return true;
-    };
-    p.ChiudiPorte = [this, p1] { d_.Ind->ChiudiPorte({p1}); };
-    lav_.Avvia(std::move(p), d_.Pausa);
+    AvviaSuUnaPorta(lav_, d_, p1, [this](std::uint32_t ms) { Passo(ms); });
 }
 
 void TIndVendemmiatrice::Passo(std::uint32_t ms)

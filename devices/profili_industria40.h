@@ -46,6 +46,7 @@
 #include "core/elementi_mappa.h"
 #include "core/servizi_dispositivi.h"
 #include "devices/industria40.h"
+#include "devices/lavoratore_profilo40.h"
 
 namespace velkor {
 
@@ -123,39 +124,6 @@ private:
     std::size_t visti_ = 0;     // objects of the list looked at
     std::optional<ROgg> ultimo_; // the last object looked at
     std::size_t esaminati_ = 0;
-};
-
-// ---------------------------------------------------------------------------
-// The worker every profile shares.
-
-class LavoratoreProfilo40 {
-public:
-    struct Passi {
-        // One cycle; false when the board did not answer (the cycle is
-        // abandoned).
-        std::function<bool(std::stop_token)> Ciclo;
-        // After an abandoned or failed cycle: outputs neutral.
-        std::function<void()> Abbandona;
-        // Once when the loop ends (before the ports close).
-        std::function<void()> Fine;
-        std::function<void()> ChiudiPorte;
-    };
-    LavoratoreProfilo40() = default;
-    ~LavoratoreProfilo40() { Ferma(); }
-
-    bool Attivo() const { return attivo_.load(); }
-    void Avvia(Passi p, std::chrono::milliseconds pausa);
-    void SegnalaArresto();
-    bool AttendiArresto(std::chrono::steady_clock::time_point scadenza);
-    void Ferma();
-
-private:
-    void ciclo(std::stop_token st, Passi p, std::chrono::milliseconds pausa);
-
-    std::mutex m_;
-    std::condition_variable fine_;
-    std::atomic<bool> attivo_{false};
-    std::jthread thread_;
 };
 
 // Reads one board through the layer (the read gate, then the status handed

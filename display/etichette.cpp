@@ -7,7 +7,8 @@
 namespace velkor {
 
 const CacheEtichette::Etichetta* CacheEtichette::Prendi(Canvas& vg, std::uint32_t colore, int alfa,
-                                                         std::string_view testo)
+                                                         std::string_view testo, AlignH orizz, AlignV vert,
+                                                         double spessore)
 {
     const CanvasState& st = vg.state();
     if (testo.empty() || st.fontName.empty() || !(st.fontHeight > 0.0))
@@ -19,6 +20,10 @@ const CacheEtichette::Etichetta* CacheEtichette::Prendi(Canvas& vg, std::uint32_
     std::memcpy(numeri, &st.fontHeight, sizeof numeri);
     k.append(numeri, sizeof numeri);
     k.push_back(static_cast<char>((st.fontBold ? 1 : 0) | (st.fontItalic ? 2 : 0)));
+    std::memcpy(numeri, &spessore, sizeof numeri);
+    k.append(numeri, sizeof numeri);
+    k.push_back(static_cast<char>('0' + static_cast<int>(orizz)));
+    k.push_back(static_cast<char>('0' + static_cast<int>(vert)));
     k.append(std::to_string(colore));
     k.push_back('/');
     k.append(std::to_string(alfa));
@@ -27,13 +32,15 @@ const CacheEtichette::Etichetta* CacheEtichette::Prendi(Canvas& vg, std::uint32_
     if (const auto it = etichette_.find(k); it != etichette_.end())
         return &it->second;
 
-    // A picture wide enough for the text and its outline, the anchor on a
-    // whole pixel in the middle.
+    // A picture wide enough for the text and its outline whichever way it
+    // is aligned, the anchor on a whole pixel in the middle.
     const double w = vg.textWidth(testo);
-    const double h = st.fontHeight;
+    if (!(spessore >= 0.0 && spessore <= 20.0))
+        return nullptr;
+    const double h = st.fontHeight + spessore;
     if (!std::isfinite(w) || w > 4000.0)
         return nullptr;
-    const int larg = static_cast<int>(std::ceil(w + 2.0 * h)) + 4;
+    const int larg = static_cast<int>(std::ceil(2.0 * (w + h))) + 4;
     const int alt = static_cast<int>(std::ceil(3.0 * h)) + 4;
     Image32 tela(larg, alt, 0);
     if (tela.isNull())
@@ -43,7 +50,8 @@ const CacheEtichette::Etichetta* CacheEtichette::Prendi(Canvas& vg, std::uint32_
     vg.attach(tela);
     vg.fillColor(colore, alfa);
     vg.lineColor(colore, alfa);
-    vg.textAlignment(AlignH::Center, AlignV::Center);
+    vg.lineWidth(spessore);
+    vg.textAlignment(orizz, vert);
     vg.text(ax, ay, testo);
 
     // Cut to the ink.

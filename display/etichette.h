@@ -32,11 +32,14 @@ public:
     static constexpr std::size_t kMassimo = 2048;
 
     // The picture of `testo` in the font chosen last on `vg` (its name,
-    // height and weight are part of the key), filled and outlined (1 pixel)
-    // in `colore` at opacity `alfa`, aligned centre and centre. Draws with
-    // `vg` on a picture of its own: the caller attaches `vg` again
-    // afterwards. Null when nothing can be drawn (no font, empty text).
-    const Etichetta* Prendi(Canvas& vg, std::uint32_t colore, int alfa, std::string_view testo);
+    // height and weight are part of the key), filled and outlined in
+    // `colore` at opacity `alfa`, the outline `spessore` pixels wide,
+    // aligned as asked. Draws with `vg` on a picture
+    // of its own: the caller attaches `vg` again afterwards. Null when
+    // nothing can be drawn (no font, empty text). A picture taken earlier
+    // may be gone after the next call (the cache may start over).
+    const Etichetta* Prendi(Canvas& vg, std::uint32_t colore, int alfa, std::string_view testo,
+                            AlignH orizz = AlignH::Center, AlignV vert = AlignV::Center, double spessore = 1.0);
 
     std::size_t Dimensione() const { return etichette_.size(); }
 

@@ -8,6 +8,8 @@
 
 #include "core/colori_vista.h"
 #include "display/campi_testo.h"
+#include "display/etichette.h"
+#include "display/tessere_mappa.h"
 #include "platform/numbers.h"
 
 namespace velkor {
@@ -17,6 +19,7 @@ namespace {
 constexpr double kPiOgg = std::numbers::pi;
 constexpr double kSenzaDirezione = -1000.0;
 constexpr double kRaggioNote = 100.0;  // m around the work point
+constexpr double kSpessoreNote = 0.5;  // the notes' outline, pixels
 
 bool contieneOgg(std::string_view t, std::string_view parte)
 {
@@ -244,6 +247,12 @@ void DisegnaNotaPunti(DrawSurface& s, const TWork& w, const ContestoScena& c, co
     const std::uint32_t col = s.Colori().ColNeroBianco;
     const double r2 = kRaggioNote * kRaggioNote;
     bool fontPronto = false;
+    // The same few texts are written at thousands of points (a stretch of
+    // the yield map shares one note): each is drawn once into a picture and
+    // laid from there, the last one kept at hand.
+    CacheEtichette* cache = s.Etichette();
+    const CacheEtichette::Etichetta* figura = nullptr;
+    std::string testoFigura;
     const TListaPunti& punti = w.LPunti;
     for (std::size_t i = 0; i < punti.size(); ++i) {
         const TPunti& p = punti[i];
@@ -257,7 +266,27 @@ void DisegnaNotaPunti(DrawSurface& s, const TWork& w, const ContestoScena& c, co
         if (!fontPronto && !(fontPronto = s.ImpostaTestoFast("TAHOMA", h, 0.0, true, false, false)))
             return;
         const ViewPoint q = ruotata ? c.Vista.DaPiano(p.Est, p.Nord) : ViewPoint{p.Est, p.Nord};
-        s.TracciaTestoFast1(q.x, q.y, t, col, col, 255, 0.5, false, 0.0, 0.0, AlignV::Bottom, AlignH::Right);
+        // The point's whole pixel: the text looks the same wherever it goes.
+        const int x = v.RXPixel(q.x);
+        const int y = v.RYPixel(q.y);
+        if (cache != nullptr) {
+            if (figura == nullptr || t != testoFigura) {
+                figura = cache->Prendi(s.VG(), col, 255, t, AlignH::Right, AlignV::Bottom, kSpessoreNote);
+                testoFigura = t;
+                if (!s.Attacca())
+                    return;
+            }
+            if (figura != nullptr && !figura->img.isNull())
+                CompositaPremoltiplicata(s.BmpXVG(), figura->img, x - figura->ax, y - figura->ay,
+                                         s.VG().state().clip);
+            continue;
+        }
+        Canvas& vg = s.VG();
+        vg.fillColor(col, 255);
+        vg.lineColor(col, 255);
+        vg.lineWidth(kSpessoreNote);
+        vg.textAlignment(AlignH::Right, AlignV::Bottom);
+        vg.text(x, y, t);
     }
 }
 

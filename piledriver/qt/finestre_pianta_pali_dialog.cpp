@@ -196,30 +196,29 @@ TFinPiantaPaliDialog::TFinPiantaPaliDialog(TAttrezzo& attrezzo, ControlloreFines
     // Page 1: the boards.
     {
         auto [p, l] = nuovaPagina("TBPiantaPali");
-        l->addWidget(etichetta(p, "LbIcoPiantaPaliPorta1"), 0, 0);
-        CbPorta1 = new QComboBox(p);
-        CbPorta1->setObjectName(QStringLiteral("CbPiantaPaliPorta1"));
-        CbIndirizzo1 = new QComboBox(p);
-        CbIndirizzo1->setObjectName(QStringLiteral("CbPiantaPaliIndirizzo1"));
-        l->addWidget(CbPorta1, 0, 1);
-        l->addWidget(CbIndirizzo1, 0, 1);
-        l->addWidget(bottone(p, "ImgSetPiantaPaliBaudRate1", {}), 0, 2);
-        l->addWidget(etichetta(p, "LbIcoPiantaPaliPorta2"), 1, 0);
-        CbPorta2 = new QComboBox(p);
-        CbPorta2->setObjectName(QStringLiteral("CbPiantaPaliPorta2"));
-        CbIndirizzo2 = new QComboBox(p);
-        CbIndirizzo2->setObjectName(QStringLiteral("CbPiantaPaliIndirizzo2"));
-        l->addWidget(CbPorta2, 1, 1);
-        l->addWidget(CbIndirizzo2, 1, 1);
-        l->addWidget(bottone(p, "ImgSetPiantaPaliBaudRate2", {}), 1, 2);
-        l->addWidget(etichetta(p, "LbIcoPiantaPaliCmd1"), 2, 0);
-        EdCmd1 = new QLineEdit(p);
-        EdCmd1->setObjectName(QStringLiteral("EdPiantaPaliCmd1"));
-        l->addWidget(EdCmd1, 2, 1);
-        l->addWidget(etichetta(p, "LbIcoPiantaPaliCmd2"), 3, 0);
-        EdCmd2 = new QLineEdit(p);
-        EdCmd2->setObjectName(QStringLiteral("EdPiantaPaliCmd2"));
-        l->addWidget(EdCmd2, 3, 1);
+        // Each board's row: its port (serial) or its address (LAN) in one
+        // place, and its speed; then each board's command letters.
+        for (int n : {1, 2}) {
+            const std::string s = std::to_string(n);
+            l->addWidget(etichetta(p, ("LbIcoPiantaPaliPorta" + s).c_str()), n - 1, 0);
+            QComboBox*& porta = n == 1 ? CbPorta1 : CbPorta2;
+            QComboBox*& indirizzo = n == 1 ? CbIndirizzo1 : CbIndirizzo2;
+            porta = new QComboBox(p);
+            porta->setObjectName(QString::fromStdString("CbPiantaPaliPorta" + s));
+            indirizzo = new QComboBox(p);
+            indirizzo->setObjectName(QString::fromStdString("CbPiantaPaliIndirizzo" + s));
+            l->addWidget(porta, n - 1, 1);
+            l->addWidget(indirizzo, n - 1, 1);
+            l->addWidget(bottone(p, ("ImgSetPiantaPaliBaudRate" + s).c_str(), {}), n - 1, 2);
+        }
+        for (int n : {1, 2}) {
+            const std::string s = std::to_string(n);
+            l->addWidget(etichetta(p, ("LbIcoPiantaPaliCmd" + s).c_str()), n + 1, 0);
+            QLineEdit*& cmd = n == 1 ? EdCmd1 : EdCmd2;
+            cmd = new QLineEdit(p);
+            cmd->setObjectName(QString::fromStdString("EdPiantaPaliCmd" + s));
+            l->addWidget(cmd, n + 1, 1);
+        }
         for (QLineEdit* e : {EdCmd1, EdCmd2}) {
             e->setMaxLength(2);
             e->installEventFilter(this);

@@ -194,14 +194,15 @@ TEST(MappeDiResaProgramma, YieldNotesAndHumidityOnTheRealStartUp)
     EXPECT_DOUBLE_EQ(mappa.QuintaliEttaro(), 40.0);
     EXPECT_DOUBLE_EQ(mappa.QuintaliRiempiti(), 10.0);
 
-    // A frame of the drawing thread: the tank bar and the probe's lines.
+    // A frame of the drawing thread: the tank bar and the probe's lines,
+    // and the yield written beside the job's points.
     {
         test::DisegnoInProva disegno(*prova);
         ASSERT_TRUE(disegno.Frame());
         std::vector<std::string> scritte;
         for (const RecordedCall& c : disegno.Canvas().callsOf("text"))
             scritte.push_back(c.text);
-        for (const char* atteso : {"10 q", "40 q/ha", "25.00\u00B0C", "60.00%RH"})
+        for (const char* atteso : {"10 q", "40 q/ha", "25.00\u00B0C", "60.00%RH", "40"})
             EXPECT_NE(std::find(scritte.begin(), scritte.end(), atteso), scritte.end()) << atteso;
     }
 

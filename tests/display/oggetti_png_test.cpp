@@ -9,7 +9,9 @@
 // outside the map panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -272,6 +274,55 @@ TEST(OggettiPng, PileTargets)
     EXPECT_GT(q.Conta(kE - 0.8, kN + 6.0, 0.15, verdastro), 2);
     EXPECT_EQ(q.Conta(kE, kN + 7.5, 0.5, [](const Rgb& p) { return p.r != 255 || p.g != 255 || p.b != 255; }), 0);
     EXPECT_EQ(q.FuoriMappa(), 0);
+}
+
+// The yield texts are laid from pictures of each text: the frame is the one
+// the texts drawn one by one give, at every text height, for points whose
+// texts alternate (a picture taken again) and repeat (the one at hand).
+// Where texts overlap, blending the second over the first in one step or
+// in two may round a channel apart by one.
+TEST(OggettiPng, YieldTextsFromPicturesAsDrawnStraight)
+{
+    TWork w;
+    const char* note[] = {"MappeDiResa_1_12.5_45", "MappeDiResa_1_12.5_45", "MappeDiResa_1_9.3_7.25",
+                          "MappeDiResa_1_12.5_45", "Altro_1_2_3", "MappeDiResa_2_30.1_118"};
+    for (int i = 0; i < 60; ++i) {
+        TPunti p;
+        p.Est = kE - 14.0 + 0.47 * i;
+        p.Nord = kN - 9.0 + 0.31 * (i % 17);
+        p.Nota = note[i % 6];
+        w.LPunti.push_back(p);
+    }
+    for (const double larghezza : {40.0, 150.0, 400.0}) {  // texts of 10, 5 and 2 pixels
+        Image32 figure[2];
+        for (const bool cache : {false, true}) {
+            Quadro q;
+            q.vp.Zoom_Tractor_Larg = larghezza;
+            q.s.UsaCacheEtichette(cache);
+            q.dati.Work = &w;
+            q.dati.VKModalita = 1;
+            DatiNote d;
+            d.MappeDiResaAttiva = true;
+            q.livelli.DisegnaNotaPunti = [&](DrawSurface& sf, const ContestoScena& c) {
+                DisegnaNotaPunti(sf, *c.Work, c, d);
+            };
+            const std::string png = std::string(cache ? "note_resa_figure_" : "note_resa_dirette_") +
+                                    std::to_string(static_cast<int>(larghezza)) + ".png";
+            figure[cache ? 1 : 0] = q.Disegna(png.c_str());
+        }
+        int diverse = 0;
+        int inchiostro = 0;
+        for (int y = 0; y < figure[0].height(); ++y)
+            for (int x = 0; x < figure[0].width(); ++x) {
+                const Rgb a = pixelDi(figure[0], x, y);
+                const Rgb b = pixelDi(figure[1], x, y);
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                diverse += d > 1 ? 1 : 0;
+                inchiostro += scuro(a) ? 1 : 0;
+            }
+        EXPECT_EQ(diverse, 0) << larghezza;
+        EXPECT_GT(inchiostro, 5) << larghezza;
+    }
 }
 
 } // namespace
