@@ -55,7 +55,7 @@ int VKScaricamentoFileInfIniziale(TApp& app, ServiziProgramma& s)
     IniFile ini;
     ini.load(app.Programma.fileImpostazioni());
     // The telemetry's own switch also gates the start-up download.
-    if (ini.readBool("InfoSuServer", "Abilitato", false)) {
+    if (InfoSuServerAbilitato(ini)) {
         aggMessaggio(app, "Download File INF", 60);
         aggIcona(app, 1, 1, 0); // blinking until replaced
         try {

@@ -197,9 +197,11 @@ void RegistraGuidaAutomatica(RegistroSistema& r, ServiziProgramma& s)
         if (s.GuidaAutomatica.Gen)
             s.GuidaAutomatica.Gen->AttivaThread();
     };
-    // The settings upload at exit needs the server connection and the
-    // telemetry user name; until they exist there is nothing to send.
-    p.PrimaDellArresto = [](TApp&) {};
+    // The settings upload at exit, while the autosteer runs.
+    p.PrimaDellArresto = [&s](TApp& a) {
+        if (GuidaAutomaticaAttiva(s))
+            CaricaPezzoInfSuServerProgramma(a, s);
+    };
     p.SegnalaArresto = [&s](TApp&) {
         if (s.GuidaAutomatica.Gen)
             s.GuidaAutomatica.Gen->SegnalaArresto();

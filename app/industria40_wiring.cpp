@@ -82,9 +82,8 @@ void CreaIndustria40(TApp& a, ServiziProgramma& s)
     // The implement's default for this session; the operator's saved
     // setting in VELKOR.INI stays as it is.
     d.ImpostaFaiContFree = [&st](bool v) { st.FaiCont_Free.store(v); };
-    // The telemetry upload's switch (Abilitazione(1)) is set here once the
-    // telemetry is in the program.
-    d.AbilitaTelemetria = {};
+    // The telemetry upload's switch (Abilitazione(1)).
+    d.AbilitaTelemetria = [&s] { AbilitaTelemetria(s, true); };
     auto ind = std::make_shared<TIndustria40>(std::move(d));
     s.Industria40 = ind;
     s.Dispositivi.Modifica([ind](ServiziDispositivi& sd) { sd.Industria40Gen = ind; });

@@ -280,6 +280,7 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma
     l.DisegnaMessaggioAlto = [](TDraw& t) {
         DisegnaMessaggioAlto(t, MessaggioInquadrato(), platform::systemClock().now(), iconaAvviso(t));
     };
+    CollegaDisegnoWebcam(l, s);
     l.DisegnaBottoni = [&app, &s](TDraw& t) {
         if (!app.ViewPorta)
             return;
@@ -301,7 +302,9 @@ void CollegaSovrapposizioniMappa(TLivelliDisegno& l, TApp& app, ServiziProgramma
                 d.BloccoOffset = w->OffSetBlock;
             }
         d.OffsetVisibile = vp.Disposizione().OffSet;
-        d.EsitoServer = EsitoServerMappa(s.Server);
+        d.EsitoServer = EsitoServerProgramma(s);
+        d.WebcamAttiva = WebcamAbilitata(s);
+        d.FaseWebcam = FaseWebcamProgramma(s);
         DisegnaBottoni(t, vp.BtnsGraf, t.Deps().Immagini.get(), vp.CombineColor.load(), d);
     };
     l.DisegnaBussola = [&app](TDraw& t) {

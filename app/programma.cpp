@@ -593,6 +593,17 @@ int ProgrammaVelkor(int argc, char** argv, const char* titoloEdizione)
                   sottocartella(cartellaRisorse(p.Directory, cartellaEseguibile, "Images"), "Images"),
                   risorsePictures);
     RegistraServiziProgramma(registro, servizi);
+    // The telemetry's screen picture: the frame shown last.
+    servizi.Telemetria.Schermo = [&presenter] {
+        const Image32 i = presenter.Copia();
+        SchermoTelemetria s;
+        if (!i.isNull()) {
+            s.Larghezza = i.width();
+            s.Altezza = i.height();
+            s.Pixel.assign(i.bits(), i.bits() + static_cast<std::size_t>(i.stride()) * static_cast<std::size_t>(i.height()));
+        }
+        return s;
+    };
 
     w.Shell().FormCreate();
     if (!LeggiSwitch(argomenti).NoTransp)

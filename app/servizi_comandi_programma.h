@@ -171,6 +171,13 @@ public:
         if (Industria40AzzeraFlusso)
             Industria40AzzeraFlusso();
     }
+    // Code 1111: the webcam view (app/webcam_wiring.h).
+    std::function<void()> Webcam;
+    void WebcamAttiva() override
+    {
+        if (Webcam)
+            Webcam();
+    }
     // The pile driver's automatic switches, codes 5201..5204
     // (app/pianta_pali_wiring.h).
     std::function<void(int)> PiantaPaliInverti;

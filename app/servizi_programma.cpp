@@ -701,6 +701,8 @@ void RegistraServiziProgramma(RegistroSistema& r, ServiziProgramma& s)
     RegistraServer(r, s);
     RegistraDxfMan(r, s);
     RegistraTempoLavorazione(r, s);
+    RegistraInfoSuServer(r, s);
+    RegistraWebcam(r, s);
     RegistraNewJob(r, s);
     RegistraLavoriDemo(r, s);
 }
@@ -897,6 +899,7 @@ bool AttrezzoNelLavoroProgramma(TApp& app, ServiziProgramma& s)
 void CollegaShell(ShellHooks& hooks, TApp& app, ServiziProgramma& s)
 {
     hooks.OraLocale = OraLocaleProgramma;
+    hooks.Webcam = &s.Webcam.Inoltro;
     CollegaShellGuidaAutomatica(hooks, app, s);
     hooks.VKApriComunicazione = [&s](int canale) {
         if (s.Canali)

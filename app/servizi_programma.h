@@ -37,6 +37,8 @@
 #include "app/finestre_attrezzo_wiring.h"
 #include "app/dxf_man_wiring.h"
 #include "app/ftp_wiring.h"
+#include "app/info_su_server_wiring.h"
+#include "app/webcam_wiring.h"
 #include "app/guida_automatica_wiring.h"
 #include "app/inclinometri_wiring.h"
 #include "app/job_man_wiring.h"
@@ -231,6 +233,10 @@ struct ServiziProgramma {
     std::unique_ptr<GestioneNewJob> NewJob;
     // The working-time counters (app/tempo_lavorazione_wiring.h).
     std::unique_ptr<TTempoLavorazione> TempoLavorazione;
+    // Telemetry to the web-app server (app/info_su_server_wiring.h).
+    ServiziTelemetria Telemetria;
+    // The webcam view (app/webcam_wiring.h).
+    ServiziWebcam Webcam;
 
     // Guidance: the modes by job mode, the command table, the hook engine.
     RegistroModalita Modi;

@@ -24,7 +24,10 @@
 #include "core/view_porta.h"
 #include "display/draw_thread.h"
 #include "display/settaggi_disegno.h"
+#include "devices/qt/info_su_server_dialog.h"
 #include "positioning/qt/ntrip_profili_dialog.h"
+#include "app/new_job_wiring.h"
+#include "core/stato_shell.h"
 #include "positioning/qt/riposizionamento_dialog.h"
 #include "positioning/ricevitore.h"
 
@@ -66,6 +69,8 @@ ContestoSettaggi GestioneSettaggi::contesto() const
     c.RiposAbilitato = s_.Riposizionamento.Abilitato();
     if (TMountPoint* mp = s_.ClientNtrip.MountPoint.get())
         c.NtripAbilitato = mp->Abilitato();
+    c.TelemetriaAbilitata = TelemetriaAbilitata(s_);
+    c.WebcamAbilitata = WebcamAbilitata(s_);
     // The area units of the language; their position is the current one.
     c.FormatoArea = app_.Programma.FormatUM.Sup_LoadList2ListString(c.FormatiArea, c.Lingua);
     return c;
@@ -112,6 +117,8 @@ AzioniSettaggi GestioneSettaggi::azioni()
             s.Canali->VKApriComunicazione(0);
         }
     };
+    a.Telemetria = [&s](bool si) { AbilitaTelemetria(s, si); };
+    a.Webcam = [&s](bool si) { AbilitaWebcam(s, si); };
     // The windows open on the window thread, never from here (a held touch
     // comes from the computation thread).
     a.ApriFinestra = [&app, &s](std::string_view codice) {
@@ -126,8 +133,17 @@ AzioniSettaggi GestioneSettaggi::azioni()
                 return F_MountPointFinestra(*s.ClientNtrip.MountPoint, app.Programma.DirDrv / "MOUNTPOINT.INF",
                                             *s.ClientNtrip.Credenziali);
             });
+        } else if (codice == "INFOSUSERVER" && s.Telemetria.InfoSuServer) {
+            (void)codaFinestre().Richiedi<int>([&app, &s] {
+                TInfoSuServer* t = s.Telemetria.InfoSuServer.get();
+                if (!t)
+                    return 0;
+                return F_InfoSuServerFinestra(
+                    TFinInfoSuServerFinestra(t->Impostazioni(), statoShell().IdTerminale.get()),
+                    [&app, &s](const ImpostazioniInfoSuServer& imp) { SalvaImpostazioniTelemetria(app, s, imp); },
+                    [&app] { MostraTastieraProgramma(app.Settings); });
+            });
         }
-        // The telemetry window comes with the telemetry.
     };
     return a;
 }

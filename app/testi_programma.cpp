@@ -23,6 +23,7 @@
 #include "tools/fin_gest_dosaggio.h"
 #include "tools/fin_gest_sezioni.h"
 #include "app/pianta_pali_device_wiring.h"
+#include "app/webcam_wiring.h"
 
 namespace velkor {
 
@@ -37,6 +38,7 @@ RegistrazioniTesti RegistrazioniTestiProgramma()
         Trad_LoadGuidaAutomatica(t);
         Trad_LoadPandrel(t);
         Trad_LoadPiantaPaliDevice(t);
+        Trad_LoadWebcam(t);
     };
     r.Trad_LoadVKLavNew = Trad_LoadVKLavNew;
     r.Trad_LoadVKLavGest = Trad_LoadVKLavGest;

@@ -98,6 +98,8 @@ enum class OrdineAvvio : int {
     ControlloAggiornamento = 30,  // the start-up update hand-shake worker
     MountPoint = 40,
     LavoriSuServer = 50,          // the job upload worker (long transfers: not watched)
+    InfoSuServer = 55,            // the telemetry worker (uploads bounded by its account's time-outs)
+    Webcam = 56,                  // the webcam view's one-second timer
     DispositiviSeriali = 100,
     Industria40 = 110,
     GuidaAutomatica = 120,

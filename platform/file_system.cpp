@@ -312,6 +312,21 @@ bool isPlainFileName(std::string_view name)
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+std::string safeBaseName(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        out += (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) ? '_' : c;
+    }
+    const std::size_t a = out.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    out = out.substr(a, out.find_last_not_of(' ') - a + 1);
+    return isPlainFileName(out) ? out : std::string();
+}
+
 std::optional<fs::path> findFileIgnoringCase(const fs::path& folder, std::string_view name)
 {
     if (!isPlainFileName(name))

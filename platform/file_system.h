@@ -59,6 +59,12 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path);
 // "." or "..", without "/", "\" or NUL.
 bool isPlainFileName(std::string_view name);
 
+// `name` reduced to one plain component for a local or server path: "/",
+// "\", control characters (below 0x20, 0x7F) and NUL become "_", blanks at
+// both ends are dropped; empty when what is left is not a plain name
+// (empty, "." or "..").
+std::string safeBaseName(std::string_view name);
+
 // The entry of `folder` (file or sub-folder) whose name equals `name`
 // ignoring ASCII case. An exact match wins; among several case variants the
 // one first in byte order is taken, so the answer does not depend on the

@@ -1,4 +1,4 @@
-// labels: devices industry40 network rowfollow i40windows panels
+// labels: devices industry40 network rowfollow i40windows panels telemetry webcam
 // The Industry 4.0 board layer on the real start-up, in process: the step
 // "Industria40" puts the layer into the published device set and starts a
 // test profile (playing a profile's calls to the layer) that reads a LAN
@@ -15,11 +15,14 @@
 // The boards' settings window opens from the tool window's Industry 4.0
 // slot and restarts the group on a connection change; the six sensor
 // range windows edit the current tool's side on Save only.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QLabel>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -42,6 +45,9 @@
 
 #include "app/dispositivi_wiring.h"
 #include "app/industria40_wiring.h"
+#include "app/info_su_server_wiring.h"
+#include "app/webcam_wiring.h"
+#include "core/traduzioni.h"
 #include "app/pulsanti_wiring.h"
 #include "app/support/qt_app.h"
 #include "app/support/lancio_programma.h"
@@ -60,10 +66,14 @@
 #include "devices/industria40.h"
 #include "devices/industria40_auto.h"
 #include "devices/qt/calibrazione_canali_dialog.h"
+#include "devices/qt/info_su_server_dialog.h"
 #include "devices/qt/settaggi_sensori_industria40_dialog.h"
 #include "tools/fin_campitor.h"
 #include "display/image_files.h"
 #include "guidance/comandi.h"
+#include "jobs/conn_server.h"
+#include "peers/camera_finta.h"
+#include "peers/ftp_peer.h"
 #include "peers/http_peer.h"
 #include "peers/inclinometri_peer.h"
 #include "positioning/geometria_macchina.h"
@@ -171,6 +181,25 @@ std::string pagina(int sez1, int sez2, int flusso)
            std::to_string(flusso) + "</flu1><ix>2.5</ix></response>";
 }
 
+// A step at the Industry 4.0 place that puts the test profile into the
+// published device set.
+void registraProfilo(RegistroSistema& r, ServiziProgramma& s, std::shared_ptr<ProfiloInProva>& profilo)
+{
+    profilo = std::make_shared<ProfiloInProva>(s);
+    PassoSistema p;
+    p.Nome = "ProfiloInProva";
+    p.Posto = PassoCreazione::Industria40;
+    p.Crea = [&s, profilo](TApp&) {
+        s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
+    };
+    r.Registra(std::move(p));
+}
+
+std::string iniScheda(const testpeers::HttpPeer& scheda)
+{
+    return "[LanBoards]\r\n192.168.1.201=" + scheda.address() + "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n";
+}
+
 TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile)
 {
     testpeers::HttpPeer scheda({{"/status.xml", pagina(3000, 0, 0)}});
@@ -179,17 +208,9 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
     test::OpzioniProva o;
     o.Lettera = 'A';
     o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
-        profilo = std::make_shared<ProfiloInProva>(s);
-        PassoSistema p;
-        p.Nome = "ProfiloInProva";
-        p.Posto = PassoCreazione::Industria40;
-        p.Crea = [&s, profilo](TApp&) {
-            s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
-        };
-        r.Registra(std::move(p));
+        registraProfilo(r, s, profilo);
     };
-    const std::string ini = "[LanBoards]\r\n192.168.1.201=" + scheda.address() +
-                            "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n";
+    const std::string ini = iniScheda(scheda);
     // Free passes: the implement's defaults apply to them.
     test::ServiziInProva prova("industria40", 4, ini, attrezzoConScheda(), o);
     TApp& app = *prova.App;
@@ -310,6 +331,255 @@ TEST(Industria40Programma, BoardReadingsReachTheProgramAndTheExitStopsTheProfile
     EXPECT_GT(profilo->letture.load(), 2);
 }
 
+// Telemetry on the real start-up: the running Industry 4.0 profile switches
+// it on (the boards' default), the worker sends the seven files to the FTPS
+// peer, the map shows the result; the web-app password of VELKOR.INI moves
+// into the credentials file and never comes back; the exit stops the worker.
+TEST(TelemetriaProgramma, SevenFilesReachThePeerAndTheMapShowsTheResult)
+{
+    if (!testpeers::FtpPeer::available(true))
+        GTEST_SKIP() << "pyftpdlib with TLS not installed";
+    testpeers::FtpPeerOptions fo;
+    fo.tls = true;
+    fo.password = std::string(kPasswordServerFtpPredefinita); // the data server's account too
+    testpeers::FtpPeer ftp(fo);
+    std::filesystem::create_directories(ftp.root() / "users" / "AB12CD");
+    std::filesystem::create_directories(ftp.root() / "Settaggi GuidaAuto");
+    testpeers::HttpPeer scheda({{"/status.xml", pagina(3000, 0, 0)}});
+    scheda.answerUnknown(true);
+    std::shared_ptr<ProfiloInProva> profilo;
+    test::OpzioniProva o;
+    o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
+        registraProfilo(r, s, profilo);
+        // The picture the program would take from the drawing.
+        s.Telemetria.Schermo = [] {
+            SchermoTelemetria i;
+            i.Larghezza = 32;
+            i.Altezza = 24;
+            i.Pixel.assign(32 * 24 * 4, 0x40);
+            return i;
+        };
+    };
+    const std::string ini = iniScheda(scheda) +
+                            "[InfoSuServer]\r\nHost=127.0.0.1\r\nPorta=" + std::to_string(ftp.port()) +
+                            "\r\nUtenteFtp=" + fo.user + "\r\nPasswordFtp=" + fo.password +
+                            "\r\nRichiediTLS=1\r\nFileCA=" + ftp.caFile().string() +
+                            "\r\nCodUtente=AB12CD\r\nUtente=Mario\r\nPassword=WebPw-51d0\r\nTimeOut=100\r\nChangePassword=1\r\n"
+                            "[ServerFTP]\r\nHost=127.0.0.1\r\nPorta=" + std::to_string(ftp.port()) +
+                            "\r\nUtente=" + fo.user + "\r\nRichiediTLS=1\r\nFileCA=" + ftp.caFile().string() + "\r\n";
+    auto attrezzi = attrezzoConScheda();
+    attrezzi.front()->GuidaAutomaticaDev.SendInfo = true;
+    test::ServiziInProva prova("telemetria", 4, ini, std::move(attrezzi), o);
+    ServiziProgramma& s = prova.S;
+    const std::filesystem::path dir = prova.Cartella();
+    auto leggi = [](const std::filesystem::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream b;
+        b << in.rdbuf();
+        return b.str();
+    };
+    // The passwords left VELKOR.INI at start.
+    EXPECT_EQ(leggi(dir / "VELKOR.INI").find("WebPw-51d0"), std::string::npos);
+    EXPECT_EQ(leggi(dir / "VELKOR.INI").find(fo.password), std::string::npos);
+    EXPECT_NE(leggi(dir / "VELKOR.CRED").find("WebPw-51d0"), std::string::npos);
+
+    ASSERT_TRUE(profilo->ThreadAttivo());
+    EXPECT_TRUE(TelemetriaAbilitata(s)) << "the boards' default switches it on";
+    {
+        auto w = std::make_shared<TWork>();
+        w->Nome = "Campo/../1";
+        w->Modalita = 4;
+        prova.App->Lavoro.Sostituisci(w);
+    }
+    const std::filesystem::path base = ftp.root() / "users" / "AB12CD";
+    const std::vector<std::string> file = {"Blocco 1/image.jpg",      "Blocco 1/position.json",
+                                           "Blocco 1/info.json",      "Blocco 2/funzioneC.json",
+                                           "Blocco 2/funzioneD.json", "Blocco 3/extra.json"};
+    ASSERT_TRUE(testpeers::attendi([&] {
+        return std::all_of(file.begin(), file.end(), [&](const std::string& f) { return std::filesystem::exists(base / f); }) &&
+               EsitoServerProgramma(s) == 1;
+    })) << ftp.log();
+    EXPECT_NE(leggi(base / "Blocco 1/info.json").find("\"password\" : \"WebPw-51d0\""), std::string::npos);
+    EXPECT_NE(leggi(base / "Blocco 3/extra.json").find("\"inclin\" : [3]"), std::string::npos)
+        << leggi(base / "Blocco 3/extra.json");
+    EXPECT_GE(ftp.count("AUTH TLS"), 1);
+    // The board's values reach the job's extras; the history goes under the
+    // job's name made safe.
+    ASSERT_TRUE(testpeers::attendi([&] {
+        const auto l = prova.App->Lavoro.Leggi();
+        return l && l->ExtraInclin == "3";
+    }));
+    EXPECT_TRUE(std::filesystem::is_directory(prova.Programma.DirTmp / "Log" / "Campo_.._1"));
+
+    // The map's status picture follows the telemetry while it is on.
+    {
+        auto immagini = std::make_shared<TImmagini>();
+        if (const auto prima = s.Immagini.load())
+            *immagini = *prima;
+        immagini->Bmp_PulsGraf.assign(15, {Image32(50, 50, 0xFF808080u), Image32(50, 50, 0xFF404040u)});
+        test::DisegnoInProva disegno(prova, 1024, 768, immagini);
+        prova.App->ViewPorta->FormVirtual = kPaginaMappa;
+        ASSERT_TRUE(disegno.Frame());
+        const std::size_t conStato = disegno.Canvas().callsOf("blendImage").size();
+        AbilitaTelemetria(s, false);
+        EXPECT_EQ(EsitoServerProgramma(s), 0);
+        disegno.Canvas().clear();
+        ASSERT_TRUE(disegno.Frame());
+        EXPECT_EQ(disegno.Canvas().callsOf("blendImage").size() + 1, conStato);
+    }
+
+    // The autosteer's settings upload at exit goes under the telemetry's
+    // user name.
+    EXPECT_EQ(NomeUtenteTelemetria(s), "Mario");
+    ASSERT_TRUE(CaricaPezzoInfSuServerProgramma(*prova.App, s)) << ftp.log();
+    const std::string guida = leggi(ftp.root() / "Settaggi GuidaAuto" / "Mario.INI");
+    EXPECT_NE(guida.find("[GuidaAuto]"), std::string::npos) << guida;
+    EXPECT_NE(guida.find("SendInfo="), std::string::npos) << guida;
+    EXPECT_EQ(guida.find("GuidaAuto_"), std::string::npos) << guida;
+    EXPECT_FALSE(std::filesystem::exists(prova.Programma.DirDrv / "Mario.INI"));
+
+    // The settings window: the password masked and whole (longer than the
+    // six characters one may type), the name and the period edited, saved
+    // at once.
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        auto* password = w->findChild<QLineEdit*>("EdPassword");
+        ASSERT_NE(password, nullptr);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(password->text(), QStringLiteral("WebPw-51d0"));
+        EXPECT_EQ(w->findChild<QLineEdit*>("EdUtente1")->text(), QStringLiteral("AB12C"));
+        EXPECT_EQ(w->findChild<QLineEdit*>("EdUtente2")->text(), QStringLiteral("D"));
+        auto* nome = w->findChild<QLineEdit*>("EdNome");
+        nome->setText(QStringLiteral("Luca"));
+        emit nome->textEdited(nome->text());
+        w->findChild<QPushButton*>("ImgTimeOutMinUpBig")->click();
+        w->findChild<QPushButton*>("ImgTimeOutMinDownSmall")->click();
+        EXPECT_EQ(w->findChild<QLabel*>("LbValTimeOut")->text(), QStringLiteral("1090"));
+        visto = true;
+        w->findChild<QPushButton*>("Img_Save")->click();
+    });
+    {
+        TInfoSuServer& t = *s.Telemetria.InfoSuServer;
+        EXPECT_EQ(F_InfoSuServerFinestra(
+                      TFinInfoSuServerFinestra(t.Impostazioni(), "id"),
+                      [&](const ImpostazioniInfoSuServer& imp) { SalvaImpostazioniTelemetria(*prova.App, s, imp); }),
+                  QDialog::Accepted);
+    }
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(s.Telemetria.InfoSuServer->Impostazioni().Utente, "Luca");
+    EXPECT_EQ(s.Telemetria.InfoSuServer->Impostazioni().TimeOut, 1090);
+    EXPECT_EQ(s.Telemetria.InfoSuServer->Impostazioni().Password, "WebPw-51d0");
+    EXPECT_NE(leggi(dir / "VELKOR.INI").find("Utente=Luca"), std::string::npos);
+    EXPECT_EQ(NomeUtenteTelemetria(s), "Luca");
+
+    // The exit stops the worker within its bound and writes the settings:
+    // no password in VELKOR.INI, none in the local history.
+    EXPECT_TRUE(prova.Termina());
+    const std::string testoIni = leggi(dir / "VELKOR.INI");
+    EXPECT_EQ(testoIni.find("WebPw-51d0"), std::string::npos);
+    EXPECT_NE(testoIni.find("CodUtente=AB12CD"), std::string::npos);
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(prova.Programma.DirTmp, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file())
+        {
+            EXPECT_EQ(leggi(it->path()).find("WebPw-51d0"), std::string::npos) << it->path();
+        }
+    struct stat st{};
+    ASSERT_EQ(::stat((dir / "VELKOR.CRED").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The webcam view on the real start-up with the fake capture kit: the map
+// shows the view's button, code 1111 through the command table and a touch
+// on the picture (through the shell's webcam hook) bring the large view
+// into a drawn frame; the settings row switched off stops the camera.
+TEST(WebcamProgramma, ButtonTouchAndLargeViewThenTheRowStopsTheCamera)
+{
+    auto stato = std::make_shared<testpeers::StatoCamereFinte>();
+    stato->Nomi = {"HD capture", "Integrated Webcam"};
+    test::OpzioniProva o;
+    o.Passi = [stato](RegistroSistema&, ServiziProgramma& s) {
+        s.Webcam.Sorgente = std::make_shared<testpeers::SorgenteFinta>(stato);
+    };
+    test::ServiziInProva prova("webcam", 4, "[Webcam]\r\nAbilitato=1\r\n", attrezzoConScheda(), o);
+    TApp& app = *prova.App;
+    ServiziProgramma& s = prova.S;
+    ASSERT_TRUE(WebcamAbilitata(s));
+    ASSERT_NE(prova.Hooks.Webcam, nullptr);
+    TViewPorta& vp = *app.ViewPorta;
+    vp.FormVirtual = kPaginaMappa;
+    test::DisegnoInProva disegno(prova);
+    auto bottone1111 = [&] {
+        for (const TVKBtn& b : vp.BtnsGraf.Copia())
+            if (b.Code == 1111)
+                return b.Status != 0;
+        return false;
+    };
+    ASSERT_TRUE(disegno.Frame());
+    EXPECT_TRUE(bottone1111());
+
+    // Code 1111: the small view at the next tick.
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 1111, CicloCalcoli{});
+    EXPECT_EQ(prova.Hooks.Webcam->Fase(), -1);
+    s.Webcam.Webcam->Passo(); // the timer's tick, here and now
+    EXPECT_EQ(prova.Hooks.Webcam->Fase(), 1);
+    EXPECT_EQ(stato->Attive.load(), 1);
+    // A touch on the picture of camera 1 (as the window's touch handler
+    // does through the hook): the large view.
+    const TRect anteprima = prova.Hooks.Webcam->Anteprime().first;
+    ASSERT_GT(anteprima.Width(), 0);
+    prova.Hooks.Webcam->ImpostaCamera(0);
+    prova.Hooks.Webcam->ImpostaFase(-2);
+    s.Webcam.Webcam->Passo();
+    EXPECT_EQ(prova.Hooks.Webcam->Fase(), 2);
+    const auto pannelli = vp.Pannelli();
+    const int mapW = pannelli->Pnl_Info.Area.Left, mapH = pannelli->Pnl_Buttons.Area.Top;
+    // The drawn frame holds the camera's picture at the first size that
+    // covers the map, centred.
+    bool disegnata = false;
+    ASSERT_TRUE(testpeers::attendi([&] {
+        disegno.Canvas().clear();
+        disegno.Frame();
+        for (const RecordedCall& c : disegno.Canvas().callsOf("blendImage"))
+            disegnata = disegnata || (c.args[2] >= mapW && c.args[3] >= mapH && c.args[0] == (mapW - c.args[2]) / 2);
+        return disegnata;
+    }));
+    EXPECT_FALSE(bottone1111()) << "the view's button hides while it shows";
+
+    // A touch elsewhere ends the view; asked for again with the camera
+    // unplugged, the map says there is none.
+    prova.Hooks.Webcam->ImpostaFase(0);
+    s.Webcam.Webcam->Passo();
+    EXPECT_EQ(stato->Attive.load(), 0);
+    {
+        std::lock_guard l(stato->m);
+        stato->Nomi = {"HD capture"};
+    }
+    Trad_LoadWebcam(ListaTraduzioni()); // the program's start loads its texts
+    (void)vp.PrendiFlash();
+    s.Tabella->Esegui(InsiemeBottoni::BtnsGraf, 1111, CicloCalcoli{});
+    s.Webcam.Webcam->Passo();
+    EXPECT_EQ(prova.Hooks.Webcam->Fase(), 0);
+    const std::optional<RichiestaFlash> avviso = vp.PrendiFlash();
+    ASSERT_TRUE(avviso.has_value());
+    EXPECT_EQ(avviso->Testo, "Webcam: no camera found");
+
+    // The settings row switched off: no view, no camera running.
+    AbilitaWebcam(s, false);
+    EXPECT_EQ(stato->Attive.load(), 0);
+    EXPECT_EQ(FaseWebcamProgramma(s), 0);
+    EXPECT_TRUE(prova.Termina());
+    std::ifstream in(prova.Cartella() / "VELKOR.INI");
+    std::stringstream testo;
+    testo << in.rdbuf();
+    const std::size_t sezione = testo.str().find("[Webcam]");
+    ASSERT_NE(sezione, std::string::npos);
+    EXPECT_EQ(testo.str().find("Abilitato=", sezione), testo.str().find("Abilitato=0", sezione)) << testo.str();
+}
+
 // ---------------------------------------------------------------------------
 // The implement box profile and automatic row following of the program.
 
@@ -350,11 +620,6 @@ std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzoBox(const std::string& attre
     a.LimiteTimerValPos = 50;
     v.push_back(std::move(t));
     return v;
-}
-
-std::string iniScheda(const testpeers::HttpPeer& scheda)
-{
-    return "[LanBoards]\r\n192.168.1.201=" + scheda.address() + "\r\nConnectTimeoutMs=200\r\nTotalTimeoutMs=400\r\n";
 }
 
 // A step of the test, early in the start-up: the model's picture in the
@@ -850,14 +1115,7 @@ TEST(FinIndustria40Programma, TheImplementSlotOpensTheWindowAndAnAddressChangeRe
     test::OpzioniProva o;
     o.Lettera = 'A';
     o.Passi = [&profilo](RegistroSistema& r, ServiziProgramma& s) {
-        profilo = std::make_shared<ProfiloInProva>(s);
-        PassoSistema p;
-        p.Nome = "ProfiloInProva";
-        p.Posto = PassoCreazione::Industria40;
-        p.Crea = [&s, profilo](TApp&) {
-            s.Dispositivi.Modifica([&](ServiziDispositivi& d) { d.IndBoxAttrezzo40Gen = profilo; });
-        };
-        r.Registra(std::move(p));
+        registraProfilo(r, s, profilo);
     };
     test::ServiziInProva prova("fin_industria40", 4, iniScheda(scheda), attrezzoConScheda(), o);
     ServiziProgramma& s = prova.S;

@@ -125,7 +125,9 @@ private:
 // paints it (its layers wired by CollegaDisegno), one frame per Frame().
 class DisegnoInProva {
 public:
-    explicit DisegnoInProva(ServiziInProva& prova, int larghezza = 1024, int altezza = 768)
+    // `immagini`: the pictures the layers draw with (none: no pictures).
+    explicit DisegnoInProva(ServiziInProva& prova, int larghezza = 1024, int altezza = 768,
+                            std::shared_ptr<const TImmagini> immagini = nullptr)
         : host_(presenter_, larghezza, altezza)
     {
         TApp& app = *prova.App;
@@ -136,6 +138,7 @@ public:
         d.Host = &host_;
         d.Presenter = &presenter_;
         d.MinimoMsFrame = 0;
+        d.Immagini = std::move(immagini);
         d.CreaCanvas = [] { return std::make_unique<RecordingCanvas>(); };
         CollegaDisegno(d, app, prova.S);
         app.ViewPorta->ImpostaDimensioniClient(larghezza, altezza);
