@@ -23,9 +23,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "app/support/qt_app.h"
 #include "app/support/servizi_in_prova.h"
 #include "core/qt/fin_aggiorna_valore.h"
+#include "core/support/finti_dispositivi.h"
 #include "core/traduzioni.h"
 #include "core/funzioni_grafiche.h"
 #include "core/view_porta.h"
@@ -45,6 +48,8 @@
 #include "core/gruppi_dispositivi.h"
 #include "core/servizi_dispositivi.h"
 #include "devices/dsp_controllo_semi.h"
+#include "devices/dsp_vendemmiatrice.h"
+#include "devices/profili_industria40.h"
 #include "guidance/thread_calcoli.h"
 #include "peers/attesa.h"
 #include "peers/dispositivi_seriali_peer.h"
@@ -136,6 +141,70 @@ TEST(DispositiviSerialiProgramma, SeedBoardStartsColoursThePassAndStopsAtExit)
     const std::size_t dopo = scheda.ricevuti().size();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(scheda.ricevuti().size(), dopo);
+}
+
+// The grape harvester's bin lasers in the program: the bins' panel is drawn
+// in the map frame while they run, and while the grape harvester's profile
+// runs it adds the total of the volumes in the profile's unloading marks.
+TEST(DispositiviSerialiProgramma, GrapeBinsShowTheUnloadedTotalWhileTheProfileRuns)
+{
+    testpeers::PtyPair pty;
+    testpeers::SchedaSerialePeer metri(pty);
+    testpeers::SchedaSerialePeer::Scollega scollega{metri};
+    metri.rispostaMetro([](std::uint8_t a) -> std::optional<std::string> {
+        return testpeers::FrameDistanza(a, a == 0 ? 900 : 1200);
+    });
+    std::vector<std::unique_ptr<TDatiAttrezzo>> attrezzi;
+    auto t = std::make_unique<TDatiAttrezzo>();
+    t->Attrezzatura = "Gregoire";
+    t->DevAttrezzatura[0] = "Vendemmiatrice - Laser";
+    auto& dev = t->DspVendemmiatriceDev;
+    dev.Porta = "COM2";
+    dev.MisH1Sx = dev.MisH1Dx = 1.2;
+    dev.MisH2Sx = dev.MisH2Dx = 1.5;
+    dev.MisL1Sx = dev.MisL1Dx = 1.6;
+    dev.MisL2Sx = dev.MisL2Dx = 0.8;
+    dev.MisL4Sx = dev.MisL4Dx = 2.0;
+    attrezzi.push_back(std::move(t));
+    test::OpzioniProva o;
+    o.Lettera = 'A';
+    auto prova = std::make_unique<test::ServiziInProva>("dsp_cassoni", 1,
+                                                        "[SerialPorts]\r\nCOM2=" + pty.slavePath() + "\r\n",
+                                                        std::move(attrezzi), o);
+    const auto insieme = serviziDispositivi();
+    ASSERT_TRUE(insieme && insieme->DspVendemmiatriceGen);
+    auto* laser = dynamic_cast<TDspVendemmiatrice*>(insieme->DspVendemmiatriceGen.get());
+    ASSERT_NE(laser, nullptr);
+    ASSERT_TRUE(attendi([&] { return laser->MisOK(false) && laser->MisOK(true); }));
+
+    // Two unloadings marked by the profile on the map.
+    TApp& app = *prova->App;
+    for (const char* testo : {"1_1.25", "2_2.5"}) {
+        ROgg o;
+        o.Tipo = kGraficaVendemmiatrice;
+        o.Testo = testo;
+        app.ViewPorta->VKElGr.AddObjRecord(o);
+    }
+    const auto scritte = [&] {
+        test::DisegnoInProva disegno(*prova);
+        app.ViewPorta->FormVirtual = kPaginaMappa;
+        EXPECT_TRUE(disegno.Frame());
+        std::vector<std::string> v;
+        for (const RecordedCall& c : disegno.Canvas().callsOf("text"))
+            v.push_back(c.text);
+        return v;
+    };
+    const auto ha = [](const std::vector<std::string>& v, const std::string& t) {
+        return std::find(v.begin(), v.end(), t) != v.end();
+    };
+    // The profile does not run: the bins without a total.
+    EXPECT_FALSE(ha(scritte(), "3.75"));
+    // It runs (a stand-in in the published set): the total of its marks.
+    auto conProfilo = std::make_shared<ServiziDispositivi>(*serviziDispositivi());
+    conProfilo->IndVendemmiatriceGen = std::make_shared<test::Finto<DispositivoGen>>("grape", nullptr, true);
+    RegistraServiziDispositivi(conProfilo);
+    EXPECT_TRUE(ha(scritte(), "3.75"));
+    EXPECT_TRUE(prova->Termina());
 }
 
 TEST(DispositiviSerialiProgramma, CrawlerAnswersItsCodesAndRestsAtExit)

@@ -166,8 +166,9 @@ TEST_F(DispositiviSeriali, SeedBoardRaisesAndClearsItsAlarms)
     ASSERT_GE(righe.size(), 5u);
     for (std::size_t i = 0; i < righe.size(); ++i) {
         EXPECT_EQ(righe[i].testo, "01");
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(righe[i].quando - righe[i - 1].quando, kPeriodo * 9 / 10) << i;
+        }
     }
 }
 
@@ -266,8 +267,9 @@ TEST_F(DispositiviSeriali, TwoDevicesOnOnePortTakeTurns)
     bool semeInMezzo = true;
     for (const Ricevuto& r : v) {
         if (r.binario) {
-            if (misure > 0)
+            if (misure > 0) {
                 EXPECT_TRUE(semeInMezzo) << "two measurements in a row";
+            }
             ++misure;
             semeInMezzo = false;
         } else {

@@ -234,8 +234,9 @@ TEST_F(ConnServerTest, FilesCountOnlyWholeAndAShorterDownloadKeepsTheLocalFileAs
         ASSERT_TRUE(c.DownloadDalServer("/D/" + nome, qui, true)) << c.UltimoErrore();
         EXPECT_EQ(leggi(qui), d.server) << nome;
         EXPECT_EQ(fs::exists(qui.string() + ".bak"), d.copia) << nome;
-        if (d.copia)
+        if (d.copia) {
             EXPECT_EQ(leggi(qui.string() + ".bak"), std::string(d.locale, 'L')) << nome;
+        }
     }
     // A second shorter copy does not write over the first backup.
     scrivi(locale.path() / "D" / "d0.dxf", std::string(50, 'M'));
