@@ -86,20 +86,6 @@ std::vector<std::string> nomiLista(bool macchine)
     return v;
 }
 
-// The serial port rows of a box's port: every driver, the tool's GNSS
-// ports left out, the program's logical port names; the index of `porta`.
-int righeSerialiProgramma(const TApp& a, std::vector<std::string>& righe, const std::string& porta)
-{
-    IniFile ini;
-    ini.load(a.Programma.fileImpostazioni());
-    SorgentePorte sorgente;
-    sorgente.config = LeggiConfigPorte(ini);
-    std::vector<std::string> gps;
-    if (const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr)
-        gps = {t->GPSPort_1, t->GPSPort_2, t->GPSPort_3};
-    return CreaListaSeriali(righe, porta, true, true, false, gps, sorgente);
-}
-
 // After a window opened from the map: the tool into the open job (its
 // strips rebuilt), then the tool file written.
 void dopoFinestraDallaMappa(TApp& a, ServiziProgramma& s)
@@ -140,6 +126,20 @@ InterazioniDosaggio interazioniDosaggio(TApp& a)
 }
 
 } // namespace
+
+// The serial port rows of a box's port: every driver, the tool's GNSS
+// ports left out, the program's logical port names; the index of `porta`.
+int righeSerialiProgramma(const TApp& a, std::vector<std::string>& righe, const std::string& porta)
+{
+    IniFile ini;
+    ini.load(a.Programma.fileImpostazioni());
+    SorgentePorte sorgente;
+    sorgente.config = LeggiConfigPorte(ini);
+    std::vector<std::string> gps;
+    if (const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr)
+        gps = {t->GPSPort_1, t->GPSPort_2, t->GPSPort_3};
+    return CreaListaSeriali(righe, porta, true, true, false, gps, sorgente);
+}
 
 DipendenzeFinSezioni DipendenzeSezioniProgramma(TApp& a, ServiziProgramma& s)
 {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/finestre_pianta_pali_wiring.h"
 #include "platform/clock.h"
@@ -60,6 +61,11 @@ struct ServiziFinestreAttrezzo {
 // indicator boards, implement inclinometer, section controller. All are
 // stopped before any is started. Never on the computation thread.
 void RiavviaDispositiviProgramma(TApp& app, ServiziProgramma& s, bool ferma, bool avvia);
+
+// The serial port rows a device window offers: every driver, the tool's
+// GNSS ports left out, the program's logical port names; the index of
+// `porta`.
+int righeSerialiProgramma(const TApp& a, std::vector<std::string>& righe, const std::string& porta);
 
 // What the tool settings window works with in the program.
 DipendenzeFinCampitor DipendenzeCampitorProgramma(TApp& app, ServiziProgramma& s);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/fin_mappe_resa.h"
+#include "app/finestre_attrezzo_wiring.h"
 #include "app/servizi_programma.h"
 #include "core/attrezzo.h"
 #include "core/ini_file.h"
@@ -64,24 +65,13 @@ void ImpostaPannelliMappeDiResa(TApp& a, ServiziProgramma& s)
 // Named: the folder is compiled as one unit in the sanitizer builds.
 namespace mappe_resa_wiring {
 
-// The serial port rows: every driver, the tool's GNSS ports left out.
-int righePorteMr(const TApp& a, std::vector<std::string>& righe, const std::string& porta)
-{
-    IniFile ini;
-    ini.load(a.Programma.fileImpostazioni());
-    SorgentePorte sorgente;
-    sorgente.config = LeggiConfigPorte(ini);
-    std::vector<std::string> gps;
-    if (const auto t = a.Attrezzo ? a.Attrezzo->Corrente() : nullptr)
-        gps = {t->GPSPort_1, t->GPSPort_2, t->GPSPort_3};
-    return CreaListaSeriali(righe, porta, true, true, false, gps, sorgente);
-}
-
 DipendenzeFinMappeResa dipendenzeFinestraMr(TApp& a, const std::shared_ptr<DispositivoGen>& d)
 {
     DipendenzeFinMappeResa f;
     f.Attrezzo = a.Attrezzo.get();
-    f.Porte = [&a](std::vector<std::string>& righe, const std::string& porta) { return righePorteMr(a, righe, porta); };
+    f.Porte = [&a](std::vector<std::string>& righe, const std::string& porta) {
+        return righeSerialiProgramma(a, righe, porta);
+    };
     f.Riavvia = [d] {
         d->DisattThread();
         d->AttivaThread();
